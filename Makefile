@@ -1,0 +1,48 @@
+# rmp: top-level convenience targets around CMake.
+#   make          build build/rmp with its data files beside it
+#   make run      install missing packages (as root), build, start on the simulated radio
+#   make test     install missing packages (as root), build, run the whole test suite
+#   make install  PREFIX=/usr/local DESTDIR=
+
+BUILD    ?= build
+PREFIX   ?= /usr/local
+JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
+            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli
+
+.PHONY: all deps configure run test install bench clean
+
+all: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | \
+	    grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing:" $$missing; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "missing packages; run as root:"; \
+	    echo "  apt-get install -y" $$missing; exit 1; \
+	  fi; \
+	fi
+
+configure:
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+run: deps all
+	./$(BUILD)/rmp --simulate $(BUILD)/radio.img
+
+test: deps all
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+bench: all
+	cmake --build $(BUILD) -j$(JOBS) --target $$(cd bench && ls *_bench.cpp 2>/dev/null | sed 's/\.cpp$$//')
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD)

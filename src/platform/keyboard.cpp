@@ -1,0 +1,15 @@
+#include "platform/keyboard.h"
+
+#include "platform/video.h"
+
+uint16_t platform_get_key() {
+  screen_backend* b = get_screen_backend();
+  if (!b) return 0x011B;
+  b->present(video_buffer, video_cursor);
+  return b->get_key();
+}
+
+uint16_t platform_poll_key() {
+  screen_backend* b = get_screen_backend();
+  return b ? b->poll_key() : 0;
+}

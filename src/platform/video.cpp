@@ -1,0 +1,15 @@
+#include "platform/video.h"
+
+screen_element video_buffer[screen_rows * screen_cols];
+cursor_state video_cursor;
+
+namespace {
+screen_backend* current_backend = nullptr;  // not owned
+}
+
+void set_screen_backend(screen_backend* backend) { current_backend = backend; }
+screen_backend* get_screen_backend() { return current_backend; }
+
+void platform_present() {
+  if (current_backend) current_backend->present(video_buffer, video_cursor);
+}

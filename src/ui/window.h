@@ -1,0 +1,52 @@
+// Windows that save what they cover, modal dialogs with their critical key lists, and the
+// library's small shared services (key-list membership, prefix search, the fatal report).
+#pragma once
+#include "ui/tcua.h"
+
+struct window_handle {
+  int y, x;            // top-left corner (on the frame)
+  int height, width;   // outer size including the frame
+  int is_destructive;  // 1: saves nothing, removal leaves the screen as it is
+  int is_shadow;       // 1: shadow one row below and two columns right; used as a count
+  screen_element* screen;  // saved cells of (height + is_shadow) x (width + 2 * is_shadow)
+};
+
+struct dialog_handle {
+  int cursor_y, cursor_x;   // cursor position when the dialog was created
+  unsigned cursor_type;     // cursor shape then (0x2000 = hidden)
+  window_handle* win;       // the dialog's window
+  screen_element* save_line;           // row 24 when is_help_line is set, else null
+  key_code* save_critical_key_list;    // the list in force before this dialog
+  int save_critical_key_count;
+};
+
+extern key_code* critical_key_list;  // private copy owned by the library
+extern int critical_key_count;
+extern int dialog_level;
+extern void* tcua_assertfail_heapspace;
+
+screen_element* get_screen(int row, int column, int height, int width);
+void put_screen(screen_element* saved, int row, int column, int height, int width);
+
+window_handle* create_window(int row, int column, int height, int width, uint8_t frame_attr,
+                             uint8_t title_attr2, uint8_t inside_attr, const char* title,
+                             int center_title, int box_style, int frame_mode, int is_destructive,
+                             int is_shadow);
+void remove_window(window_handle* window);
+
+dialog_handle* create_dialog(int row, int column, int height, int width, const char* title,
+                             const key_code* keys, int key_count);
+void put_dialog(dialog_handle* d, int row, int column, const char* text);
+void center_dialog(dialog_handle* d, int row, int from_column, int to_column, const char* text);
+int printf_dialog(dialog_handle* d, int row, int column, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+int printf_center_dialog(dialog_handle* d, int row, int from_column, int to_column,
+                         const char* format, ...) __attribute__((format(printf, 5, 6)));
+void remove_dialog(dialog_handle* d);
+
+void set_critical_key_list(const key_code* keys, int count);
+void clear_critical_key_list();
+int is_member(key_code key, const key_code* keys, int count);
+int find_prefix(const char* prefix, const char* const* list, int count);
+
+[[noreturn]] void tcua_assertfail(const char* library, const char* module, int line);

@@ -1,0 +1,64 @@
+#include "harness.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "ui/keys.h"
+#include "ui/tcua.h"
+#include "ui/window.h"
+
+headless_session::headless_session(bool monochrome) {
+  backend.mono = monochrome;
+  std::memset(video_buffer, 0, sizeof video_buffer);
+  video_cursor = cursor_state{};
+  set_screen_backend(&backend);
+  set_virtual_clock(true);
+  set_speaker_bell(false);
+  init_tcua(2, 0);
+  exploding_boxes = 0;
+  default_insert_mode = 1;
+  insert_status = 1;
+  dialog_level = 0;
+  clear_critical_key_list();
+}
+
+headless_session::~headless_session() {
+  clear_critical_key_list();
+  dialog_level = 0;
+  set_screen_backend(nullptr);
+}
+
+void headless_session::keys(std::initializer_list<uint16_t> codes) {
+  for (uint16_t k : codes) backend.keys.push_back(k);
+}
+
+void headless_session::type(const std::string& text) {
+  for (char c : text) backend.keys.push_back(ascii_key(c));
+}
+
+std::string screen_text(int row, int col, int n) {
+  std::string s;
+  for (int i = 0; i < n && col + i < screen_cols; ++i)
+    s += char(video_buffer[row * screen_cols + col + i].ch);
+  return s;
+}
+
+std::string screen_row(int row) { return screen_text(row, 0, screen_cols); }
+
+uint8_t attr_at(int row, int col) { return video_buffer[row * screen_cols + col].attr; }
+
+bool screen_contains(const std::string& text) {
+  for (int r = 0; r < screen_rows; ++r)
+    if (screen_row(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string screen_dump() {
+  std::string out;
+  for (int r = 0; r < screen_rows; ++r) {
+    for (int c = 0; c < screen_cols; ++c) out += cp437_utf8(video_buffer[r * screen_cols + c].ch);
+    out += '\n';
+  }
+  return out;
+}

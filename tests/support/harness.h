@@ -1,0 +1,35 @@
+// Test harness: runs the real UI code on the headless backend with a scripted key list and the
+// virtual clock, and reads text and attributes back from the video buffer.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "platform/headless.h"
+#include "stdpanel/panels.h"
+
+struct headless_session {
+  headless_backend backend;
+  explicit headless_session(bool monochrome = false);
+  ~headless_session();
+  headless_session(const headless_session&) = delete;
+  headless_session& operator=(const headless_session&) = delete;
+
+  // Appends keys to the script.
+  void keys(std::initializer_list<uint16_t> codes);
+  // Appends the BIOS codes of typing `text` on a US keyboard.
+  void type(const std::string& text);
+  // Keys left unread in the script.
+  size_t keys_left() const { return backend.keys.size(); }
+};
+
+// Raw CP437 characters of n cells from (row, col).
+std::string screen_text(int row, int col, int n);
+// A whole row of 80 characters.
+std::string screen_row(int row);
+// The attribute byte at (row, col).
+uint8_t attr_at(int row, int col);
+// True when any row contains `text`.
+bool screen_contains(const std::string& text);
+// The screen as 25 lines (CP437 shown as UTF-8, NUL as a blank), for failure messages.
+std::string screen_dump();
