@@ -1,5 +1,9 @@
 #include "platform/video.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 screen_element video_buffer[screen_rows * screen_cols];
 cursor_state video_cursor;
 
@@ -12,4 +16,8 @@ screen_backend* get_screen_backend() { return current_backend; }
 
 void platform_present() {
   if (current_backend) current_backend->present(video_buffer, video_cursor);
+}
+
+void platform_console_clear() {
+  if (isatty(STDOUT_FILENO)) std::fputs("\033[H\033[2J", stdout);
 }

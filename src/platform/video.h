@@ -43,5 +43,9 @@ struct screen_backend {
 void set_screen_backend(screen_backend* backend);
 screen_backend* get_screen_backend();
 
+// Clears the console (when standard output is a terminal) and homes its cursor; used before the
+// screen exists.
+void platform_console_clear();
+
 // Brings the backend up to date with video_buffer and video_cursor.
 void platform_present();

@@ -50,3 +50,6 @@ int is_member(key_code key, const key_code* keys, int count);
 int find_prefix(const char* prefix, const char* const* list, int count);
 
 [[noreturn]] void tcua_assertfail(const char* library, const char* module, int line);
+// How the fatal report stops once it is shown: by default it waits for a key and ends the program
+// with status 1. Tests replace it with one that throws.
+extern void (*tcua_fatal_stop)();

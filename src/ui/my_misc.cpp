@@ -1,0 +1,44 @@
+// The screen, cursor and keyboard services the rest of the library reaches the platform through.
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "ui/tcua.h"
+
+int is_monochrome_adapter() {
+  screen_backend* b = get_screen_backend();
+  return b && b->monochrome() ? 1 : 0;
+}
+
+unsigned my_getcursor() { return video_cursor.shape; }
+void my_setcursor(unsigned shape) { video_cursor.shape = shape & 0xFFFF; }
+int8_t my_wherey() { return int8_t(video_cursor.row); }
+int8_t my_wherex() { return int8_t(video_cursor.col); }
+
+void my_gotoyx(int row, int column) {
+  video_cursor.row = row;
+  video_cursor.col = column;
+}
+
+key_code my_getch() { return platform_get_key(); }
+
+key_code my_getch_at(int row, int column) {
+  my_gotoyx(row, column);
+  return my_getch();
+}
+
+key_code my_poll_keyboard() { return platform_poll_key(); }
+
+int8_t toasc(key_code key) { return int8_t(key & 0xFF); }
+key_code toalt(key_code key) { return key_code(key & 0xFF00); }
+
+int my_isprint(key_code key) {
+  int8_t c = toasc(key);
+  return c >= 0x20 && c <= 0x7E ? 1 : 0;
+}
+
+int my_isalpha(key_code key) {
+  int8_t c = toasc(key);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? 1 : 0;
+}
+
+// The heap is the process's; there is no fixed arena to measure. Nothing in the program asks.
+unsigned my_coreleft() { return 0xFFFF; }

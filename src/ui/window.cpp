@@ -1,0 +1,102 @@
+// Windows: framed rectangles that save what they cover and give it back when removed, with an
+// optional shadow and the growing-box opening.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/clock.h"
+#include "ui/window.h"
+
+namespace {
+const char* const library = "TALVERN SAA/CUA Library";
+
+// Cuts a rectangle to the screen; false when nothing of it can be saved or restored.
+bool cut_to_screen(int row, int column, int& height, int& width) {
+  if (!screen || row < 0 || row > 24 || column < 0 || column > 79 || height < 1 || width < 1)
+    return false;
+  if (row + height - 1 > 24) height = 25 - row;
+  if (column + width - 1 > 79) width = 80 - column;
+  return true;
+}
+
+void explode(int row, int column, int height, int width, int style, uint8_t frame_attr,
+             uint8_t inside_attr) {
+  auto step = [&](int top, int left, int h, int w) {
+    put_box(top, left, h, w, style, frame_attr);
+    put_area(top + 1, left + 1, h - 2, w - 2, 3, ' ', inside_attr);
+    delay_ms(10);
+  };
+  if (height <= width) {
+    for (int i = 3; i <= height - 2; i += 2) {
+      int w = int(double(width) * i / height);
+      step(row + height / 2 - i / 2, column + width / 2 - w / 2, i, w);
+    }
+  } else {
+    for (int i = 3; i <= width - 2; i += 2) {
+      int h = int(double(height) * i / width);
+      step(row + height / 2 - h / 2, column + width / 2 - i / 2, h, i);
+    }
+  }
+}
+}  // namespace
+
+screen_element* get_screen(int row, int column, int height, int width) {
+  if (!cut_to_screen(row, column, height, width)) return nullptr;
+  auto* saved = static_cast<screen_element*>(std::malloc(sizeof(screen_element) * height * width));
+  if (!saved) tcua_assertfail(library, "WINDOW", 33);
+  for (int r = 0; r < height; ++r)
+    std::memcpy(saved + r * width, screen + (row + r) * screen_cols + column,
+                sizeof(screen_element) * width);
+  return saved;
+}
+
+void put_screen(screen_element* saved, int row, int column, int height, int width) {
+  if (!saved || !cut_to_screen(row, column, height, width)) return;
+  for (int r = 0; r < height; ++r)
+    std::memcpy(screen + (row + r) * screen_cols + column, saved + r * width,
+                sizeof(screen_element) * width);
+}
+
+window_handle* create_window(int row, int column, int height, int width, uint8_t frame_attr,
+                             uint8_t title_attr2, uint8_t inside_attr, const char* title,
+                             int center_title, int box_style, int frame_mode, int is_destructive,
+                             int is_shadow) {
+  auto* w = new (std::nothrow) window_handle{};
+  if (!w) tcua_assertfail(library, "WINDOW", 71);
+  w->y = row;
+  w->x = column;
+  w->height = height;
+  w->width = width;
+  w->is_destructive = is_destructive;
+  w->is_shadow = is_shadow ? 1 : 0;
+  w->screen = nullptr;
+  if (!is_destructive)
+    w->screen = get_screen(row, column, height + w->is_shadow, width + 2 * w->is_shadow);
+
+  if (frame_mode == 2) explode(row, column, height, width, box_style, frame_attr, inside_attr);
+  if (frame_mode == 0)
+    put_sides(row, column, height, width, box_style, frame_attr);
+  else
+    put_box(row, column, height, width, box_style, frame_attr);
+  put_area(row + 1, column + 1, height - 2, width - 2, 3, ' ', inside_attr);
+
+  if (w->is_shadow) {
+    put_area(row + 1, column + width, height, 2, 2, 0, color_data.shadow_color);
+    put_area(row + height, column + 2, 1, width, 2, 0, color_data.shadow_color);
+  }
+  const char* t = title ? title : "";
+  if (center_title)
+    center_text(row, column, width, t, frame_attr, title_attr2);
+  else
+    put_text(row, column + 1, t, frame_attr, title_attr2);
+  return w;
+}
+
+void remove_window(window_handle* w) {
+  if (!w) return;
+  if (!w->is_destructive) {
+    put_screen(w->screen, w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow);
+    std::free(w->screen);
+  }
+  delete w;
+}
