@@ -1,0 +1,22 @@
+// The command line: rmp [OPTIONS] [CHANNEL-FILE].
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct options {
+  bool help = false;
+  bool version = false;
+  std::string file;                    // the channel file to open at start; empty: none
+  std::string simulate;                // --simulate IMAGE: the simulated radio's EEPROM image
+  bool no_delays = false;              // --no-delays: waits run on the virtual clock
+  std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
+  std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  std::string error;                   // set when the command line is refused
+};
+
+// Parses argv; on a refusal `error` holds a one-line message and the caller exits with status 2.
+options parse_options(int argc, char** argv);
+
+// The --help text.
+extern const char* const usage_text;
