@@ -1,0 +1,81 @@
+#include "ui/button.h"
+
+#include <new>
+
+#include "ui/keys.h"
+
+namespace {
+
+const char* const library_name = "TALVERN SAA/CUA Library";
+
+void put_help_line() {
+  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
+  put_text(24, 0, "|BUTTON:| Next field<TAB>, Previous<ShftTAB>, Select<Spacebar>",
+           color_data.fkey_labels_color, color_data.fkey_numbers_color);
+}
+
+// The keys that end a visit whether or not the dialog lists them.
+bool is_button_key(key_code key) {
+  switch (key) {
+    case keys::left: case keys::grey_left:
+    case keys::right: case keys::grey_right:
+    case keys::up: case keys::grey_up:
+    case keys::down: case keys::grey_down:
+    case keys::space: case keys::enter: case keys::keypad_enter:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void put_label_at_rest(const button_handle* b) {
+  put_text(b->y, b->x, b->text, color_data.button_color, color_data.button_key_color);
+}
+
+}  // namespace
+
+button_handle* create_button(dialog_handle* d, int row, int column, const char* label) {
+  auto* b = new (std::nothrow) button_handle{};
+  if (!b) tcua_assertfail(library_name, "BUTTON", 53);
+  b->y = d->win->y + row;
+  b->x = d->win->x + column;
+  b->text = label;
+  put_button(b->y, b->x, b->text);
+  return b;
+}
+
+void put_button(int row, int column, const char* label) {
+  const int len = text_length(label);
+  put_text(row, column, label, color_data.button_color, color_data.button_key_color);
+  put_char(row, column + len, 0xDC, color_data.button_shadow_color);
+  put_area(row + 1, column + 1, 1, len, 3, 0xDF, color_data.button_shadow_color);
+}
+
+key_code dialog_button(button_handle* b) {
+  if (is_help_line) put_help_line();
+  put_text(b->y, b->x, b->text, color_data.menu_highlight_color, color_data.menu_highlight_color);
+  key_code key;
+  do {
+    key = my_getch_at(b->y, b->x);
+    // A plain letter stands for its Alt key, so a panel's hot letters work without Alt here.
+    if (my_isalpha(key)) key = toalt(key);
+  } while (!is_button_key(key) && !is_member(key, critical_key_list, critical_key_count));
+  put_label_at_rest(b);
+  return key == keys::enter || key == keys::keypad_enter ? keys::space : key;
+}
+
+void push_button(button_handle* b) {
+  const int len = text_length(b->text);
+  put_area(b->y + 1, b->x + 1, 1, len, 3, ' ', color_data.menu_text_color);
+  put_char(b->y, b->x, ' ', color_data.menu_text_color);
+  put_text(b->y, b->x + 1, b->text, color_data.menu_highlight_color,
+           color_data.menu_highlight_color);
+}
+
+void pull_button(button_handle* b) { put_button(b->y, b->x, b->text); }
+
+void skip_button(button_handle* b) {
+  put_text(b->y, b->x, b->text, color_data.menu_skip_color, color_data.menu_skip_color);
+}
+
+void remove_button(button_handle* b) { delete b; }

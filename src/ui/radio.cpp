@@ -1,0 +1,91 @@
+#include "ui/radio.h"
+
+#include <new>
+
+#include "ui/keys.h"
+
+namespace {
+
+const char* const library_name = "TALVERN SAA/CUA Library";
+
+void put_help_line() {
+  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
+  put_text(24, 0,
+           "|RADIO BUTTON:| Next field<TAB>, Previous<ShftTAB>, Next selection<Spacebar> <\x18\x19>",
+           color_data.fkey_labels_color, color_data.fkey_numbers_color);
+}
+
+bool is_next_key(key_code key) {
+  return key == keys::space || key == keys::right || key == keys::grey_right ||
+         key == keys::down || key == keys::grey_down;
+}
+
+bool is_previous_key(key_code key) {
+  return key == keys::up || key == keys::grey_up || key == keys::left || key == keys::grey_left;
+}
+
+}  // namespace
+
+radioset_handle* create_radioset(dialog_handle* d, int row, int column, int height, int width,
+                                 radio_handle* choices, int count, int* selected) {
+  auto* r = new (std::nothrow) radioset_handle{};
+  if (!r) tcua_assertfail(library_name, "RADIO", 34);
+  r->y = d->win->y + row;
+  r->x = d->win->x + column;
+  r->list = choices;
+  r->count = count;
+  r->element_selected = selected;
+  put_area(r->y, r->x, height, width, 3, ' ', color_data.not_select_color);
+  put_radioset(r->y, r->x, choices, count, *selected);
+  return r;
+}
+
+void put_radioset(int row, int column, const radio_handle* choices, int count, int selected) {
+  const uint8_t rest = color_data.not_select_color;
+  for (int i = 0; i < count; ++i) {
+    const int r = row + choices[i].relative_y - 1;
+    const int c = column + choices[i].relative_x - 1;
+    put_text(r, c, "( )", rest, rest);
+    if (i + 1 == selected) put_char(r, c + 1, 0x07, rest);
+    put_text(r, c + 4, choices[i].text, rest, color_data.checkbox_bold_color);
+  }
+}
+
+key_code dialog_radioset(radioset_handle* r) {
+  if (is_help_line) put_help_line();
+  return dialog_radioset_help(r->y, r->x, r->list, r->count, r->element_selected);
+}
+
+key_code dialog_radioset_help(int row, int column, const radio_handle* choices, int count,
+                              int* selected) {
+  int p = *selected;
+  put_radioset(row, column, choices, count, p);
+  key_code key;
+  do {
+    // A selected number the caller left outside the set marks nothing: no choice takes the focus
+    // and the cursor waits on the first one until a move brings the mark back into the set.
+    int r = row, c = column - 1;
+    if (count > 0) {
+      const radio_handle& focus = choices[p >= 1 && p <= count ? p - 1 : 0];
+      r = row + focus.relative_y - 1;
+      c = column + focus.relative_x - 1;
+      if (p >= 1 && p <= count) {
+        put_area(r, c, 1, 3, 2, 0, color_data.select_color);
+        put_text(r, c + 4, focus.text, color_data.select_color, color_data.checkbox_bold_color);
+      }
+    }
+    key = my_getch_at(r, c + 1);
+    if (is_next_key(key)) {
+      if (count > 0) p = p >= count || p < 1 ? 1 : p + 1;
+    } else if (is_previous_key(key)) {
+      if (count > 0) p = p <= 1 || p > count ? count : p - 1;
+    } else if (my_isalpha(key)) {
+      key = toalt(key);
+    }
+    put_radioset(row, column, choices, count, p);
+  } while (!is_member(key, critical_key_list, critical_key_count));
+  *selected = p;
+  return key;
+}
+
+void remove_radioset(radioset_handle* r) { delete r; }
