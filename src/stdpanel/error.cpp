@@ -1,0 +1,59 @@
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/clock.h"
+#include "stdpanel/panels.h"
+#include "ui/window.h"
+
+namespace {
+const char* const library_name = "Standard Panel Library";
+constexpr int widest = 68;     // longest message shown; longer ones are cut
+constexpr int narrowest = 29;  // room for "<Press ANY key to continue>"
+}  // namespace
+
+void error_panel(const char* message) {
+  if (panel_recorder* rec = get_panel_recorder()) {
+    rec->errors.emplace_back(message);
+    if (rec->answer_only) return;
+  }
+
+  std::string copy;
+  try {
+    copy = message;
+  } catch (const std::bad_alloc&) {
+    tcua_assertfail(library_name, "ERROR", __LINE__);
+  }
+  const unsigned cursor = my_getcursor();
+  my_setcursor(0x2000);
+
+  int n = int(copy.size());
+  if (n < narrowest) n = narrowest;
+  if (n > widest) {
+    n = widest;
+    copy.resize(widest);
+  }
+  const int x = (80 - (n + 2)) / 2;
+  const uint8_t attr = color_data.error_color;
+  window_handle* w = create_window(9, x, 4, n + 2, attr, attr, attr, "ERROR", 1, 3,
+                                   exploding_boxes ? 2 : 1, 0, 1);
+  // Messages may carry file names, so they are drawn as they are, without hot-key markup.
+  put_part_text(10, x + 1, copy.c_str(), int(copy.size()), attr, ' ');
+  if (beep_errors) {
+    sound(100);
+    delay_ms(250);
+    nosound();
+  }
+  center_text(11, x + 1, n + 1, "<Press ANY key to continue>", attr, attr);
+
+  my_getch();
+  remove_window(w);
+  my_setcursor(cursor);
+}
+
+void diagnostic_error(const char* format, int value) {
+  // The buffer bounds the message: a longer one is cut rather than written past its end.
+  char text[80];
+  std::snprintf(text, sizeof text, format, value);
+  error_panel(text);
+}
