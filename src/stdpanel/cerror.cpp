@@ -29,11 +29,10 @@ void beep_once() {
 
 // The panel stays on the screen and the program does nothing more: the user reads it, presses a
 // key, and the program ends.
-[[noreturn]] void stop_unrecoverable() {
-  for (;;) {
-    my_getch();
-    stdpanel_fatal_exit();
-  }
+[[noreturn]] void stop_unrecoverable(bool wait_for_key) {
+  if (wait_for_key) my_getch();
+  stdpanel_fatal_exit();
+  std::exit(EXIT_FAILURE);  // an exit hook that returns still ends the program
 }
 
 struct response_button {
@@ -62,7 +61,7 @@ int cerror_panel(int code, unsigned ax) {
   if (panel_recorder* rec = get_panel_recorder()) {
     rec->cerrors.push_back(code);
     if (rec->answer_only) {
-      if (!allowed) stdpanel_fatal_exit();
+      if (!allowed) stop_unrecoverable(false);
       int answer = cerror_fail;
       if (!rec->cerror_answers.empty()) {
         answer = rec->cerror_answers.front();
@@ -100,7 +99,7 @@ int cerror_panel(int code, unsigned ax) {
         delay_ms(100);
       }
     }
-    stop_unrecoverable();
+    stop_unrecoverable(true);
   }
 
   // Only the allowed responses get a button; the focus cycles through them in this order.
