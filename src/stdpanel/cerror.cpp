@@ -139,5 +139,3 @@ int cerror_panel(int code, unsigned ax) {
   remove_dialog(d);
   return answer;
 }
-
-int cerror_hook(int code, unsigned allowed) { return cerror_panel(code, allowed << 8); }

@@ -479,16 +479,6 @@ TEST_F(panels_screen, critical_error_with_no_response_stops_the_program) {
   dialog_level = 0;
 }
 
-TEST_F(panels_screen, cerror_hook_takes_the_allowed_mask) {
-  keyboard.seen.clear();
-  keys({keys::tab, keys::enter});
-  EXPECT_EQ(cerror_hook(0, cerror_allow_ignore | cerror_allow_retry), cerror_retry);
-  EXPECT_EQ(first().text(10, 20 + (38 - 15) / 2, 15), "\"Write Protect\"");
-  EXPECT_EQ(first().text(12, ignore_at + 1, 6), "Ignore");
-  EXPECT_EQ(first().text(12, retry_at + 1, 5), "Retry");
-  EXPECT_EQ(first().text(12, cancel_at, 6), repeat(' ', 6));
-}
-
 // ---- the screen given back ------------------------------------------------------------------
 
 TEST_F(panels_screen, panels_restore_the_screen_cursor_and_key_list) {
