@@ -1,0 +1,412 @@
+// File services on POSIX, with the critical-error hook and the test seam for injected failures.
+#include "platform/fileio.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+critical_error_handler handler = nullptr;
+
+struct injection {
+  int error = 0;
+  int count = 0;
+  int skip = 0;
+};
+std::array<injection, static_cast<size_t>(fio_op::count_)> injections;
+
+// The injected errno for the next operation of this kind, or 0 to run it for real.
+int injected(fio_op op) {
+  injection& i = injections[static_cast<size_t>(op)];
+  if (i.count == 0) return 0;
+  if (i.skip > 0) {
+    --i.skip;
+    return 0;
+  }
+  --i.count;
+  return i.error;
+}
+
+// The DOS critical-error code an errno stands for, or -1 for an ordinary failure.
+int critical_code(int error, bool writing) {
+  switch (error) {
+    case EROFS:
+      return fio_write_protect;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return fio_not_ready;
+    case EIO:
+      return writing ? fio_write_fault : fio_read_fault;
+    case ESTALE:
+    case ETIMEDOUT:
+    case EREMOTEIO:
+    case ENOLINK:
+    case ECOMM:
+    case EMEDIUMTYPE:
+      return fio_general_failure;
+    default:
+      return -1;
+  }
+}
+
+// Puts a critical error to the handler and returns its answer, or -1 for an ordinary failure.
+int ask_handler(int error, bool writing, unsigned allowed) {
+  const int code = critical_code(error, writing);
+  if (code < 0) return -1;
+  return handler ? handler(code, (allowed | fio_allow_fail) << 8) : fio_fail;
+}
+
+enum class outcome { done, failed, ignored };
+
+// Runs `attempt` (which returns true on success and leaves errno set otherwise) until it works,
+// fails in an ordinary way, or the critical-error handler stops it. Interrupted calls are simply
+// repeated. On failure errno holds the error.
+template <class Attempt>
+outcome run(fio_op op, bool writing, unsigned allowed, Attempt attempt) {
+  for (;;) {
+    int error = injected(op);
+    if (error == 0) {
+      errno = 0;
+      if (attempt()) return outcome::done;
+      error = errno;
+      if (error == EINTR) continue;
+    }
+    const int answer = ask_handler(error, writing, allowed);
+    if (answer == fio_retry && (allowed & fio_allow_retry)) continue;
+    if (answer == fio_ignore && (allowed & fio_allow_ignore)) return outcome::ignored;
+    errno = error;
+    return outcome::failed;
+  }
+}
+
+// Directory part of a path, for placing a file beside it.
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+unsigned creation_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666u & ~static_cast<unsigned>(mask);
+}
+
+}  // namespace
+
+void set_critical_error_handler(critical_error_handler h) { handler = h; }
+critical_error_handler get_critical_error_handler() { return handler; }
+
+void fio_inject_failure(fio_op op, int error, int count, int skip) {
+  injections[static_cast<size_t>(op)] = {error, count, skip};
+}
+
+void fio_clear_failures() { injections.fill({}); }
+
+fio_file::~fio_file() {
+  if (fd >= 0) ::close(fd);
+}
+
+fio_handle fio_open_read(const char* path) {
+  int fd = -1;
+  const auto opened = run(fio_op::open, false, fio_allow_retry, [&] {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    return fd >= 0;
+  });
+  if (opened != outcome::done) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
+  auto file = std::make_unique<fio_file>();
+  file->fd = fd;
+  file->path = path;
+  return file;
+}
+
+fio_handle fio_open_write(const char* path) {
+  int fd = -1;
+  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd >= 0;
+  });
+  if (opened != outcome::done) return nullptr;
+  auto file = std::make_unique<fio_file>();
+  file->fd = fd;
+  file->path = path;
+  file->writing = true;
+  return file;
+}
+
+fio_handle fio_create_temp(const char* target) {
+  const std::string dir = directory_of(target);
+  std::string name;
+  int fd = -1;
+  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
+    // Keep the name within the file system's limit however long the target's name is.
+    name = dir + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    return fd >= 0;
+  });
+  if (opened != outcome::done) return nullptr;
+  // mkstemp makes the file private; give it what the file it replaces has.
+  struct stat st;
+  const unsigned mode = ::stat(target, &st) == 0 ? (st.st_mode & 07777) : creation_mode();
+  ::fchmod(fd, mode);
+  auto file = std::make_unique<fio_file>();
+  file->fd = fd;
+  file->path = name;
+  file->writing = true;
+  return file;
+}
+
+long fio_read(fio_file& file, void* buffer, size_t size) {
+  ssize_t got = 0;
+  const auto r = run(fio_op::read, false, fio_allow_retry, [&] {
+    got = ::read(file.fd, buffer, size);
+    return got >= 0;
+  });
+  return r == outcome::done ? static_cast<long>(got) : -1;
+}
+
+int fio_write(fio_file& file, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t put = 0;
+    const auto r = run(fio_op::write, true, fio_allow_retry, [&] {
+      put = ::write(file.fd, p, size);
+      return put >= 0;
+    });
+    if (r != outcome::done) return 0;
+    p += put;
+    size -= static_cast<size_t>(put);
+  }
+  return 1;
+}
+
+int fio_flush(fio_file& file) {
+  return run(fio_op::flush, true, fio_allow_retry, [&] { return ::fsync(file.fd) == 0; }) ==
+                 outcome::done
+             ? 1
+             : 0;
+}
+
+int fio_close(fio_handle& file) {
+  if (!file) return 0;
+  // close() releases the descriptor even when it reports an error, so it is never repeated:
+  // the handler is offered Cancel only, and Ignore for a file that was only read.
+  int error = injected(fio_op::close);
+  if (::close(file->fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  file->fd = -1;
+  const bool writing = file->writing;
+  file.reset();
+  if (error == 0) return 1;
+  const unsigned allowed = writing ? 0 : fio_allow_ignore;
+  if (ask_handler(error, writing, allowed) == fio_ignore && (allowed & fio_allow_ignore)) return 1;
+  errno = error;
+  return 0;
+}
+
+int fio_read_file(const char* path, std::string& out, size_t limit) {
+  out.clear();
+  fio_handle file = fio_open_read(path);
+  if (!file) return 0;
+  char chunk[8192];
+  for (;;) {
+    const long got = fio_read(*file, chunk, sizeof chunk);
+    if (got < 0) return 0;
+    if (got == 0) break;
+    if (out.size() + static_cast<size_t>(got) > limit) {
+      errno = EFBIG;
+      return 0;
+    }
+    out.append(chunk, static_cast<size_t>(got));
+  }
+  return fio_close(file);
+}
+
+fio_replace_result fio_replace_file(const char* path, std::string_view data) {
+  // Through a symbolic link the file it points at is replaced, not the link.
+  std::string target = path;
+  struct stat st;
+  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(path, nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+  path = target.c_str();
+  fio_handle file = fio_create_temp(path);
+  if (!file) return fio_replace_result::cannot_create;
+  const std::string temp = file->path;
+  bool ok = fio_write(*file, data.data(), data.size()) && fio_flush(*file);
+  ok = fio_close(file) && ok;
+  if (ok) ok = fio_rename(temp.c_str(), path);
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    errno = error;
+    return fio_replace_result::write_failed;
+  }
+  // Make the rename itself durable; the file is complete either way.
+  const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return fio_replace_result::ok;
+}
+
+int fio_rename(const char* from, const char* to) {
+  return run(fio_op::rename, true, fio_allow_retry,
+             [&] { return ::rename(from, to) == 0; }) == outcome::done
+             ? 1
+             : 0;
+}
+
+int fio_remove(const char* path) {
+  return run(fio_op::remove, true, fio_allow_retry,
+             [&] { return ::unlink(path) == 0; }) == outcome::done
+             ? 1
+             : 0;
+}
+
+int fio_stat(const char* path, fio_stat_info& info) {
+  struct stat st;
+  const auto r = run(fio_op::stat, false, fio_allow_retry, [&] { return ::stat(path, &st) == 0; });
+  if (r != outcome::done) return 0;
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.mtime = static_cast<int64_t>(st.st_mtime);
+  info.mode = st.st_mode & 07777;
+  return 1;
+}
+
+int fio_exists(const char* path) {
+  struct stat st;
+  const auto r = run(fio_op::stat, false, fio_allow_retry, [&] { return ::lstat(path, &st) == 0; });
+  return r == outcome::done ? 1 : 0;
+}
+
+int fio_writable(const char* path) {
+  const auto r = run(fio_op::stat, true, fio_allow_retry, [&] {
+    return ::access(path, W_OK) == 0 || errno == ENOENT;
+  });
+  return r == outcome::done ? 1 : 0;
+}
+
+int fio_is_directory(const char* path) {
+  fio_stat_info info;
+  return fio_stat(path, info) && info.is_directory ? 1 : 0;
+}
+
+int fio_list_directory(const char* path, std::vector<fio_entry>& entries) {
+  entries.clear();
+  DIR* dir = nullptr;
+  const auto r = run(fio_op::list, false, fio_allow_retry, [&] {
+    dir = ::opendir(path);
+    return dir != nullptr;
+  });
+  if (r != outcome::done) return 0;
+  const int dfd = ::dirfd(dir);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    fio_entry entry;
+    entry.name = e->d_name;
+    struct stat st;
+    // A dangling symbolic link is listed as what it is rather than dropped.
+    if (::fstatat(dfd, e->d_name, &st, 0) == 0 ||
+        ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.is_directory = S_ISDIR(st.st_mode);
+      entry.size = static_cast<uint64_t>(st.st_size);
+      entry.mtime = static_cast<int64_t>(st.st_mtime);
+    }
+    entries.push_back(std::move(entry));
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0) {
+    errno = error;
+    return 0;
+  }
+  return 1;
+}
+
+int fio_free_space(const char* path, uint64_t& bytes) {
+  struct statvfs fs;
+  const auto r =
+      run(fio_op::free_space, false, fio_allow_retry, [&] { return ::statvfs(path, &fs) == 0; });
+  if (r != outcome::done) return 0;
+  bytes = static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+  return 1;
+}
+
+std::string fio_current_directory() {
+  std::string dir(256, '\0');
+  for (;;) {
+    if (::getcwd(dir.data(), dir.size())) {
+      dir.resize(std::strlen(dir.c_str()));
+      return dir;
+    }
+    if (errno != ERANGE) return "";
+    dir.resize(dir.size() * 2);
+  }
+}
+
+// ---- DOS text mode -------------------------------------------------------------------------
+
+int dos_text_reader::next_byte() {
+  if (!file_) {
+    if (position_ >= memory_.size()) return -1;
+    return static_cast<unsigned char>(memory_[position_++]);
+  }
+  if (position_ >= buffer_.size()) {
+    buffer_.resize(4096);
+    const long got = fio_read(*file_, buffer_.data(), buffer_.size());
+    if (got <= 0) {
+      failed_ = got < 0;
+      buffer_.clear();
+      return -1;
+    }
+    buffer_.resize(static_cast<size_t>(got));
+    position_ = 0;
+  }
+  return static_cast<unsigned char>(buffer_[position_++]);
+}
+
+bool dos_text_reader::gets(std::string& line, size_t size) {
+  line.clear();
+  if (size < 2) return false;
+  while (!ended_ && line.size() < size - 1) {
+    const int c = next_byte();
+    if (c < 0 || c == 0x1A) {
+      ended_ = true;
+      break;
+    }
+    if (c == '\r') continue;
+    line.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !line.empty() && !failed_;
+}

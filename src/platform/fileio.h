@@ -1,0 +1,136 @@
+// File services: opening, reading, writing and replacing files, the queries the file prompt needs
+// (existence, directories, listing, free space, current directory), DOS text-mode line reading,
+// and the critical-error hook.
+//
+// I/O failures that DOS would have raised as critical errors (read-only file system, device or
+// medium gone, device errors) are put to the installed handler first, with the DOS error code and
+// the allowed responses; its answer decides whether the operation is repeated (retry), fails
+// (fail) or goes on as if it had worked (ignore, offered only where that is harmless). Ordinary
+// failures (no such file, no permission, disk full) go straight back to the caller with errno set.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---- critical-error hook -------------------------------------------------------------------
+
+// DOS critical-error codes used here.
+constexpr int fio_write_protect = 0;     // "Write Protect": read-only file system
+constexpr int fio_not_ready = 2;         // "Drive Not Ready": device or medium gone
+constexpr int fio_write_fault = 10;      // "Write Fault": I/O error while writing
+constexpr int fio_read_fault = 11;       // "Read Fault": I/O error while reading
+constexpr int fio_general_failure = 12;  // "General Failure": other device-level errors
+
+// Responses, as the handler returns them and as bits of the allowed set. The allowed set is
+// passed in the high byte of the second argument, as DOS hands it over in AX, so the
+// critical-error panel installs as it is.
+constexpr int fio_ignore = 0, fio_retry = 1, fio_fail = 3;
+constexpr unsigned fio_allow_fail = 0x08, fio_allow_retry = 0x10, fio_allow_ignore = 0x20;
+
+using critical_error_handler = int (*)(int code, unsigned ax);
+// Null (the default) answers fail to every critical error.
+void set_critical_error_handler(critical_error_handler handler);
+critical_error_handler get_critical_error_handler();
+
+// ---- fault injection (tests) ---------------------------------------------------------------
+
+enum class fio_op { open, read, write, flush, close, rename, remove, stat, list, free_space, count_ };
+// After `skip` operations of kind `op` have run normally, the next `count` fail with `error`
+// before touching the file system (critical errors still reach the handler).
+void fio_inject_failure(fio_op op, int error, int count = 1, int skip = 0);
+void fio_clear_failures();
+
+// ---- open files ----------------------------------------------------------------------------
+
+struct fio_file {
+  int fd = -1;
+  std::string path;
+  bool writing = false;
+  ~fio_file();  // closes quietly if fio_close was not called
+};
+using fio_handle = std::unique_ptr<fio_file>;
+
+// Opens an existing file for reading; a directory counts as not openable (errno EISDIR).
+fio_handle fio_open_read(const char* path);
+// Creates the file or empties it, for writing.
+fio_handle fio_open_write(const char* path);
+// Creates a new, uniquely named file in the directory of `target`, for writing, with the
+// permissions `target` has (or would get if it were created).
+fio_handle fio_create_temp(const char* target);
+
+// Bytes read (0 at the end of the file), or -1 on failure.
+long fio_read(fio_file& file, void* buffer, size_t size);
+// 1 when all bytes were written, else 0.
+int fio_write(fio_file& file, const void* data, size_t size);
+// Pushes the written data to the medium; 1 or 0.
+int fio_flush(fio_file& file);
+// Closes and releases the file; 1 or 0 (a close can report a deferred write error).
+int fio_close(fio_handle& file);
+
+// The whole file into `out`; 0 when it cannot be opened or read, or is larger than `limit`.
+int fio_read_file(const char* path, std::string& out, size_t limit = 16u << 20);
+
+// Writes `data` to a temporary file beside `path`, flushes it and renames it over `path`, so an
+// old file is replaced only by complete new content.
+enum class fio_replace_result { ok, cannot_create, write_failed };
+fio_replace_result fio_replace_file(const char* path, std::string_view data);
+
+// ---- names and directories -----------------------------------------------------------------
+
+int fio_rename(const char* from, const char* to);
+int fio_remove(const char* path);
+
+struct fio_stat_info {
+  bool is_directory = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since the epoch
+  unsigned mode = 0;  // permission bits
+};
+int fio_stat(const char* path, fio_stat_info& info);
+int fio_exists(const char* path);        // 1 when anything of that name exists
+int fio_is_directory(const char* path);  // 1 when it is a directory (symbolic links followed)
+// 1 when the file may be written, or when nothing of that name exists yet.
+int fio_writable(const char* path);
+
+struct fio_entry {
+  std::string name;
+  bool is_directory = false;
+  uint64_t size = 0;
+  int64_t mtime = 0;
+};
+// The entries of a directory, "." and ".." left out, in no particular order; 0 when it cannot
+// be read.
+int fio_list_directory(const char* path, std::vector<fio_entry>& entries);
+// Bytes free for an ordinary user on the file system holding `path`; 0 on failure.
+int fio_free_space(const char* path, uint64_t& bytes);
+// The current directory, or "" when it cannot be determined.
+std::string fio_current_directory();
+
+// ---- DOS text mode -------------------------------------------------------------------------
+
+// Reads lines as a DOS text-mode stream does: every CR is dropped, LF ends a line, a 0x1A byte
+// ends the file. Works on an open file (buffered) or on bytes in memory.
+struct dos_text_reader {
+  explicit dos_text_reader(fio_file& file) : file_(&file) {}
+  explicit dos_text_reader(std::string_view bytes) : memory_(bytes) {}
+
+  // The next line into `line`, as fgets does with a buffer of `size` bytes: at most size - 1
+  // characters, ending after the first LF when it comes before that. The rest of a longer line
+  // is the next line. false at the end of the text or after a read error.
+  bool gets(std::string& line, size_t size);
+  // true when a read error (not the end of the file) stopped the text.
+  bool failed() const { return failed_; }
+
+ private:
+  int next_byte();  // the next raw byte, or -1 at the end
+
+  fio_file* file_ = nullptr;
+  std::string_view memory_;
+  std::string buffer_;
+  size_t position_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
