@@ -1,0 +1,210 @@
+// List boxes. The list keeps no copy of its items or of the numbers it moves: it reads the
+// caller's first-shown and selected numbers on entry and writes them back on exit, so the caller
+// can change them between visits and redraw with put_list.
+#include "ui/list.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ui/keys.h"
+
+namespace {
+
+constexpr const char* library = "TALVERN SAA/CUA Library";
+
+constexpr uint8_t side_line = 0xB3;
+constexpr uint8_t pointer = 0x10;
+constexpr const char* none_available = "(none available)";
+
+bool is_key(key_code key, key_code plain, key_code grey) { return key == plain || key == grey; }
+
+bool is_critical(key_code key) { return is_member(key, critical_key_list, critical_key_count); }
+
+// Scratch text for the type-ahead; an allocation failure is fatal at the given site.
+std::unique_ptr<char[]> typeahead_buffer(int size, int line) {
+  char* b = new (std::nothrow) char[size_t(std::max(size, 1))];
+  if (!b) tcua_assertfail(library, "LIST", line);
+  std::memset(b, 0, size_t(std::max(size, 1)));
+  return std::unique_ptr<char[]>(b);
+}
+
+// After a type-ahead match: the match must be visible, so scroll it to the last row when it is
+// outside the view.
+void show_match(int& s, int p, int rows) {
+  if (p < s || p - s > rows - 1) s = std::max(1, p - rows + 1);
+}
+
+}  // namespace
+
+list_handle* create_list(dialog_handle* d, int row, int column, int rows, int width,
+                         const char* const* list, int count, int* start, int* selected,
+                         const char* prefix) {
+  auto* l = new (std::nothrow) list_handle{};
+  if (!l) tcua_assertfail(library, "LIST", 51);
+  l->win = create_window(d->win->y + row - 1, d->win->x + column, rows + 2, width,
+                         color_data.not_select_color, color_data.checkbox_bold_color,
+                         color_data.not_select_color, "", 0, 1, 0, 1, 0);
+  if (!l->win) tcua_assertfail(library, "LIST", 52);
+
+  // Preselect from the initial text: every character that still matches lengthens the prefix.
+  int matched = 0;
+  if (prefix && *prefix) {
+    auto buffer = typeahead_buffer(width + 1, 54);
+    int typed = 0;
+    for (const char* c = prefix; *c && typed < width; ++c) {
+      buffer[typed++] = *c;
+      buffer[typed] = '\0';
+      int k = find_prefix(buffer.get(), list, count);
+      if (k == 0) break;
+      matched = std::min(matched + 1, width - 3);
+      *selected = k;
+      show_match(*start, k, rows);
+    }
+  }
+
+  l->list = list;
+  l->count = count;
+  l->start = start;
+  l->element_selected = selected;
+  l->view_x = matched;
+
+  const int top = l->win->y + 1;
+  if (count > rows)
+    put_scroll_bar(top, l->win->x + width - 1, rows, color_data.not_select_color, *selected, count);
+  put_list(top, l->win->x + 1, rows, width - 2, list, count, *start, *selected);
+  return l;
+}
+
+void put_list(int row, int column, int rows, int text_width, const char* const* list, int count,
+              int start, int selected) {
+  for (int i = 0; i < rows; ++i) {
+    // Character only: the side keeps the attribute of the active or the rest look.
+    put_area(row + i, column - 1, 1, 1, 1, side_line, 0);
+    const int item = start + i;
+    if (item < 1 || item > count) continue;
+    if (item == selected) {
+      put_char(row + i, column - 1, pointer, color_data.checkbox_bold_color);
+      put_part_text(row + i, column, list[item - 1], text_width, color_data.checkbox_bold_color,
+                    ' ');
+    } else {
+      put_part_text(row + i, column, list[item - 1], text_width, color_data.not_select_color,
+                    ' ');
+    }
+  }
+  if (count > rows) update_scroll_bar(row, column + text_width, rows, selected, count);
+  if (count == 0)
+    put_text(row, column, none_available, color_data.checkbox_bold_color,
+             color_data.checkbox_bold_color);
+}
+
+key_code dialog_list(list_handle* l) {
+  if (is_help_line) {
+    put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
+    put_text(24, 0,
+             "|LIST BOX:| Next field<TAB>, Previous<ShftTAB>, \x18\x19<PgUp><PgDn><Home><End>",
+             color_data.fkey_labels_color, color_data.fkey_numbers_color);
+  }
+  const window_handle* w = l->win;
+  key_code key = dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, l->list,
+                                  l->count, l->start, l->element_selected, l->view_x);
+  l->view_x = 0;
+  return key;
+}
+
+key_code dialog_list_help(int row, int column, int rows, int text_width, const char* const* list,
+                          int count, int* start, int* selected, int prefix_length) {
+  int s = *start;
+  int p = *selected;
+  const int R = rows;
+  const int W = text_width;
+  auto typed = typeahead_buffer(std::max(W + 1, 2), 95);
+  int n = 0;
+  if (prefix_length > 0 && p >= 1 && p <= count) {
+    // The carried prefix is what create_list matched; the item cannot be shorter, but never copy
+    // past its end should the caller have moved the selection since.
+    n = int(strnlen(list[p - 1], size_t(std::min(prefix_length, W - 1))));
+    std::memcpy(typed.get(), list[p - 1], size_t(n));
+    typed[n] = '\0';
+  }
+
+  // Active look: both side columns and the scroll bar light up.
+  put_area(row, column - 1, R, 1, 2, 0, color_data.checkbox_bold_color);
+  put_area(row, column + W, R, 1, 2, 0, color_data.checkbox_bold_color);
+  if (count > R) put_scroll_bar(row, column + W, R, color_data.checkbox_bold_color, p, count);
+  put_list(row, column, R, W, list, count, s, p);
+
+  key_code key;
+  do {
+    if (count > 0)
+      put_area(row + p - s, column - 1, 1, W + 1, 2, 0, color_data.menu_highlight_color);
+    else if (count == -1)
+      my_setcursor(0x2000);
+    else
+      put_text(row, column, none_available, color_data.menu_highlight_color,
+               color_data.menu_highlight_color);
+
+    key = my_getch_at(row + p - s, column + n);
+
+    // A list with nothing in it (empty or not yet loaded) has nothing to move to.
+    if (count > 0) {
+      put_area(row + p - s, column - 1, 1, 1, 2, 0, color_data.checkbox_bold_color);
+      if (is_key(key, keys::up, keys::grey_up)) {
+        n = 0;
+        p = std::max(1, p - 1);
+        if (p < s) s = s - 1;
+      } else if (is_key(key, keys::down, keys::grey_down)) {
+        n = 0;
+        p = std::min(count, p + 1);
+        if (p - s > R - 1) s = s + 1;
+      } else if (is_key(key, keys::home, keys::grey_home)) {
+        n = 0;
+        s = 1;
+        p = 1;
+      } else if (is_key(key, keys::end, keys::grey_end)) {
+        n = 0;
+        p = count;
+        s = std::max(1, count - R + 1);
+      } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+        n = 0;
+        s = std::max(1, s - (R - 1));
+        p = std::max(1, p - (R - 1));
+      } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+        n = 0;
+        s = std::max(1, std::min(s + (R - 1), count - R + 1));
+        p = std::min(count, p + (R - 1));
+      } else if (my_isprint(key)) {
+        typed[n] = toasc(key);
+        typed[n + 1] = '\0';
+        if (int k = find_prefix(typed.get(), list, count)) {
+          n = std::min(n + 1, W - 1);
+          p = k;
+          show_match(s, p, R);
+        }
+      }
+    }
+    put_list(row, column, R, W, list, count, s, p);
+  } while (!is_critical(key));
+
+  if (count == -1) {
+    const video_record& v = video_data[video_adapter];
+    my_setcursor(insert_status ? v.insert_cursor : v.overwrite_cursor);
+  }
+
+  // Rest look.
+  put_area(row, column - 1, R, 1, 2, 0, color_data.not_select_color);
+  put_area(row, column + W, R, 1, 2, 0, color_data.not_select_color);
+  if (count > R) put_scroll_bar(row, column + W, R, color_data.not_select_color, p, count);
+  put_list(row, column, R, W, list, count, s, p);
+
+  *start = s;
+  *selected = p;
+  return key;
+}
+
+void remove_list(list_handle* l) {
+  if (!l) return;
+  remove_window(l->win);
+  delete l;
+}

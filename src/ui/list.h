@@ -1,0 +1,32 @@
+// List boxes: one column of caller-owned strings between two side lines, a pointer at the
+// selected item, a scroll bar on the right side, and type-ahead by prefix. Item numbers are
+// 1-based; the caller owns the strings and the first-shown and selected numbers.
+#pragma once
+#include "ui/window.h"
+
+struct list_handle {
+  window_handle* win;       // the list's window (destructive, side lines only)
+  const char* const* list;  // the items; never changed by the list
+  int count;                // number of items; 0 shows "(none available)", -1 = not loaded
+  int* start;               // caller's first-shown item number
+  int* element_selected;    // caller's selected item number
+  int view_x;               // prefix length matched by create_list, used by the next visit only
+};
+
+// Creates a list of `rows` items at dialog position (row, column), `width` columns including
+// both sides. `prefix` (may be null) preselects the first item it matches.
+list_handle* create_list(dialog_handle* d, int row, int column, int rows, int width,
+                         const char* const* list, int count, int* start, int* selected,
+                         const char* prefix);
+// One focus visit: runs until a critical key and returns it.
+key_code dialog_list(list_handle* l);
+// Frees the handle; the drawing stays until the dialog goes.
+void remove_list(list_handle* l);
+
+// Draws the list at rest: items from (row, column), the side column left of it and the scroll
+// bar right of the text.
+void put_list(int row, int column, int rows, int text_width, const char* const* list, int count,
+              int start, int selected);
+// The visit itself; `prefix_length` characters of the selected item start the type-ahead.
+key_code dialog_list_help(int row, int column, int rows, int text_width, const char* const* list,
+                          int count, int* start, int* selected, int prefix_length);
