@@ -1,0 +1,198 @@
+// Text fields. A visit edits the caller's buffer in place; the buffer always ends with a NUL at
+// field_size, so the field never holds more than field_size characters. The first key of a visit
+// decides whether the old text stays (an edit key) or is replaced (anything else).
+#include "ui/string.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "ui/keys.h"
+
+namespace {
+
+constexpr const char* library = "TALVERN SAA/CUA Library";
+constexpr uint8_t rest_fill = 0xF9;  // small bullet: the empty cells of a field at rest
+constexpr uint8_t edit_fill = 0xB0;  // light shade: the empty cells while editing
+constexpr uint8_t down_arrow = 0x19;
+
+bool is_key(key_code key, key_code plain, key_code other) { return key == plain || key == other; }
+
+bool is_critical(key_code key) { return is_member(key, critical_key_list, critical_key_count); }
+
+bool is_ins(key_code key) {
+  return key == keys::ins || key == keys::keypad_ins || key == keys::grey_ins;
+}
+bool is_del(key_code key) {
+  return key == keys::del || key == keys::keypad_del || key == keys::grey_del;
+}
+
+// Keys that keep the old text when they come first.
+bool is_edit_key(key_code key) {
+  return is_key(key, keys::left, keys::grey_left) || is_key(key, keys::right, keys::grey_right) ||
+         is_key(key, keys::up, keys::grey_up) || is_key(key, keys::down, keys::grey_down) ||
+         is_key(key, keys::home, keys::grey_home) || is_key(key, keys::end, keys::grey_end) ||
+         is_ins(key) || is_del(key) || key == keys::backspace;
+}
+
+void set_insert_cursor() {
+  const video_record& v = video_data[video_adapter];
+  my_setcursor(insert_status ? v.insert_cursor : v.overwrite_cursor);
+}
+
+bool is_history_hook(const string_handle* s) {
+  return s->history && s->down_key_function == history_panel;
+}
+
+}  // namespace
+
+string_handle* create_string(dialog_handle* d, int row, int column, int view_size, char* field,
+                             int field_size, _history_data* history, down_key_hook hook) {
+  auto* s = new (std::nothrow) string_handle{};
+  if (!s) tcua_assertfail(library, "STRING", 26);
+  s->y = d->win->y + row;
+  s->x = d->win->x + column;
+  s->view_size = view_size;
+  s->field = field;
+  s->field_size = field_size;
+  s->history = history;
+  s->down_key_function = hook;
+  put_string(s);
+  if (hook) {
+    if (is_history_hook(s)) {
+      // A small button glued to the field: the half blocks take the button's colour on the
+      // dialog's background.
+      const uint8_t edge = uint8_t((color_data.menu_text_color & 0xF0) |
+                                   (color_data.button_key_color >> 4));
+      put_text(s->y, s->x + view_size, "|\xDE|\x19|\xDD|", color_data.button_key_color, edge);
+    } else {
+      put_char(s->y, s->x + view_size + 1, down_arrow, color_data.button_key_color);
+    }
+  }
+  return s;
+}
+
+void put_string(string_handle* s) {
+  put_part_text(s->y, s->x, s->field, s->view_size, color_data.menu_bold_color, rest_fill);
+}
+
+key_code dialog_string(string_handle* s) {
+  if (is_help_line) {
+    const uint8_t labels = color_data.fkey_labels_color;
+    put_area(24, 0, 1, 80, 3, ' ', labels);
+    put_text(24, 0, "|STRING INPUT:| Next field<TAB>, Previous<ShftTAB>", labels,
+             color_data.fkey_numbers_color);
+    if (s->down_key_function)
+      put_text(24, 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
+               labels);
+  }
+  return dialog_string_help(s->y, s->x, s->view_size, s->field, s->field_size, s->history,
+                            s->down_key_function);
+}
+
+key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
+                            _history_data* history, down_key_hook hook) {
+  const int N = field_size;
+  const int L = N - 1;  // the last position
+  const int view = view_size;
+  auto length = [&] { return int(std::strlen(field)); };
+  auto draw_editing = [&](int scroll) {
+    put_part_text(row, column, field + scroll, view, color_data.menu_highlight_color, edit_fill);
+  };
+
+  key_code key;
+  for (;;) {
+    // (Re)start: from the beginning of the text, nothing scrolled.
+    bool restart = false;
+    int pos = 0, end = 0, scroll = 0, col = 0;
+    set_insert_cursor();
+    field[N] = '\0';
+    put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
+    key = my_getch_at(row, column);
+    if (is_critical(key)) break;
+
+    draw_editing(0);
+    if (is_edit_key(key))
+      end = std::min(length(), L);
+    else
+      field[0] = '\0';  // a typed first key replaces the old text
+
+    for (;;) {
+      const auto left = [&] {
+        if (pos > 0) {
+          --pos;
+          if (--col < 0) {
+            col = 0;
+            scroll = std::max(0, scroll - 1);
+          }
+        }
+      };
+      const auto del = [&] {
+        if (field[pos] != '\0') {
+          std::memmove(field + pos, field + pos + 1, std::strlen(field + pos));
+          end = std::min(length(), L);
+        }
+      };
+      const auto advance = [&] {
+        ++pos;
+        if (++col > view - 1) {
+          col = view - 1;
+          ++scroll;
+        }
+      };
+
+      if (is_key(key, keys::left, keys::grey_left)) {
+        left();
+      } else if (key == keys::backspace) {
+        if (pos > 0) {
+          left();
+          del();
+        }
+      } else if (is_del(key)) {
+        del();
+      } else if (is_ins(key)) {
+        insert_status = insert_status ? 0 : 1;
+        set_insert_cursor();
+      } else if (is_key(key, keys::right, keys::grey_right)) {
+        if (pos < end) advance();
+      } else if (is_key(key, keys::home, keys::grey_home)) {
+        pos = col = scroll = 0;
+      } else if (is_key(key, keys::end, keys::grey_end)) {
+        if (pos + (view - col) > end) {
+          col = end - scroll;
+        } else {
+          scroll = end - view + 1;
+          col = view - 1;
+        }
+        pos = end;
+      } else if (is_key(key, keys::down, keys::grey_down)) {
+        if (hook && hook(field, N, history)) restart = true;
+      } else if (my_isprint(key)) {
+        if (insert_status && pos < end) {
+          // The character in the last position, if any, falls off the end.
+          std::memmove(field + pos + 1, field + pos, size_t(L - pos));
+          if (end < L) ++end;
+        }
+        field[pos] = toasc(key);
+        if (pos < L) {
+          if (pos == end) {
+            field[pos + 1] = '\0';
+            ++end;
+          }
+          advance();
+        }
+      }
+
+      draw_editing(scroll);
+      if (restart) break;
+      key = my_getch_at(row, column + col);
+      if (is_critical(key)) break;
+    }
+    if (!restart) break;
+  }
+
+  put_part_text(row, column, field, view, color_data.menu_bold_color, rest_fill);
+  return key;
+}
+
+void remove_string(string_handle* s) { delete s; }
