@@ -1,0 +1,31 @@
+// The radio settings inside the two information blocks: the digit strings packed four bits per
+// DTMF digit, and the option flags. Every bit and byte not listed here goes back to the radio as
+// it was read, so the codecs only ever change the fields they own.
+//
+// DTMF digit code: "0"-"9" 0-9, "A"-"D" 10-13, "*" 14, "#" 15. A packed string keeps digit i in
+// byte i/2 of its area, high nibble for even i; a count byte holds its length; at most 24 digits.
+#pragma once
+#include <cstdint>
+
+// The digit code of a character (anything but 0-9, A-D and * is 15) and the character of a code.
+uint8_t dtmf_code(char c);
+char dtmf_char(uint8_t code);
+
+// The ten string codecs, between dtmf_info_block and the settings.
+void ani_memory_get();
+void ani_memory_set();
+void dial_memory_get();   // auto_dialer_memory[k] is slot 6 - k
+void dial_memory_set();
+void self_code_get();
+void self_code_set();
+void env_code_get();
+void env_code_set();
+void middle_code_get();
+void middle_code_set();
+
+// Every setting from info_block and dtmf_info_block, decoded in the Read command's order.
+void decode_settings();
+// lcd_display, write_protect, beep and power into info_block (written first by the Write command).
+void encode_info_settings();
+// Every DTMF, user's and miscellaneous setting into dtmf_info_block, in the Write command's order.
+void encode_dtmf_settings();

@@ -1,0 +1,194 @@
+#include "radio/eeprom.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "model/channel.h"
+#include "model/frequency.h"
+#include "platform/clock.h"
+#include "radio/link.h"
+#include "stdpanel/panels.h"
+
+info_block_record info_block;
+dtmf_info_block_record dtmf_info_block;
+uint16_t max_channel = 0;
+
+namespace {
+
+constexpr unsigned write_cycle_ms = 10;  // the EEPROM's longest byte write cycle
+
+// One random read: a dummy write sets the address pointer, a repeated start reads the byte.
+// false at a missing acknowledge, which leaves the bus without a stop (the next transfer starts
+// with its own start).
+bool random_read(unsigned a, uint8_t& value) {
+  uint8_t slave = device_address(a);
+  start();
+  send_byte(slave);
+  if (!isack()) return false;
+  send_byte(uint8_t(a & 0xFF));
+  if (!isack()) return false;
+  start();
+  send_byte(uint8_t(slave | 1));
+  if (!isack()) return false;
+  value = get_byte();
+  stop();
+  return true;
+}
+
+bool byte_write(unsigned a, uint8_t value) {
+  start();
+  send_byte(device_address(a));
+  if (!isack()) return false;
+  send_byte(uint8_t(a & 0xFF));
+  if (!isack()) return false;
+  send_byte(value);
+  if (!isack()) return false;
+  stop();
+  return true;
+}
+
+}  // namespace
+
+uint8_t device_address(unsigned addr) { return uint8_t(0xA0 | ((addr >> 7) & 0x0E)); }
+
+unsigned calc_addr(int number) { return 176 + 8 * unsigned(number); }
+
+int block_read(void* buf, unsigned addr, unsigned len) {
+  auto* out = static_cast<uint8_t*>(buf);
+  for (unsigned i = 0; i < len; ++i)
+    if (!random_read(addr + i, out[i])) return 0;
+  return 1;
+}
+
+int block_write(const void* buf, unsigned addr, unsigned len) {
+  const auto* in = static_cast<const uint8_t*>(buf);
+  for (unsigned i = 0; i < len; ++i) {
+    if (!byte_write(addr + i, in[i])) return 0;
+    delay_ms(write_cycle_ms);
+    uint8_t back = 0;
+    if (!random_read(addr + i, back)) return 0;
+    if (back != in[i]) return 0;
+  }
+  return 1;
+}
+
+uint16_t capacity(uint8_t size1, uint8_t size2) {
+  if (size1 == 0x00 && size2 == 0x49) return 50;
+  if (size1 == 0x01 && size2 == 0x99) return 200;
+  if (size1 == 0x00 && size2 == 0x39) return 40;
+  return 10;
+}
+
+int parse_info_block() {
+  if (!block_read(&info_block, info_block_address, sizeof info_block) &&
+      !block_read(&info_block, info_block_address, sizeof info_block)) {
+    error_panel("The Unit is Not Responding");
+    return 0;
+  }
+  if (info_block.check_byte != 0xA5 &&
+      (!block_read(&info_block, info_block_address, sizeof info_block) ||
+       info_block.check_byte != 0xA5)) {
+    error_panel("The Unit is Not Responding");
+    return 0;
+  }
+  block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block);
+  max_channel = capacity(info_block.size1, info_block.size2);
+  return 1;
+}
+
+// ---- channel blocks -------------------------------------------------------------------------
+//  byte 0  7 used, 6 lock, 5-4 freq_select, 3-0 hundreds of MHz
+//       1  7-4 tens of MHz, 3-0 units of MHz
+//       2  7-4 100 kHz, 3-0 10 kHz
+//       3  nothing
+//       4  7-4 offset 100 kHz, 3-0 offset 10 kHz
+//       5  5-4 offset_select, 3-0 offset MHz (binary)
+//       6  3-2 ctcss (0 none, 1 tone, 3 tone squelch), 1-0 shift (0 none, 1 minus, 2 plus)
+//       7  tone code, 76 - 2 * tone_select
+
+int decode_channel(const uint8_t block[channel_block_size], int number, char* row) {
+  if (!(block[0] & 0x80)) return 0;
+  unsigned freq_select = (block[0] >> 4) & 3;
+  unsigned mhz_100 = block[0] & 15, mhz_10 = block[1] >> 4, mhz_1 = block[1] & 15;
+  unsigned khz_10 = block[2] >> 4, khz_1 = block[2] & 15;
+  unsigned offset_khz_10 = block[4] >> 4, offset_khz_1 = block[4] & 15;
+  unsigned offset_select = (block[5] >> 4) & 3, offset_mhz = block[5] & 15;
+  unsigned ctcss_mode = (block[6] >> 2) & 3, shift = block[6] & 3;
+  unsigned tone = block[7];
+
+  if (mhz_100 > 9 || mhz_10 > 9 || mhz_1 > 9 || khz_10 > 9 || khz_1 > 9) return -1;
+  unsigned mhz = 100 * mhz_100 + 10 * mhz_10 + mhz_1;
+  unsigned khz = 1000 * khz_10 + 100 * khz_1 + 25 * freq_select;
+  if (!is_valid_frequency(mhz, khz)) return -1;
+  unsigned offset_khz = 1000 * offset_khz_10 + 100 * offset_khz_1 + 25 * offset_select;
+  if (offset_khz_10 > 9 || offset_khz_1 > 9 || offset_khz > 9999) return -1;
+  if (ctcss_mode == 2 || shift == 3) return -1;
+  static const char signs[] = {' ', '-', '+'};
+  char sign = signs[shift];
+  if (!validate_both(mhz, khz, sign, offset_mhz, offset_khz)) return -1;
+  if (tone % 2 != 0 || tone > 74) return -1;
+
+  char frequency[16], offset[16];
+  std::snprintf(frequency, sizeof frequency, "%1.1d%1.1d%1.1d.%1.1d%1.1d", mhz_100, mhz_10, mhz_1,
+                khz_10, khz_1);
+  std::snprintf(offset, sizeof offset, "%c%2.2d.%1.1d%1.1d", sign, offset_mhz, offset_khz_10,
+                offset_khz_1);
+  int ctcss_select = ctcss_mode == 3 ? 3 : int(ctcss_mode) + 1;
+  int tone_select = int(74 - tone) / 2 + 1;
+  merge_channel(row, number, frequency, int(freq_select) + 1, offset, int(offset_select) + 1,
+                ctcss_select, tone_select);
+  return 1;
+}
+
+void encode_channel(const char* row, uint8_t block[channel_block_size]) {
+  std::memset(block, 0, channel_block_size);  // also what the unused bits carry
+  if (is_blank_channel(row)) return;          // used 0, lock 0
+
+  // split_channel sets only what the row holds, so every part starts at a default.
+  char frequency[frequency_text_size] = "000.0000";
+  char offset[frequency_text_size] = " 00.0000";
+  int frequency_select = 1, offset_select = 1, ctcss_select = 1, tone_select = 1;
+  split_channel(row, frequency, frequency_select, offset, offset_select, ctcss_select,
+                tone_select);
+
+  auto digit = [](char c) { return uint8_t((c - '0') & 15); };
+  block[0] = uint8_t(0x80 | ((frequency_select - 1) & 3) << 4 | digit(frequency[0]));
+  block[1] = uint8_t(digit(frequency[1]) << 4 | digit(frequency[2]));
+  block[2] = uint8_t(digit(frequency[4]) << 4 | digit(frequency[5]));
+  block[4] = uint8_t(digit(offset[4]) << 4 | digit(offset[5]));
+  unsigned offset_mhz = 0;  // the number from character 1 up to the point
+  for (const char* p = offset + 1; *p >= '0' && *p <= '9'; ++p) offset_mhz = offset_mhz * 10 + unsigned(*p - '0');
+  block[5] = uint8_t(((offset_select - 1) & 3) << 4 | (offset_mhz % 16));
+  unsigned shift = offset[0] == ' ' ? 0 : offset[0] == '-' ? 1 : 2;
+  unsigned ctcss_mode = ctcss_select == 3 ? 3 : unsigned(ctcss_select - 1) & 3;
+  block[6] = uint8_t(ctcss_mode << 2 | shift);
+  block[7] = uint8_t(76 - 2 * tone_select);
+}
+
+int read_channel(int number) {
+  uint8_t block[channel_block_size];
+  if (!block_read(block, calc_addr(number), sizeof block) &&
+      !block_read(block, calc_addr(number), sizeof block)) {
+    diagnostic_error("Read Operation Failed; Channel %d", number);
+    return 0;
+  }
+  char row[channel_row_size];
+  int result = decode_channel(block, number, row);
+  if (result < 0) {
+    diagnostic_error("Invalid Data; Channel %d", number);
+    return 0;
+  }
+  if (result > 0) replace_channel(number, row);
+  return 1;
+}
+
+int write_channel(int number) {
+  uint8_t block[channel_block_size];
+  encode_channel(channel_list[number], block);
+  if (!block_write(block, calc_addr(number), sizeof block) &&
+      !block_write(block, calc_addr(number), sizeof block)) {
+    diagnostic_error("Write Operation Failed; Channel %d", number);
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,92 @@
+// The radio's EEPROM: addressed byte transfers over the writer link, the memory map, the
+// information block with the radio's capacity, and the 8-byte channel blocks with their
+// conversion to and from the channel rows.
+//
+// Memory map (11-bit addresses):
+//     0-15   information block
+//    16-47   not accessed
+//    48-175  DTMF information block
+//   176+8n   channel block of channel n, n = 0 .. max_channel - 1
+//
+// The commands have selected the port, powered the radio and switched xwr on before any of this
+// is used.
+#pragma once
+#include <cstdint>
+
+// The information block, byte for byte as the radio holds it.
+struct info_block_record {
+  uint8_t check_byte;     // 0xA5 when the radio's memory is valid
+  uint8_t write_protect;  // protect option
+  uint8_t lcd_display;    // display option
+  uint8_t dummy1[3];      // reserved
+  uint8_t size1;          // capacity code (highest channel number, BCD), high byte
+  uint8_t size2;          //   low byte
+  uint8_t dummy2[4];      // reserved
+  uint8_t flag_area0;     // beep (bit 0) and power (bit 3)
+  uint8_t flag_area1;     // reserved flags
+  uint8_t flag_area2;
+  uint8_t flag_area3;
+};
+static_assert(sizeof(info_block_record) == 16);
+
+// The DTMF information block: DTMF, user's and miscellaneous settings.
+struct dtmf_info_block_record {
+  uint8_t self_code[2];
+  uint8_t env_code[2];
+  uint8_t dummy1[4];          // reserved
+  uint8_t dial_column[7];     // digit counts of the dial memory slots
+  uint8_t ani_column;         // digit count of the ANI code
+  uint8_t flag_area0;
+  uint8_t flag_area1;
+  uint8_t flag_area2;
+  uint8_t flag_area3;
+  uint8_t middle_code;
+  uint8_t tot_timer;
+  uint8_t dummy2[10];         // reserved
+  uint8_t dial_memory[7][12];  // 24 packed digits per slot
+  uint8_t ani_memory[12];
+};
+static_assert(sizeof(dtmf_info_block_record) == 128);
+
+constexpr unsigned info_block_address = 0;
+constexpr unsigned dtmf_info_block_address = 48;
+constexpr unsigned channel_block_size = 8;
+
+// Read fresh by every command; a Write changes these copies and writes them back, so the radio's
+// reserved bytes survive.
+extern info_block_record info_block;
+extern dtmf_info_block_record dtmf_info_block;
+// Channel blocks the radio holds, from the capacity code of the information block.
+extern uint16_t max_channel;
+
+// Reads `len` bytes from `addr` into buf, each by its own random read. 1 when all were read, 0 at
+// the first missing acknowledge.
+int block_read(void* buf, unsigned addr, unsigned len);
+// Writes `len` bytes from buf to `addr`, each by its own byte write, waiting out the write cycle
+// and reading it back. 1 when all were written and read back equal; 0 at the first missing
+// acknowledge or difference.
+int block_write(const void* buf, unsigned addr, unsigned len);
+
+// EEPROM address of channel `number`'s block.
+unsigned calc_addr(int number);
+// The device address of EEPROM address `addr` (write form; the read form has bit 0 set).
+uint8_t device_address(unsigned addr);
+
+// Reads and checks the information block (one retry each for a failed read and a bad check
+// byte), sets max_channel and reads the DTMF information block. 1 when the radio answered with
+// a valid block; 0 after "The Unit is Not Responding".
+int parse_info_block();
+// The number of channels a capacity code stands for.
+uint16_t capacity(uint8_t size1, uint8_t size2);
+
+// Reads channel `number` into its row of channel_list. 1 when the block was read and is either
+// not in use (the row is left alone) or valid; 0 after its message.
+int read_channel(int number);
+// Writes the row of channel `number` to the radio, verified. 1 when done; 0 after its message.
+int write_channel(int number);
+
+// The conversions under read_channel and write_channel. decode_channel builds the 46-character
+// row into the 47-byte `row`; it returns 0 (block not in use, row untouched), 1 (row filled) or
+// -1 (the block fails a check).
+int decode_channel(const uint8_t block[channel_block_size], int number, char* row);
+void encode_channel(const char* row, uint8_t block[channel_block_size]);

@@ -1,0 +1,41 @@
+// The writer link: the radio's serial EEPROM driven bit by bit through the printer port the
+// MBT-5 writer hangs on. Data register bits: 0 clock (SCL), 1 data to the EEPROM (SDA), 2 xwr,
+// 3 radio power; status bit 7 is the data line read back. The two bus lines are inverted (a set
+// bit pulls the line low). Every line change is one read-modify-write of the data register, so
+// bits 4-7 keep whatever the register held.
+//
+// The commands select the port with set_port, bring the writer up with init, switch xwr on while
+// they talk to the EEPROM and release the port at their end.
+#pragma once
+#include <cstdint>
+
+// I/O base of the selected printer port: data register here, status register at port + 1.
+extern uint16_t port;
+
+// Selects LPT`printer_port` and claims it for the command; a printer_port other than 1-3 leaves
+// `port` as it was. Shows the reason and returns 0 when the port does not exist or cannot be
+// opened; the link is then not driven at all (its writes go nowhere, acknowledges read as
+// missing). 1 when the port is ready.
+int set_port();
+// Ends the command's claim on the port. Shows the reason and returns 0 when the port's backend
+// lost something on the way (the simulated radio could not save its image).
+int release_port();
+
+void xwr_on();     // xwr on, 100 ms
+void xwr_off();    // xwr off, 100 ms
+void power_on();   // radio power on, 3000 ms for the radio to start up
+void power_off();  // radio power off, 1000 ms
+void init();       // xwr_off, power_on, stop: the writer in a known state
+
+void start();  // bus start condition; SCL ends low
+void stop();   // bus stop condition; both lines end released
+// One clock pulse; SCL ends low. (The C library owns the name clock().)
+void clock_pulse();
+// One clock pulse sampling the acknowledge; 1 when the EEPROM pulled SDA low. SDA is not
+// released first: it stays at the last bit sent.
+int isack();
+// 8 bits, most significant first, each put on SDA while SCL is low and clocked.
+void send_byte(unsigned char byte);
+// 8 bits, most significant first, each sampled before its clock pulse. No acknowledge, no extra
+// clock: the caller ends the read with stop.
+unsigned char get_byte();

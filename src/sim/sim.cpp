@@ -1,0 +1,164 @@
+#include "sim/sim.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace {
+constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
+}
+
+std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
+  std::array<uint8_t, eeprom_24c16::size> m;
+  m.fill(0xFF);  // erased cells
+  // Information block, DTMF information block and 200 channel blocks: all zero first.
+  std::memset(&m[0], 0, 16);
+  std::memset(&m[48], 0, 128);
+  std::memset(&m[176], 0, 200 * 8);  // every channel block "not in use"
+
+  m[0] = 0xA5;   // memory valid
+  m[1] = 0x5A;   // protect on
+  m[2] = 0x96;   // channel display
+  m[6] = 0x01;   // highest channel 199, in BCD
+  m[7] = 0x99;
+  m[12] = 0x00;  // beep on, low power
+
+  uint8_t* d = &m[48];
+  // Self code and environmental code 000, every digit count 0.
+  d[16] = 0xF5;  // group call, battery save, scan, CTCSS change, power change, monitor; no BCL
+  d[17] = 0x00;  // burst time 50 ms, first-digit wait 0.1 s, DTMF call off, ANI disabled
+  d[18] = 0x14;  // first digit 50 ms, answer with self code, answer permitted
+  d[20] = 0x0F;  // middle code #
+  d[21] = 0x00;  // no time-out
+  return m;
+}
+
+bool sim_radio::load(const std::string& path, std::string& error) {
+  image_path = path;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    if (errno != ENOENT) {
+      error = path + ": " + std::strerror(errno);
+      return false;
+    }
+    chip.memory = empty_image();
+    return save(error);
+  }
+  std::array<uint8_t, eeprom_24c16::size> m;
+  size_t n = std::fread(m.data(), 1, m.size(), f);
+  bool more = std::fgetc(f) != EOF;
+  bool failed = std::ferror(f);
+  std::fclose(f);
+  if (failed) {
+    error = path + ": read error";
+    return false;
+  }
+  if (n != m.size() || more) {
+    error = path + ": not a 2048-byte EEPROM image";
+    return false;
+  }
+  chip.memory = m;
+  return true;
+}
+
+bool sim_radio::save(std::string& error) {
+  if (image_path.empty()) return true;
+  std::string temp = image_path + ".tmp";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) {
+    error = temp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = std::fwrite(chip.memory.data(), 1, chip.memory.size(), f) == chip.memory.size();
+  ok = (std::fflush(f) == 0) && ok;
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok || std::rename(temp.c_str(), image_path.c_str()) != 0) {
+    error = image_path + ": image not saved (" + std::strerror(errno) + ")";
+    std::remove(temp.c_str());
+    return false;
+  }
+  ++saves;
+  return true;
+}
+
+void sim_radio::reset_counts() {
+  chip.bytes_received = 0;
+  chip.bytes_committed = 0;
+  data_writes = data_reads = status_reads = 0;
+}
+
+uint16_t sim_radio::lpt_base(int n, std::string& why) {
+  if (n < 1 || n > 3) {
+    why = "Printer Port Must Be LPT1, LPT2 or LPT3";
+    return 0;
+  }
+  return lpt_bases[n - 1];
+}
+
+port_device* sim_radio::claim(uint16_t base, std::string& error) {
+  for (uint16_t b : lpt_bases)
+    if (b == base) {
+      ++claims;
+      return this;
+    }
+  error = "No Printer Port At This Address";
+  return nullptr;
+}
+
+bool sim_radio::release(port_device*, std::string& error) {
+  ++releases;
+  return save(error);
+}
+
+void sim_radio::write_data(uint8_t value) {
+  ++data_writes;
+  data = value;
+  chip.set_power(radio_present && power());
+  bool before = sda_line();
+  trace.record(scl_line(), before, power());
+  chip.bus(scl_line(), before, clock_now_us());
+  // The EEPROM answers a falling clock edge by changing what it drives; show that as its own
+  // step after the edge.
+  trace.record(scl_line(), sda_line(), power());
+}
+
+uint8_t sim_radio::read_data() {
+  ++data_reads;
+  return data;
+}
+
+uint8_t sim_radio::read_status() {
+  ++status_reads;
+  // The writer's other status pins are unconnected and read high.
+  return uint8_t((sda_line() ? 0x80 : 0x00) | 0x7F);
+}
+
+namespace {
+std::unique_ptr<sim_radio> program_radio;
+}
+
+bool sim_open(const std::string& image_path, std::string& error) {
+  auto radio = std::make_unique<sim_radio>();
+  if (!radio->load(image_path, error)) return false;
+  set_port_backend(radio.get());
+  program_radio = std::move(radio);
+  return true;
+}
+
+void sim_close() {
+  if (!program_radio) return;
+  set_port_backend(nullptr);
+  program_radio.reset();
+}
+
+sim_radio* sim_instance() { return program_radio.get(); }
+
+bool sim_trace(const std::string& vcd_path, std::string& error) {
+  if (!program_radio) {
+    error = "no simulated radio";
+    return false;
+  }
+  return program_radio->trace.open(vcd_path, error);
+}

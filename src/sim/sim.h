@@ -1,0 +1,74 @@
+// The simulated radio: an MBT-5 writer on the printer port, the radio's power and its 24C16
+// EEPROM, plugged in as the printer-port backend in place of the hardware.
+//
+// The writer is passive: every data-register write sets the lines, data bit 0 pulls SCL low,
+// bit 1 pulls SDA low, bit 3 powers the radio, and status bit 7 reads the SDA line. What xwr
+// does inside the writer is not modelled; the bus reaches the EEPROM while the radio has power.
+// The simulated writer answers on each of LPT1-LPT3.
+//
+// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing
+// and saved whenever a command releases the port.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+#include "sim/eeprom24c16.h"
+#include "sim/vcd.h"
+
+struct sim_radio : port_backend, port_device {
+  eeprom_24c16 chip;
+  bool radio_present = true;  // false: the writer is there, no radio behind it
+  std::string image_path;     // empty: memory only, nothing saved
+  vcd_trace trace;            // records while open
+
+  // Register accesses so far, for measurements.
+  unsigned long data_writes = 0, data_reads = 0, status_reads = 0;
+  unsigned long claims = 0, releases = 0, saves = 0;
+
+  // An empty 200-channel radio with every setting at its value at load.
+  static std::array<uint8_t, eeprom_24c16::size> empty_image();
+
+  sim_radio() { chip.memory = empty_image(); }
+
+  // Takes the image from `path`, or creates it there when it does not exist. A file of any other
+  // size is refused and left alone.
+  bool load(const std::string& path, std::string& error);
+  // Writes the image back (beside the file first, then renamed over it).
+  bool save(std::string& error);
+
+  // Arms nothing, clears the fault counters: faults count from here.
+  void reset_counts();
+
+  uint8_t data_register() const { return data; }
+  bool power() const { return data & 0x08; }
+  // SDA as the wire carries it: high unless the writer or the EEPROM pulls it low.
+  bool sda_line() const { return !(data & 0x02) && !chip.sda_pulled_low(); }
+  bool scl_line() const { return !(data & 0x01); }
+
+  // port_backend
+  uint16_t lpt_base(int n, std::string& why) override;
+  port_device* claim(uint16_t base, std::string& error) override;
+  bool release(port_device* device, std::string& error) override;
+  // port_device
+  void write_data(uint8_t value) override;
+  uint8_t read_data() override;
+  uint8_t read_status() override;
+
+ private:
+  uint8_t data = 0;  // the data register: every line released, radio off
+};
+
+// ---- the program's simulated radio (--simulate IMAGE) ---------------------------------------
+// Opens IMAGE (creating it when missing) and installs the simulated radio as the printer-port
+// backend. false and the reason when the image cannot be read or created.
+bool sim_open(const std::string& image_path, std::string& error);
+// Uninstalls it (the real ports come back) and forgets it.
+void sim_close();
+// The installed simulated radio, or null.
+sim_radio* sim_instance();
+// Starts recording the bus into a VCD file (SCL, SDA, power); false and the reason when the file
+// cannot be written or no simulated radio is installed.
+bool sim_trace(const std::string& vcd_path, std::string& error);
