@@ -1,0 +1,282 @@
+// The writer link as register sequences: a recording port stands in for the printer port and
+// logs every register access in order.
+#include "radio/link.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "model/settings.h"
+#include "platform/clock.h"
+#include "platform/port.h"
+#include "stdpanel/panels.h"
+
+namespace {
+
+struct access {
+  char kind;      // 'w' data written, 'r' data read, 's' status read
+  uint8_t value;  // what was written or read
+};
+
+struct recording_port : port_backend, port_device {
+  uint16_t bases[3] = {0x378, 0x278, 0x3BC};  // what the port table holds for LPT1-LPT3
+  uint16_t claimed_base = 0;
+  int claims = 0, releases = 0;
+  uint8_t data = 0;                  // the data register
+  std::deque<uint8_t> status_script;  // status register values, in order; then 0xFF
+  std::vector<access> log;
+
+  uint16_t lpt_base(int n, std::string& why) override {
+    if (bases[n - 1] == 0) why = "Printer Port LPT" + std::to_string(n) + " Not Found";
+    return bases[n - 1];
+  }
+  port_device* claim(uint16_t base, std::string&) override {
+    claimed_base = base;
+    ++claims;
+    return this;
+  }
+  bool release(port_device*, std::string&) override {
+    ++releases;
+    return true;
+  }
+  void write_data(uint8_t v) override {
+    data = v;
+    log.push_back({'w', v});
+  }
+  uint8_t read_data() override {
+    log.push_back({'r', data});
+    return data;
+  }
+  uint8_t read_status() override {
+    uint8_t s = 0xFF;
+    if (!status_script.empty()) {
+      s = status_script.front();
+      status_script.pop_front();
+    }
+    log.push_back({'s', s});
+    return s;
+  }
+
+  std::vector<uint8_t> writes() const {
+    std::vector<uint8_t> w;
+    for (const access& a : log)
+      if (a.kind == 'w') w.push_back(a.value);
+    return w;
+  }
+  // The lines after every data write: "S" SCL then SDA, each 'h' released or 'l' pulled low.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> l;
+    for (uint8_t w : writes())
+      l.push_back(std::string(1, w & 0x01 ? 'l' : 'h') + (w & 0x02 ? 'l' : 'h'));
+    return l;
+  }
+};
+
+class link_test : public ::testing::Test {
+ protected:
+  recording_port fake;
+  panel_recorder panels;
+
+  void SetUp() override {
+    set_virtual_clock(true);
+    set_panel_recorder(&panels);
+    set_port_backend(&fake);
+    port = 0;
+    printer_port = 1;
+  }
+  void TearDown() override {
+    set_port_backend(nullptr);
+    set_panel_recorder(nullptr);
+    set_virtual_clock(false);
+  }
+  void select(int lpt) {
+    printer_port = lpt;
+    ASSERT_EQ(set_port(), 1);
+    fake.log.clear();
+  }
+};
+
+TEST_F(link_test, printer_port_selects_its_base_and_status_is_read_at_base_plus_one) {
+  select(2);
+  EXPECT_EQ(port, 0x278);
+  EXPECT_EQ(fake.claimed_base, 0x278);
+
+  // Only the claimed port's two registers answer.
+  port_out(0x378, 0x55);
+  port_out(0x279, 0x55);
+  EXPECT_EQ(port_in(0x378), 0xFF);
+  EXPECT_TRUE(fake.log.empty());
+
+  fake.status_script = {0x12};
+  EXPECT_EQ(port_in(0x279), 0x12);
+  port_out(0x278, 0x5A);
+  ASSERT_EQ(fake.log.size(), 2u);
+  EXPECT_EQ(fake.log[0].kind, 's');
+  EXPECT_EQ(fake.log[1].kind, 'w');
+  EXPECT_EQ(fake.data, 0x5A);
+}
+
+TEST_F(link_test, printer_port_outside_one_to_three_leaves_the_port_as_it_was) {
+  select(3);
+  for (int bad : {0, 4, -1}) {
+    printer_port = bad;
+    EXPECT_EQ(set_port(), 1) << bad;
+    EXPECT_EQ(port, 0x3BC) << bad;
+  }
+  EXPECT_TRUE(panels.errors.empty());
+}
+
+TEST_F(link_test, a_port_the_table_holds_as_zero_is_refused_and_never_driven) {
+  fake.bases[1] = 0;
+  printer_port = 2;
+  EXPECT_EQ(set_port(), 0);
+  ASSERT_EQ(panels.errors.size(), 1u);
+  EXPECT_EQ(panels.errors[0], "Printer Port LPT2 Not Found");
+  EXPECT_EQ(fake.claims, 0);
+
+  // A command that went on regardless would find nothing answering and drive nothing.
+  init();
+  start();
+  send_byte(0xA0);
+  EXPECT_EQ(isack(), 0);
+  stop();
+  EXPECT_TRUE(fake.log.empty());
+}
+
+TEST_F(link_test, an_invalid_printer_port_with_no_port_selected_yet_is_refused) {
+  printer_port = 9;
+  EXPECT_EQ(set_port(), 0);
+  EXPECT_EQ(panels.errors.size(), 1u);
+  EXPECT_EQ(fake.claims, 0);
+}
+
+TEST_F(link_test, release_ends_the_claim_and_the_next_command_claims_again) {
+  select(1);
+  EXPECT_EQ(release_port(), 1);
+  EXPECT_EQ(fake.releases, 1);
+  port_out(0x378, 0x01);
+  EXPECT_TRUE(fake.log.empty());
+  select(1);
+  EXPECT_EQ(fake.claims, 2);
+}
+
+TEST_F(link_test, init_clears_xwr_powers_the_radio_stops_the_bus_and_keeps_bits_4_to_7) {
+  for (uint8_t before : {0x00, 0xA7, 0xFF, 0x5C}) {
+    SCOPED_TRACE(before);
+    select(1);
+    fake.data = before;
+    uint64_t t0 = clock_now_ms();
+    init();
+    EXPECT_EQ(fake.data, uint8_t((before & 0xF0) | 0x08));
+    EXPECT_EQ(clock_now_ms() - t0, 3100u);  // xwr off 100 ms, power up 3000 ms
+    // Every write is preceded by its read: one read-modify-write per line change.
+    ASSERT_EQ(fake.log.size() % 2, 0u);
+    for (size_t i = 0; i < fake.log.size(); i += 2) {
+      EXPECT_EQ(fake.log[i].kind, 'r');
+      EXPECT_EQ(fake.log[i + 1].kind, 'w');
+      EXPECT_EQ(fake.log[i + 1].value & 0xF0, before & 0xF0);
+    }
+    // xwr off, power on, then the four steps of the stop condition.
+    EXPECT_EQ(fake.writes().size(), 6u);
+  }
+}
+
+TEST_F(link_test, control_lines_change_one_bit_and_wait) {
+  struct row {
+    void (*fn)();
+    uint8_t before, after;
+    unsigned ms;
+  };
+  const row rows[] = {
+      {xwr_on, 0x90, 0x94, 100},
+      {xwr_off, 0x9F, 0x9B, 100},
+      {power_on, 0x61, 0x69, 3000},
+      {power_off, 0x6E, 0x66, 1000},
+  };
+  for (const row& r : rows) {
+    select(1);
+    fake.data = r.before;
+    uint64_t t0 = clock_now_ms();
+    r.fn();
+    EXPECT_EQ(fake.data, r.after);
+    EXPECT_EQ(fake.writes().size(), 1u);
+    EXPECT_EQ(clock_now_ms() - t0, r.ms);
+  }
+}
+
+TEST_F(link_test, start_and_stop_are_the_bus_conditions) {
+  select(1);
+  fake.data = 0xF3;  // both lines pulled low
+  start();
+  // SDA released, SCL released, SDA falls while SCL is high, SCL low.
+  EXPECT_EQ(fake.lines(), (std::vector<std::string>{"lh", "hh", "hl", "ll"}));
+  fake.log.clear();
+  stop();
+  // SCL low, SDA low, SCL high, SDA rises while SCL is high.
+  EXPECT_EQ(fake.lines(), (std::vector<std::string>{"ll", "ll", "hl", "hh"}));
+  EXPECT_EQ(fake.data, 0xF0);
+}
+
+TEST_F(link_test, send_byte_A1_puts_each_bit_on_sda_while_scl_is_low_and_clocks_it) {
+  select(1);
+  fake.data = 0x51;  // SCL low, as start and isack leave it
+  send_byte(0xA1);
+  const std::string sda = "hlhllllh";  // bits 7..0 of 1010 0001
+  std::vector<std::string> expected;
+  for (char level : sda)
+    for (char scl : std::string("llhl")) expected.push_back(std::string(1, scl) + level);
+  EXPECT_EQ(fake.lines(), expected);
+  for (uint8_t w : fake.writes()) EXPECT_EQ(w & 0xFC, 0x50);
+}
+
+TEST_F(link_test, get_byte_samples_before_each_clock_pulse) {
+  select(1);
+  fake.data = 0x01;
+  // Status bit 7 as 1 0 1 0 0 0 0 1; the other status bits are noise.
+  fake.status_script = {0x80 | 0x2A, 0x00 | 0x55, 0x80, 0x7F, 0x00, 0x10, 0x00, 0x80 | 0x7F};
+  EXPECT_EQ(get_byte(), 0xA1);
+  // Eight times: sample (with SCL low), then a pulse of three line changes.
+  std::string kinds;
+  for (const access& a : fake.log)
+    if (a.kind != 'r') kinds += a.kind;
+  EXPECT_EQ(kinds, "swwwswwwswwwswwwswwwswwwswwwswww");
+  std::vector<std::string> scl;
+  for (const std::string& l : fake.lines()) scl.push_back(l.substr(0, 1));
+  for (size_t i = 0; i < scl.size(); i += 3)
+    EXPECT_EQ(scl[i] + scl[i + 1] + scl[i + 2], "lhl");
+}
+
+TEST_F(link_test, isack_samples_sda_while_scl_is_high_without_releasing_it) {
+  struct row {
+    uint8_t status;
+    int ack;
+  };
+  for (row r : {row{0x00, 1}, row{0x7F, 1}, row{0x80, 0}, row{0xFF, 0}}) {
+    select(1);
+    fake.data = 0x02;  // the last bit sent was 0: SDA held low
+    fake.status_script = {r.status};
+    EXPECT_EQ(isack(), r.ack);
+    // SCL low, SCL high, sample, SCL low; SDA untouched throughout.
+    std::vector<char> kinds;
+    for (const access& a : fake.log)
+      if (a.kind != 'r') kinds.push_back(a.kind);
+    EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "wwsw");
+    EXPECT_EQ(fake.lines(), (std::vector<std::string>{"ll", "hl", "ll"}));
+  }
+}
+
+TEST_F(link_test, the_bus_functions_never_wait) {
+  select(1);
+  uint64_t t0 = clock_now_us();
+  start();
+  send_byte(0x3C);
+  isack();
+  get_byte();
+  clock_pulse();
+  stop();
+  EXPECT_EQ(clock_now_us(), t0);
+}
+
+}  // namespace
