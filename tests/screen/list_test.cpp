@@ -67,10 +67,10 @@ struct list_fixture {
     if (d) remove_dialog(d);
   }
   void open(const std::vector<const char*>& items, int count, int& start, int& selected,
-            const char* prefix = nullptr) {
+            const char* prefix = nullptr, int width = 48) {
     d = create_dialog(dialog_row, dialog_col, 14, 60, "CHANNELS", critical.data(),
                       int(critical.size()));
-    l = create_list(d, 2, 1, rows, 48, items.data(), count, &start, &selected, prefix);
+    l = create_list(d, 2, 1, rows, width, items.data(), count, &start, &selected, prefix);
   }
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) rec.keys.push_back(k);
@@ -243,6 +243,25 @@ TEST(ListTypeAhead, ApplesAndBananas) {
     EXPECT_EQ(f.rec.cursors.back().row, first_row + cases[i].selected - 1);
     EXPECT_EQ(f.rec.cursors.back().col, text_col + cases[i].typed);
   }
+}
+
+TEST(ListTypeAhead, TypedTextNeverOutgrowsTheTextWidth) {
+  // Width 6: four text columns, so at most three typed characters count; later ones replace
+  // the last.
+  std::vector<const char*> list{"abcdefgh", "abcx"};
+  list_fixture f;
+  int start = 1, selected = 1;
+  f.open(list, 2, start, selected, nullptr, 6);
+  f.type("abcdef");
+  f.keys({keys::esc});
+  dialog_list(f.l);
+  EXPECT_EQ(f.rec.cursors.back().col, text_col + 3);
+  EXPECT_EQ(selected, 1);
+  f.type("abcdx");  // "abcd", then "abcx"
+  f.keys({keys::esc});
+  dialog_list(f.l);
+  EXPECT_EQ(selected, 2);
+  EXPECT_EQ(f.rec.cursors.back().col, text_col + 3);
 }
 
 TEST(ListTypeAhead, MatchBelowTheViewScrollsItToTheLastRow) {

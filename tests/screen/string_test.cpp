@@ -87,6 +87,8 @@ TEST(FieldEditing, Cases) {
       // Insert and overwrite in a full field of size 5.
       {"abcde insert", "abcde", 5, 10, 1, {keys::right, k('x')}, "axbcd", 2},
       {"abcde overwrite", "abcde", 5, 10, 0, {keys::right, k('x')}, "axcde", 2},
+      {"abcde insert then End", "abcde", 5, 10, 1, {keys::right, k('x'), keys::end, keys::right},
+       "axbcd", 4},
       {"short field insert", "ac", 5, 10, 1, {keys::right, k('b')}, "abc", 2},
       {"short field append", "ab", 5, 10, 1, {keys::end, k('c'), k('d')}, "abcd", 4},
       {"typing past the size replaces the last", "", 3, 10, 1, {k('a'), k('b'), k('c'), k('d'), k('e')},
