@@ -1,0 +1,535 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/cp437.h"
+#include "platform/keydecode.h"
+#include "platform/signals.h"
+
+// ---- Screen writer ----
+
+namespace {
+
+// BIOS colour numbers (blue is 1, red 4) in ANSI order (red is 1, blue 4).
+constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// UTF-8 glyphs of the 256 code page 437 characters, made once.
+const std::string& glyph(uint8_t ch) {
+  static const struct table {
+    std::string g[256];
+    table() {
+      for (int i = 0; i < 256; ++i) g[i] = cp437_utf8(uint8_t(i));
+    }
+  } t;
+  return t.g[ch];
+}
+
+void append_number(std::string& out, int n) {
+  char b[12];
+  int len = 0;
+  do {
+    b[len++] = char('0' + n % 10);
+    n /= 10;
+  } while (n);
+  while (len) out += b[--len];
+}
+
+bool same_cell(const screen_element& a, const screen_element& b) {
+  return a.ch == b.ch && a.attr == b.attr;
+}
+
+}  // namespace
+
+screen_writer::screen_writer(terminal_caps caps) : caps_(std::move(caps)) {}
+
+void screen_writer::set_size(int rows, int cols) {
+  rows_ = rows > 0 ? rows : screen_rows;
+  cols_ = cols > 0 ? cols : screen_cols;
+  invalidate();
+}
+
+void screen_writer::invalidate() {
+  shown_valid_ = false;
+  notice_shown_ = false;
+  pen_valid_ = false;
+  row_ = col_ = -1;
+  cursor_visible_ = cursor_block_ = -1;
+}
+
+screen_writer::rendition screen_writer::rendition_of(uint8_t attr) const {
+  rendition r;
+  r.blink = attr & 0x80;
+  if (caps_.mono) {
+    // The monochrome adapter's reading of an attribute: a background is reverse video,
+    // foreground 1 on black is underlined, the intensity bit is bold.
+    r.reverse = attr & 0x70;
+    r.underline = !r.reverse && (attr & 0x07) == 1;
+    r.bold = attr & 0x08;
+    return r;
+  }
+  r.fg = ansi_colour[attr & 7];
+  if (attr & 8) {
+    if (caps_.colors >= 16)
+      r.fg += 8;
+    else
+      r.bold = true;
+  }
+  r.bg = ansi_colour[(attr >> 4) & 7];
+  return r;
+}
+
+void screen_writer::move_to(int row, int col, std::string& out) {
+  if (row == row_ && col == col_) return;
+  if (row == row_ && col_ >= 0 && col > col_) {
+    out += "\033[";
+    if (col - col_ > 1) append_number(out, col - col_);
+    out += 'C';
+  } else {
+    out += "\033[";
+    append_number(out, row + 1);
+    if (col > 0) {
+      out += ';';
+      append_number(out, col + 1);
+    }
+    out += 'H';
+  }
+  row_ = row;
+  col_ = col;
+}
+
+void screen_writer::set_rendition(const rendition& r, std::string& out) {
+  if (pen_valid_ && r == pen_) return;
+  std::string p;
+  auto param = [&p](int n) {
+    if (!p.empty()) p += ';';
+    append_number(p, n);
+  };
+  if (!pen_valid_ || caps_.mono) {
+    // From a known start. A monochrome terminal may not know the "off" forms, so it always
+    // starts over.
+    param(0);
+    if (r.bold) param(1);
+    if (r.underline) param(4);
+    if (r.blink) param(5);
+    if (r.reverse) param(7);
+    if (r.fg >= 0) param(r.fg < 8 ? 30 + r.fg : 90 + r.fg - 8);
+    if (r.bg >= 0) param(40 + r.bg);
+  } else {
+    if (r.bold != pen_.bold) param(r.bold ? 1 : 22);
+    if (r.blink != pen_.blink) param(r.blink ? 5 : 25);
+    if (r.fg != pen_.fg) param(r.fg < 8 ? 30 + r.fg : 90 + r.fg - 8);
+    if (r.bg != pen_.bg) param(40 + r.bg);
+  }
+  out += "\033[";
+  out += p;
+  out += 'm';
+  pen_ = r;
+  pen_valid_ = true;
+}
+
+void screen_writer::place_cursor(const cursor_state& cursor, std::string& out) {
+  bool visible = !(cursor.shape & 0x2000) && cursor.row >= 0 && cursor.row < screen_rows &&
+                 cursor.col >= 0 && cursor.col < screen_cols;
+  if (!visible) {
+    if (cursor_visible_ != 0) out += caps_.hide;
+    cursor_visible_ = 0;
+    return;
+  }
+  move_to(cursor.row, cursor.col, out);
+  // BIOS shape: start scan line high, end line low. A cursor starting in the upper half of
+  // the cell is a block (0x0007, 0x000C), one in the lower half an underline (0x0607, 0x0B0C).
+  int start = (cursor.shape >> 8) & 0x1F, end = cursor.shape & 0x1F;
+  int block = start * 2 <= end ? 1 : 0;
+  bool reshow = cursor_visible_ != 1;
+  if (reshow) out += caps_.show;
+  // Showing may reset the shape (xterm stops the blinking, tmux and the console go back to the
+  // normal cursor), so the shape follows every show.
+  if (reshow || block != cursor_block_) {
+    if (!caps_.shape_block.empty())
+      out += block ? caps_.shape_block : caps_.shape_underline;
+    else if (block)
+      out += caps_.very_visible;
+    else if (!reshow)
+      out += caps_.show;
+  }
+  cursor_visible_ = 1;
+  cursor_block_ = block;
+}
+
+void screen_writer::show_notice(std::string& out) {
+  std::string text = "The terminal must be at least 80 x 25 (it is ";
+  append_number(text, cols_);
+  text += " x ";
+  append_number(text, rows_);
+  text += ")";
+  if (int(text.size()) > cols_) text.resize(size_t(cols_));
+  out += "\033[0m\033[H\033[2J";
+  out += text;
+  out += caps_.hide;
+  notice_shown_ = true;
+  pen_valid_ = false;
+  row_ = col_ = -1;
+  cursor_visible_ = 0;
+}
+
+void screen_writer::frame(const screen_element* cells, const cursor_state& cursor,
+                          std::string& out) {
+  if (too_small()) {
+    if (!notice_shown_) show_notice(out);
+    shown_valid_ = false;
+    return;
+  }
+  if (!shown_valid_) {
+    out += "\033[0m\033[H\033[2J";  // the margin beyond 80 x 25 in the terminal's own colours
+    pen_valid_ = false;
+    row_ = col_ = -1;
+  }
+  // With auto-margins and no pending-wrap state the bottom-right cell would scroll the screen.
+  bool skip_last = caps_.wrap_scrolls && rows_ == screen_rows && cols_ == screen_cols;
+  for (int r = 0; r < screen_rows; ++r) {
+    for (int c = 0; c < screen_cols; ++c) {
+      int i = r * screen_cols + c;
+      if (shown_valid_ && same_cell(cells[i], shown_[i])) continue;
+      shown_[i] = cells[i];
+      if (skip_last && i == screen_rows * screen_cols - 1) continue;
+      move_to(r, c, out);
+      set_rendition(rendition_of(cells[i].attr), out);
+      // The monochrome adapter shows nothing for black on black.
+      bool invisible = caps_.mono && (cells[i].attr & 0x77) == 0;
+      out += invisible ? glyph(' ') : glyph(cells[i].ch);
+      // Past the last column the terminal's cursor is in a state not worth predicting.
+      if (++col_ >= screen_cols) row_ = col_ = -1;
+    }
+  }
+  shown_valid_ = true;
+  place_cursor(cursor, out);
+}
+
+// ---- The terminal ----
+
+namespace {
+
+struct terminal_backend final : screen_backend {
+  screen_writer writer;
+  bool mono = false;
+  std::string out;                  // the bytes of one present, sent in one write
+  std::string input;                // bytes read from the terminal, not yet decoded
+  uint64_t input_at_ms = 0;         // when input last grew: the escape delay runs from there
+  std::deque<uint16_t> ready;       // decoded keys not yet taken
+  screen_element last[screen_rows * screen_cols] = {};  // the last frame, for repainting
+  cursor_state last_cursor;
+
+  void present(const screen_element* cells, const cursor_state& cursor) override;
+  uint16_t get_key() override;
+  uint16_t poll_key() override;
+  bool monochrome() const override { return mono; }
+
+  void check_window();
+  void decode_input();
+  void read_input(int timeout_ms);
+};
+
+terminal_backend backend;
+std::atomic<bool> is_open{false};   // lock-free, so the signal handlers may test it
+struct termios saved_termios;       // the terminal's modes before we came, restored on close
+char leave_seq[512];                // the bytes that give the terminal back, ready for a handler
+size_t leave_len = 0;
+uint64_t bytes_written = 0;
+const int in_fd = STDIN_FILENO, out_fd = STDOUT_FILENO;
+
+uint64_t now_ms() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Writes all of data to the terminal. A terminal that is gone takes nothing more; its input
+// ends too, and the key wait shuts the program down.
+void send(const char* data, size_t len) {
+  while (len) {
+    ssize_t n = write(out_fd, data, len);
+    if (n > 0) {
+      data += n;
+      len -= size_t(n);
+      bytes_written += uint64_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{out_fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+
+void terminal_size(int& rows, int& cols) {
+  winsize ws{};
+  if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row && ws.ws_col) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  } else {
+    rows = screen_rows;
+    cols = screen_cols;
+  }
+}
+
+void terminal_backend::check_window() {
+  if (!take_window_resized()) return;
+  int rows, cols;
+  terminal_size(rows, cols);
+  writer.set_size(rows, cols);
+  out.clear();
+  writer.frame(last, last_cursor, out);
+  send(out.data(), out.size());
+}
+
+void terminal_backend::present(const screen_element* cells, const cursor_state& cursor) {
+  if (!is_open) return;
+  run_pending_shutdown();
+  check_window();
+  std::memcpy(last, cells, sizeof last);
+  last_cursor = cursor;
+  out.clear();
+  writer.frame(cells, cursor, out);
+  if (!out.empty()) send(out.data(), out.size());
+}
+
+// Turns the bytes read so far into keys, as far as they go.
+void terminal_backend::decode_input() {
+  while (!input.empty()) {
+    bool more = now_ms() - input_at_ms < uint64_t(escape_delay_ms);
+    decoded_key d = decode_key(input, more);
+    if (d.status == decode_status::need_more) return;
+    if (d.status == decode_status::key) ready.push_back(d.code);
+    input.erase(0, d.used);
+  }
+}
+
+// Waits up to timeout_ms (-1: for ever) for input or a signal and reads what came.
+void terminal_backend::read_input(int timeout_ms) {
+  pollfd p[2] = {{in_fd, POLLIN, 0}, {signal_wake_fd(), POLLIN, 0}};
+  int n = poll(p, p[1].fd >= 0 ? 2 : 1, timeout_ms);
+  if (n <= 0) return;  // timeout, or a signal: the caller looks again
+  if (p[1].revents) drain_signal_wake_fd();
+  if (!p[0].revents) return;
+  char buf[256];
+  ssize_t got = read(in_fd, buf, sizeof buf);
+  if (got > 0) {
+    input.append(buf, size_t(got));
+    input_at_ms = now_ms();
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    shutdown_now(SIGHUP);  // the terminal is gone
+  }
+}
+
+uint16_t terminal_backend::get_key() {
+  for (;;) {
+    if (!is_open) return 0x011B;
+    run_pending_shutdown();
+    check_window();
+    decode_input();
+    // Keys typed while only the too-small notice shows would act on a screen nobody sees.
+    if (writer.too_small()) ready.clear();
+    if (!ready.empty()) {
+      uint16_t k = ready.front();
+      ready.pop_front();
+      return k;
+    }
+    int timeout = -1;
+    if (!input.empty()) {
+      uint64_t waited = now_ms() - input_at_ms;
+      timeout = waited >= uint64_t(escape_delay_ms) ? 0 : int(escape_delay_ms - waited);
+    }
+    read_input(timeout);
+  }
+}
+
+uint16_t terminal_backend::poll_key() {
+  if (!is_open) return 0;
+  run_pending_shutdown();
+  check_window();
+  read_input(0);
+  decode_input();
+  if (writer.too_small()) ready.clear();
+  return ready.empty() ? 0 : ready.front();
+}
+
+// ---- Opening ----
+
+// A terminfo string without its padding delays ("$<5>"), which only matter to real serial
+// terminals and would otherwise be sent literally.
+std::string strip_padding(const char* s) {
+  std::string r;
+  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return r;
+  for (const char* p = s; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* q = std::strchr(p, '>');
+      if (q) {
+        p = q;
+        continue;
+      }
+    }
+    r += *p;
+  }
+  return r;
+}
+
+void add_leave(const std::string& s) {
+  if (leave_len + s.size() > sizeof leave_seq) return;
+  std::memcpy(leave_seq + leave_len, s.data(), s.size());
+  leave_len += s.size();
+}
+
+// What terminfo tells about the terminal, copied out before the entry is freed.
+struct terminal_description {
+  terminal_caps caps;
+  std::string enter;  // alternate screen and keypad transmit on
+  std::string leave;  // all of it undone
+};
+
+bool describe_terminal(const char* term, terminal_description& d, std::string& error);
+
+}  // namespace
+
+bool terminal_open(std::string& error) {
+  if (is_open) return true;
+  if (!isatty(in_fd)) {
+    error = "standard input is not a terminal";
+    return false;
+  }
+  if (!isatty(out_fd)) {
+    error = "standard output is not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == 0) {
+    error = "TERM is not set, so the terminal type is unknown";
+    return false;
+  }
+  terminal_description d;
+  if (!describe_terminal(term, d, error)) return false;
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color && *no_color) d.caps.mono = true;
+
+  struct termios raw;
+  if (tcgetattr(in_fd, &saved_termios) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+  raw = saved_termios;
+  raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag = (raw.c_cflag & ~tcflag_t(CSIZE | PARENB)) | CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(in_fd, TCSANOW, &raw) != 0) {
+    error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
+    return false;
+  }
+
+  leave_len = 0;
+  add_leave(d.leave);
+  backend.writer = screen_writer(d.caps);
+  backend.mono = d.caps.mono;
+  backend.input.clear();
+  backend.ready.clear();
+  int rows, cols;
+  terminal_size(rows, cols);
+  backend.writer.set_size(rows, cols);
+
+  install_signal_handlers();
+  take_window_resized();  // a change before now is in the size just read
+  static bool at_exit = false;
+  if (!at_exit) {
+    std::atexit(terminal_close);
+    at_exit = true;
+  }
+  is_open = true;
+  send(d.enter.data(), d.enter.size());
+  return true;
+}
+
+void terminal_close() {
+  if (!is_open.exchange(false)) return;
+  // Only write() and tcsetattr(): this runs inside signal handlers too.
+  const char* p = leave_seq;
+  size_t len = leave_len;
+  while (len) {
+    ssize_t n = write(out_fd, p, len);
+    if (n > 0) {
+      p += n;
+      len -= size_t(n);
+      bytes_written += uint64_t(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  tcsetattr(in_fd, TCSANOW, &saved_termios);
+}
+
+screen_backend* terminal_screen() { return is_open ? &backend : nullptr; }
+
+uint64_t terminal_bytes_written() { return bytes_written; }
+
+// Last, so that the terminfo header's macros (it defines "lines", "columns", ...) stay out of
+// the code above.
+#include <curses.h>
+#include <term.h>
+
+namespace {
+
+bool describe_terminal(const char* term, terminal_description& d, std::string& error) {
+  int err = 0;
+  TERMINAL* before = cur_term;
+  if (setupterm(term, out_fd, &err) != OK) {
+    error = err == -1 ? "the terminal database (terminfo) cannot be found"
+                      : std::string("unknown terminal type \"") + term + "\" (TERM)";
+    return false;
+  }
+  auto str = [](const char* cap) { return strip_padding(tigetstr(cap)); };
+  bool usable = true;
+  std::string cup = str("cup");
+  // The writer speaks ANSI; a terminal that positions its cursor some other way cannot be used.
+  if (tigetflag("hc") > 0 || cup.rfind("\033[", 0) != 0) {
+    error = std::string("the terminal type \"") + term + "\" cannot address its cursor the ANSI way";
+    usable = false;
+  }
+  if (usable) {
+    terminal_caps& c = d.caps;
+    c.colors = tigetnum("colors");
+    c.mono = c.colors < 8;
+    c.wrap_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+    c.hide = str("civis");
+    c.show = str("cnorm");
+    if (c.show.empty()) c.show = "\033[?25h";
+    c.very_visible = str("cvvis");
+    const char* ss = tigetstr("Ss");
+    if (ss && ss != reinterpret_cast<char*>(-1)) {
+      // Blinking forms, as the hardware cursor blinks: 1 block, 3 underline.
+      c.shape_block = strip_padding(tiparm(ss, 1));
+      c.shape_underline = strip_padding(tiparm(ss, 3));
+    }
+    std::string smcup = str("smcup"), rmcup = str("rmcup");
+    d.enter = smcup + str("smkx");
+    d.leave = "\033[0m" + c.show + str("Se") + str("rmkx");
+    // Without an alternate screen at least leave a clean one.
+    d.leave += rmcup.empty() ? std::string("\033[H\033[2J") : rmcup;
+  }
+  del_curterm(cur_term);
+  set_curterm(before);
+  return usable;
+}
+
+}  // namespace
