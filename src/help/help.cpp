@@ -1,0 +1,129 @@
+// Viewer runs and pages. A run owns the whole screen; pages nest, and each keeps its scroll
+// position and selected link while the pages reached from it are shown.
+#include "help/help.h"
+
+#include <cstdlib>
+
+#include "help/dohelp.h"
+#include "help/puthelp.h"
+#include "stdpanel/panels.h"
+#include "ui/keys.h"
+#include "ui/window.h"
+
+_history_data hfile_history{};
+help_file_prompt_function help_file_prompt = nullptr;
+
+namespace {
+
+constexpr unsigned hidden_cursor = 0x2000;
+
+// The frame with the path as its title, the scroll bar, the chapter title and the buttons.
+void put_help_page(const std::string& path, const std::string& title, int line_count) {
+  const _color_data& k = color_data;
+  // Paths keep their letter case: names are case-sensitive here. A path too long for the
+  // frame shows its end, where the file's name is.
+  std::string shown = path;
+  if (shown.size() > 78) shown = shown.substr(shown.size() - 78);
+  window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
+                                   k.help_text_color, shown.c_str(), 1, 3, 1, 1, 0);
+  remove_window(w);
+  std::string heading = title.size() > 78 ? title.substr(0, 78) : title;
+  center_text(1, 0, 80, heading.c_str(), k.help_chapter_color, k.help_chapter_color);
+  if (line_count > help_page_rows)
+    put_scroll_bar(1, 79, 22, k.help_border_color, 0, line_count - help_page_rows);
+  put_text(23, 24, "Done|<ESC>|", k.button_color, k.button_key_color);
+  put_text(23, 36, "Back-track|<BackSpace>|", k.button_color, k.button_key_color);
+}
+
+}  // namespace
+
+int help(int depth, const char* link, const char* current_path, const char* current_chapter) {
+  std::string path, chapter, search;
+  split_hypertext_link(link, path, chapter, search, current_path, current_chapter);
+
+  std::string title;
+  int32_t offset = 0;
+  int line_count = 0, found_line = -1;
+  int top = 0, link_y = 0, link_x = 0;
+  int child = 0;
+  for (;;) {
+    if (child == 0) {
+      int r = get_help_info(path.c_str(), chapter.c_str(), search.c_str(), title, offset,
+                            line_count, found_line);
+      if (r < 0) {
+        error_panel(("cannot open help file \"" + path + "\"").c_str());
+        return -1;
+      }
+      if (r == 0) {
+        error_panel(("chapter \"" + chapter + "\" not found in file \"" + path + "\"")
+                        .c_str());
+        return -1;
+      }
+      if (!search.empty() && found_line < 0) {
+        error_panel(("search string \"" + search + "\" not found").c_str());
+        return -1;
+      }
+      // Show the found line as the 11th row when the chapter allows it.
+      if (found_line > 10) {
+        if (found_line + 11 <= line_count)
+          top = found_line - 10;
+        else if (line_count > help_page_rows)
+          top = line_count - help_page_rows;
+      }
+    }
+    put_help_page(path, title, line_count);
+
+    key_code key = 0;
+    std::optional<std::string> next;
+    do {
+      next = dialog_help(path.c_str(), offset, line_count, top, link_y, link_x, found_line,
+                         search.c_str(), key);
+      // The outermost page has nothing to go back to.
+    } while (!next && key == keys::backspace && depth == 0);
+    if (!next) return key;
+
+    child = help(depth + 1, next->c_str(), path.c_str(), chapter.c_str());
+    if (child == keys::esc) return keys::esc;
+  }
+}
+
+void help_system(const char* context) {
+  // A run started from inside another one has globals and links of its own.
+  global_node* outer_globals = global_list;
+  link_node* outer_start = start_link;
+  link_node* outer_end = end_link;
+  global_list = nullptr;
+  start_link = end_link = nullptr;
+  load_help_global_file();
+
+  const int cursor_y = my_wherey(), cursor_x = my_wherex();
+  const unsigned cursor_shape = my_getcursor();
+  my_setcursor(hidden_cursor);
+
+  const _color_data& k = color_data;
+  window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
+                                   k.help_text_color, "", 1, 3, exploding_boxes ? 2 : 1, 0, 0);
+  screen_element* bottom_line = get_screen(24, 0, 1, 80);
+  put_fkeys(k.fkey_numbers_color, k.help_f_keys_color, "Help", "Contns", "Index", "", "",
+            "Search", "LdFile", "", "", "");
+
+  help(0, context, help_file, "*");
+
+  remove_window(w);
+  put_screen(bottom_line, 24, 0, 1, 80);
+  std::free(bottom_line);
+  my_gotoyx(cursor_y, cursor_x);
+  if (dialog_level == 0)
+    my_setcursor(cursor_shape);
+  else if (cursor_shape == hidden_cursor)
+    my_setcursor(hidden_cursor);
+  else
+    my_setcursor(insert_status ? video_data[video_adapter].insert_cursor
+                               : video_data[video_adapter].overwrite_cursor);
+
+  unload_help_global_file();
+  destroy_link_chain(start_link);
+  global_list = outer_globals;
+  start_link = outer_start;
+  end_link = outer_end;
+}
