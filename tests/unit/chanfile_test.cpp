@@ -311,6 +311,23 @@ TEST_F(ChannelFile, GoldenFile) {
   EXPECT_EQ(table_rows(), table);
 }
 
+TEST_F(ChannelFile, SampleFilesLoadAndAreWhatTheWriterWrites) {
+  int samples = 0;
+  for (const auto& entry : fs::directory_iterator(std::string(RMP_SOURCE_DIR) + "/data")) {
+    if (entry.path().extension() != ".RMP") continue;
+    ++samples;
+    const std::string bytes = read_bytes(entry.path().string());
+    reset_radio_settings();
+    const settings_snapshot at_load = take_settings();
+    ASSERT_EQ(open_bytes(bytes), load_result::ok)
+        << entry.path() << ": " << ::testing::PrintToString(recorder.errors);
+    EXPECT_EQ(is_blank_channel_list(), 0) << entry.path();
+    EXPECT_NE(take_settings(), at_load) << entry.path();
+    EXPECT_EQ(channel_file_text(), bytes) << entry.path();
+  }
+  EXPECT_GT(samples, 0);
+}
+
 // ---- writer -> reader ----------------------------------------------------------------------
 
 TEST_F(ChannelFile, RandomisedRoundTrip) {
