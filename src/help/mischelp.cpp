@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "ui/tcua.h"
 #include "ui/window.h"
 
@@ -26,38 +28,47 @@ constexpr char form_feed = 0x0C;
 
 bool help_text_file::open(const char* path) {
   close();
-  f = std::fopen(path, "rb");
-  at_end = false;
+  f = fio_open_read(path);
+  used = length = 0;
+  base = 0;
+  ended = false;
   return f != nullptr;
 }
 
 void help_text_file::close() {
-  if (f) std::fclose(f);
-  f = nullptr;
+  if (f) fio_close(f);
 }
 
 int help_text_file::get() {
-  if (at_end || !f) return -1;
-  int c = std::getc(f);
-  if (c == '\r') {
-    int d = std::getc(f);
-    if (d == '\n') return '\n';
-    if (d != EOF) std::ungetc(d, f);
-    return '\r';
+  for (;;) {
+    if (ended || !f) return -1;
+    if (used == length) {
+      base += long(length);
+      used = length = 0;
+      long n = fio_read(*f, buffer, sizeof buffer);
+      if (n <= 0) {
+        ended = true;
+        return -1;
+      }
+      length = size_t(n);
+    }
+    int c = buffer[used++];
+    if (c == '\r') continue;
+    // 0x1A is the end-of-file mark editors of the old system append.
+    if (c == 0x1A) {
+      ended = true;
+      return -1;
+    }
+    return c;
   }
-  // 0x1A is the end-of-file mark editors of the old system append.
-  if (c == EOF || c == 0x1A) {
-    at_end = true;
-    return -1;
-  }
-  return c;
 }
 
-long help_text_file::tell() const { return f ? std::ftell(f) : -1; }
-
 bool help_text_file::seek(long offset) {
-  if (!f || std::fseek(f, offset, SEEK_SET) != 0) return false;
-  at_end = false;
+  // The file services have no seek of their own; the position is set on the open descriptor.
+  if (!f || offset < 0 || ::lseek(f->fd, offset, SEEK_SET) < 0) return false;
+  base = offset;
+  used = length = 0;
+  ended = false;
   return true;
 }
 
@@ -74,8 +85,7 @@ bool help_text_file::read_line(std::string& line) {
   if (c == '\n') {
     line += '\n';
   } else if (c >= 0) {
-    // Not a line end: it starts the next piece. Step back over its one byte.
-    std::fseek(f, -1, SEEK_CUR);
+    --used;  // not a line end: it starts the next piece
   }
   return true;
 }

@@ -2,9 +2,10 @@
 // the globals table read from the globals file, and the chain of links drawn on the page.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
+
+#include "platform/fileio.h"
 
 // ---- paths ----------------------------------------------------------------------------------
 
@@ -22,22 +23,22 @@ extern char help_global_file[help_path_max];
 
 // ---- help files as text ---------------------------------------------------------------------
 
-// One open help file read in text mode: CR LF reads as LF and 0x1A ends the file, so files
-// written on either system read alike. Positions are byte offsets in the file.
+// One open help file read in text mode: every CR is dropped and 0x1A ends the file, as DOS
+// text-mode reads do, so files written on either system read alike. Positions are byte offsets
+// in the file. Reads go through the file services, so a failing medium reaches the
+// critical-error handler; a read that fails ends the text.
 struct help_text_file {
-  std::FILE* f = nullptr;
-  bool at_end = false;  // once the end is read, every later read is the end again
-
-  help_text_file() = default;
-  help_text_file(const help_text_file&) = delete;
-  help_text_file& operator=(const help_text_file&) = delete;
-  ~help_text_file() { close(); }
+  fio_handle f;
+  unsigned char buffer[4096];
+  size_t used = 0, length = 0;  // read position in and bytes held by the buffer
+  long base = 0;                // file offset of buffer[0]
+  bool ended = false;           // once the end is read, every later read is the end again
 
   bool open(const char* path);
   void close();
   // Next character (0..255), or -1 at the end.
   int get();
-  long tell() const;
+  long tell() const { return base + long(used); }
   bool seek(long offset);
   // Next line, at most help_line_max characters and then its line end if that follows at once
   // (a longer line comes back in pieces). False at the end of the file.

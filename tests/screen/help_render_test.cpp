@@ -2,6 +2,7 @@
 // renderer, on the headless screen with help files written to a scratch directory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "harness.h"
 #include "help/mischelp.h"
 #include "help/puthelp.h"
+#include "platform/fileio.h"
 #include "ui/tcua.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +166,31 @@ TEST_F(help_files, scan_restores_row_zero) {
   ASSERT_EQ(get_help_info(hlp.c_str(), "A", "", title, offset, lines, found), 1);
   EXPECT_EQ(screen_text(0, 60, 19), "0123456789012345678");
   EXPECT_EQ(attr_at(0, 70), 0x13);
+}
+
+// A medium that fails while the help file is read: the critical-error handler is asked, and
+// its "fail" ends the read.
+std::vector<int> critical_codes;
+int answer_fail(int code, unsigned) {
+  critical_codes.push_back(code);
+  return fio_fail;
+}
+
+TEST_F(help_files, read_failures_reach_the_critical_error_handler) {
+  write(hlp, "\fA\none\ntwo\n");
+  critical_codes.clear();
+  set_critical_error_handler(answer_fail);
+  std::string title;
+  int32_t offset = 0;
+  int lines = 0, found = 0;
+  fio_inject_failure(fio_op::open, EIO);
+  EXPECT_EQ(get_help_info(hlp.c_str(), "A", "", title, offset, lines, found), -1);
+  fio_inject_failure(fio_op::read, EIO);
+  EXPECT_EQ(get_help_info(hlp.c_str(), "A", "", title, offset, lines, found), 0);
+  EXPECT_EQ(critical_codes, (std::vector<int>{fio_read_fault, fio_read_fault}));
+  fio_clear_failures();
+  set_critical_error_handler(nullptr);
+  EXPECT_EQ(get_help_info(hlp.c_str(), "A", "", title, offset, lines, found), 1);
 }
 
 struct search_case {
