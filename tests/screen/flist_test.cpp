@@ -251,19 +251,21 @@ TEST(FlistPlaceholder, InvitesToSelectIt) {
 }
 
 TEST(FlistHelpLine, DirListHint) {
-  flist_fixture t;
-  is_help_line = 1;
-  int start = 1, selected = 1;
-  t.open(30, start, selected);
-  t.keys({keys::esc});
-  dialog_flist(t.f);
-  std::string row;
-  for (int c = 0; c < 80; ++c) row += char(t.rec.shots[0][size_t(24 * 80 + c)].ch);
-  const std::string hint =
-      "DIR LIST: Next field<TAB>, Previous<ShftTAB>, Parent dir<CtrlBS>, Select<ENTER>";
-  EXPECT_EQ(row, hint + std::string(80 - hint.size(), ' '));
-  EXPECT_EQ(t.rec.shots[0][24 * 80].attr, color_data.fkey_numbers_color);
-  EXPECT_EQ(t.rec.shots[0][24 * 80 + 12].attr, color_data.fkey_labels_color);
+  {
+    flist_fixture t;  // starts the library with help lines off
+    is_help_line = 1;
+    int start = 1, selected = 1;
+    t.open(30, start, selected);
+    t.keys({keys::esc});
+    dialog_flist(t.f);
+    std::string row;
+    for (int c = 0; c < 80; ++c) row += char(t.rec.shots[0][size_t(24 * 80 + c)].ch);
+    const std::string hint =
+        "DIR LIST: Next field<TAB>, Previous<ShftTAB>, Parent dir<CtrlBS>, Select<ENTER>";
+    EXPECT_EQ(row, hint + std::string(80 - hint.size(), ' '));
+    EXPECT_EQ(t.rec.shots[0][24 * 80].attr, color_data.fkey_numbers_color);
+    EXPECT_EQ(t.rec.shots[0][24 * 80 + 12].attr, color_data.fkey_labels_color);
+  }  // the dialog gives row 24 back while help lines are still on
   is_help_line = 0;
 }
 

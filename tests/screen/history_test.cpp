@@ -2,6 +2,7 @@
 // entry by list or button, help, and the panel as a text field's Down hook.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,12 +33,20 @@ std::vector<std::string> entries_of(const _history_data& h) {
   return {h.list, h.list + h.count};
 }
 
-// Histories built for a test; add_history's arrays live for the rest of the run by design.
-_history_data history_of(const std::vector<std::string>& oldest_first) {
+// A history built for one test. The program keeps its histories for the whole run; a test
+// hands the entries back so that leak checking sees only real leaks.
+struct test_history {
   _history_data h{};
-  for (const auto& t : oldest_first) add_history(&h, t.c_str());
-  return h;
-}
+  explicit test_history(const std::vector<std::string>& oldest_first = {}) {
+    for (const auto& t : oldest_first) add_history(&h, t.c_str());
+  }
+  ~test_history() {
+    for (int i = 0; i < h.count; ++i) std::free(h.list[i]);
+    std::free(h.list);
+  }
+  test_history(const test_history&) = delete;
+  test_history& operator=(const test_history&) = delete;
+};
 
 struct panel_fixture {
   headless_session session;
@@ -65,19 +74,19 @@ TEST(AddHistory, KeepsNewestFirstWithoutRepeatingTheNewest) {
       {{"", "abc", ""}, {"", "abc", ""}, 3},
   };
   for (const auto& c : cases) {
-    _history_data h = history_of(c.added);
-    EXPECT_EQ(entries_of(h), c.want);
-    EXPECT_EQ(h.count, int(c.want.size()));
-    EXPECT_EQ(h.max_strlen, c.max_strlen);
+    test_history t(c.added);
+    EXPECT_EQ(entries_of(t.h), c.want);
+    EXPECT_EQ(t.h.count, int(c.want.size()));
+    EXPECT_EQ(t.h.max_strlen, c.max_strlen);
   }
 }
 
 TEST(AddHistory, KeepsItsOwnCopies) {
   char text[] = "first";
-  _history_data h{};
-  add_history(&h, text);
+  test_history t;
+  add_history(&t.h, text);
   std::strcpy(text, "later");
-  EXPECT_STREQ(h.list[0], "first");
+  EXPECT_STREQ(t.h.list[0], "first");
 }
 
 TEST(HistoryPanel, SizeFollowsTheEntries) {
@@ -97,7 +106,8 @@ TEST(HistoryPanel, SizeFollowsTheEntries) {
     std::vector<std::string> texts;
     for (int i = 0; i < c.count; ++i)
       texts.push_back(std::string(size_t(c.length - 1), char('a' + i % 26)) + char('A' + i % 26));
-    _history_data h = history_of(texts);
+    test_history t(texts);
+    _history_data& h = t.h;
     panel_fixture f;
     f.keys({keys::esc});
     char buffer[100] = "keep";
@@ -131,7 +141,8 @@ TEST(HistoryPanel, SizeFollowsTheEntries) {
 }
 
 TEST(HistoryPanel, LeavesTheScreenAsItWas) {
-  _history_data h = history_of({"one", "two"});
+  test_history t({"one", "two"});
+  _history_data& h = t.h;
   panel_fixture f;
   for (int i = 0; i < 2000; ++i) video_buffer[i] = {uint8_t('a' + i % 26), uint8_t(i % 128)};
   std::vector<screen_element> before(video_buffer, video_buffer + 2000);
@@ -167,7 +178,8 @@ TEST(HistoryPanel, Choosing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    _history_data h = history_of({"alpha", "beta", "gamma"});
+    test_history t({"alpha", "beta", "gamma"});
+    _history_data& h = t.h;
     panel_fixture f;
     for (uint16_t k : c.keys) f.rec.keys.push_back(k);
     char buffer[32] = "keep";
@@ -178,7 +190,8 @@ TEST(HistoryPanel, Choosing) {
 }
 
 TEST(HistoryPanel, CopiesAtMostTheFieldSize) {
-  _history_data h = history_of({"abcdefgh"});
+  test_history t({"abcdefgh"});
+  _history_data& h = t.h;
   panel_fixture f;
   f.keys({keys::enter});
   char buffer[12];
@@ -189,7 +202,8 @@ TEST(HistoryPanel, CopiesAtMostTheFieldSize) {
 }
 
 TEST(HistoryPanel, EmptyHistoryEnterGivesNothing) {
-  _history_data h{};
+  test_history t;
+  _history_data& h = t.h;
   panel_fixture f;
   f.keys({keys::enter});
   char buffer[12] = "keep";
@@ -198,7 +212,8 @@ TEST(HistoryPanel, EmptyHistoryEnterGivesNothing) {
 }
 
 TEST(HistoryPanel, HelpFromTheListAndFromTheButton) {
-  _history_data h = history_of({"alpha"});
+  test_history t({"alpha"});
+  _history_data& h = t.h;
   panel_fixture f;
   help_calls.clear();
   tcua_help = record_help;
@@ -211,7 +226,8 @@ TEST(HistoryPanel, HelpFromTheListAndFromTheButton) {
 }
 
 TEST(HistoryPanel, HelpWithoutAViewerDoesNothing) {
-  _history_data h = history_of({"alpha"});
+  test_history t({"alpha"});
+  _history_data& h = t.h;
   panel_fixture f;
   f.keys({keys::f1, keys::enter});
   char buffer[12] = "";
@@ -259,15 +275,15 @@ TEST(HistoryField, ChosenEntryRestartsTheField) {
     key_code ended;
     const char* want;
   } const cases[] = {
-      {"Enter takes it", {keys::enter}, keys::enter, "/tmp/old.rmp"},
+      {"Enter takes it", {keys::enter}, keys::enter, "radio/old.rmp"},
       {"End and a letter edit it", {keys::end, ascii_key('x'), keys::esc}, keys::esc,
-       "/tmp/old.rmpx"},
+       "radio/old.rmpx"},
       {"a letter replaces it", {ascii_key('x'), keys::tab}, keys::tab, "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    _history_data h = history_of({"/tmp/old.rmp", "/tmp/new.rmp"});
-    field_with_history t("typed", &h);
+    test_history history({"radio/old.rmp", "radio/new.rmp"});
+    field_with_history t("typed", &history.h);
     t.f.keys({keys::end, keys::down, keys::down, keys::enter});
     for (uint16_t k : c.after) t.f.rec.keys.push_back(k);
     EXPECT_EQ(dialog_string(t.s), c.ended);

@@ -370,7 +370,7 @@ TEST(ListCritical, CriticalListKeyIsAppliedThenEndsTheVisit) {
 
 TEST(ListHelpLine, ShownOnlyWhenHelpLinesAreOn) {
   for (int16_t on : {0, 1}) {
-    list_fixture f;
+    list_fixture f;  // starts the library with help lines off
     is_help_line = on;
     std::vector<const char*> list{"one", "two"};
     int start = 1, selected = 1;
@@ -390,8 +390,8 @@ TEST(ListHelpLine, ShownOnlyWhenHelpLinesAreOn) {
     } else {
       EXPECT_EQ(row, std::string(80, '\0'));
     }
-    is_help_line = 0;
   }
+  is_help_line = 0;
 }
 
 TEST(Xlist, FrameLightsUpWhileFocusedAndTitleComesBack) {

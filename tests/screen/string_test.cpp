@@ -132,9 +132,12 @@ TEST(FieldEditing, CriticalFirstKeyLeavesTheTextAlone) {
   f.keys({keys::esc});
   EXPECT_EQ(dialog_string(f.s), keys::esc);
   EXPECT_STREQ(f.buffer, "hello");
-  // A critical printable key is not typed either.
+}
+
+TEST(FieldEditing, CriticalPrintableKeyIsNotTyped) {
+  field_fixture f;
   f.critical.push_back(ascii_key('q'));
-  set_critical_key_list(f.critical.data(), int(f.critical.size()));
+  f.open("hello", 10, 20);
   f.keys({keys::end, k('q')});
   EXPECT_EQ(dialog_string(f.s), ascii_key('q'));
   EXPECT_STREQ(f.buffer, "hello");
@@ -327,9 +330,9 @@ TEST(FieldHelpLine, HintNamesTheHook) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tail);
-    field_fixture f;
-    is_help_line = 1;
     _history_data h{};
+    field_fixture f;  // starts the library with help lines off
+    is_help_line = 1;
     f.open("abc", 10, 6, c.history ? &h : nullptr, c.hook);
     f.keys({keys::enter});
     dialog_string(f.s);
@@ -341,8 +344,8 @@ TEST(FieldHelpLine, HintNamesTheHook) {
     EXPECT_EQ(row, want);
     EXPECT_EQ(f.rec.shots[0][24 * 80].attr, color_data.fkey_numbers_color);
     EXPECT_EQ(f.rec.shots[0][24 * 80 + 14].attr, color_data.fkey_labels_color);
-    is_help_line = 0;
   }
+  is_help_line = 0;
 }
 
 }  // namespace
