@@ -1,0 +1,382 @@
+// The simulated radio: its image file, the 24C16's behaviour on the bus as the writer link drives
+// it, the injected faults, and the VCD trace checked by an independent I2C decoder.
+#include "sim/sim.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "model/settings.h"
+#include "platform/clock.h"
+#include "radio/eeprom.h"
+#include "radio/link.h"
+#include "stdpanel/panels.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> file_bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// A scratch directory per test.
+struct scratch_dir {
+  fs::path path;
+  scratch_dir() {
+    path = fs::temp_directory_path() /
+           ("rmp-sim-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~scratch_dir() { fs::remove_all(path); }
+};
+
+class sim_test : public ::testing::Test {
+ protected:
+  sim_radio sim;
+  panel_recorder panels;
+
+  void SetUp() override {
+    set_virtual_clock(true);
+    set_panel_recorder(&panels);
+    set_port_backend(&sim);
+    printer_port = 1;
+    ASSERT_EQ(set_port(), 1);
+    init();
+    xwr_on();
+    sim.reset_counts();
+  }
+  void TearDown() override {
+    set_port_backend(nullptr);
+    set_panel_recorder(nullptr);
+    set_virtual_clock(false);
+  }
+
+  // The bus steps of a byte write, without the write-cycle wait that block_write adds.
+  bool raw_write(unsigned a, uint8_t v) {
+    start();
+    send_byte(device_address(a));
+    if (!isack()) return false;
+    send_byte(uint8_t(a));
+    if (!isack()) return false;
+    send_byte(v);
+    if (!isack()) return false;
+    stop();
+    return true;
+  }
+  // Whether the EEPROM acknowledges a read of address a, and what it sent.
+  bool raw_read(unsigned a, uint8_t& v) { return block_read(&v, a, 1) == 1; }
+  // The master's acknowledge after a byte read: SDA low for one clock, then released.
+  void master_ack() {
+    port_out(port, uint8_t(port_in(port) | 0x02));
+    clock_pulse();
+    port_out(port, uint8_t(port_in(port) & ~0x02));
+  }
+};
+
+// ---- the image file ---------------------------------------------------------------------------
+
+TEST(sim_image, a_missing_image_is_created_as_an_empty_200_channel_radio) {
+  scratch_dir dir;
+  fs::path image = dir.path / "radio.img";
+  sim_radio sim;
+  std::string error;
+  ASSERT_TRUE(sim.load(image.string(), error)) << error;
+  std::vector<uint8_t> bytes = file_bytes(image);
+  ASSERT_EQ(bytes.size(), 2048u);
+  EXPECT_EQ(bytes[0], 0xA5);
+  EXPECT_EQ(bytes[6], 0x01);
+  EXPECT_EQ(bytes[7], 0x99);
+  for (int n = 0; n < 200; ++n) EXPECT_EQ(bytes[176 + 8 * n] & 0x80, 0) << "channel " << n;
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), sim.chip.memory.begin()));
+}
+
+TEST(sim_image, an_existing_image_is_used_and_a_wrong_sized_one_is_refused_untouched) {
+  scratch_dir dir;
+  struct row {
+    size_t size;
+    bool accepted;
+  };
+  for (row r : {row{2048, true}, row{0, false}, row{2047, false}, row{2049, false}}) {
+    fs::path image = dir.path / ("img" + std::to_string(r.size));
+    std::vector<uint8_t> content(r.size);
+    for (size_t i = 0; i < r.size; ++i) content[i] = uint8_t(i * 7 + 3);
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+
+    sim_radio sim;
+    std::string error;
+    EXPECT_EQ(sim.load(image.string(), error), r.accepted) << r.size;
+    if (r.accepted) {
+      EXPECT_EQ(sim.chip.memory[100], uint8_t(100 * 7 + 3));
+    } else {
+      EXPECT_NE(error.find("2048"), std::string::npos) << error;
+    }
+    std::vector<uint8_t> after = file_bytes(image);
+    EXPECT_EQ(after, content);
+  }
+}
+
+TEST(sim_image, an_image_that_cannot_be_created_is_reported) {
+  scratch_dir dir;
+  sim_radio sim;
+  std::string error;
+  EXPECT_FALSE(sim.load((dir.path / "no-such-dir" / "radio.img").string(), error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
+  scratch_dir dir;
+  fs::path image = dir.path / "radio.img";
+  std::string error;
+  ASSERT_TRUE(sim_open(image.string(), error)) << error;
+  set_virtual_clock(true);
+  panel_recorder panels;
+  set_panel_recorder(&panels);
+  printer_port = 2;
+  ASSERT_EQ(set_port(), 1);
+  init();
+  xwr_on();
+  const uint8_t data[3] = {0x11, 0x22, 0x33};
+  ASSERT_EQ(block_write(data, 1000, 3), 1);
+  EXPECT_NE(file_bytes(image)[1000], 0x11);  // not yet: the command is still running
+  xwr_off();
+  EXPECT_EQ(release_port(), 1);
+  std::vector<uint8_t> bytes = file_bytes(image);
+  EXPECT_EQ(bytes[1000], 0x11);
+  EXPECT_EQ(bytes[1002], 0x33);
+  EXPECT_FALSE(fs::exists(image.string() + ".tmp"));
+
+  // A failed save is reported by the command's release.
+  ASSERT_EQ(set_port(), 1);
+  fs::remove_all(dir.path);
+  EXPECT_EQ(release_port(), 0);
+  EXPECT_EQ(panels.errors.size(), 1u);
+  sim_close();
+  set_panel_recorder(nullptr);
+  set_virtual_clock(false);
+}
+
+// ---- the EEPROM on the bus -------------------------------------------------------------------
+
+TEST_F(sim_test, a_byte_write_is_followed_by_a_write_cycle_that_refuses_the_read_back) {
+  ASSERT_TRUE(raw_write(300, 0x5A));
+  uint8_t v = 0;
+  EXPECT_FALSE(raw_read(300, v)) << "answered inside its write cycle";
+  delay_ms(9);
+  EXPECT_FALSE(raw_read(300, v)) << "answered 9 ms after the write";
+  delay_ms(1);
+  ASSERT_TRUE(raw_read(300, v));
+  EXPECT_EQ(v, 0x5A);
+  // A new write is refused just the same while the cycle runs.
+  ASSERT_TRUE(raw_write(301, 0x01));
+  EXPECT_FALSE(raw_write(302, 0x02) && raw_read(302, v));
+}
+
+TEST_F(sim_test, the_block_bits_of_the_device_address_select_the_256_byte_block) {
+  for (unsigned a : {0x0FFu, 0x1FFu, 0x5FFu, 0x7FFu}) {
+    const uint8_t v = uint8_t(a >> 8 | 0x40);
+    ASSERT_EQ(block_write(&v, a, 1), 1) << a;
+  }
+  EXPECT_EQ(sim.chip.memory[0x0FF], 0x40);
+  EXPECT_EQ(sim.chip.memory[0x1FF], 0x41);
+  EXPECT_EQ(sim.chip.memory[0x5FF], 0x45);
+  EXPECT_EQ(sim.chip.memory[0x7FF], 0x47);
+}
+
+TEST_F(sim_test, a_page_write_wraps_within_its_page_and_a_sequential_read_runs_on) {
+  const auto before = sim.chip.memory;
+  // 18 bytes from 0x10E: 0x10E and 0x10F, round to the start of the page and on over 0x10E
+  // and 0x10F again.
+  start();
+  send_byte(device_address(0x10E));
+  ASSERT_TRUE(isack());
+  send_byte(0x0E);
+  ASSERT_TRUE(isack());
+  for (int i = 0; i < 18; ++i) {
+    send_byte(uint8_t(0x80 + i));
+    ASSERT_TRUE(isack()) << i;
+  }
+  stop();
+  EXPECT_EQ(sim.chip.memory[0x100], 0x82);
+  EXPECT_EQ(sim.chip.memory[0x10D], 0x8F);
+  EXPECT_EQ(sim.chip.memory[0x10E], 0x90);
+  EXPECT_EQ(sim.chip.memory[0x10F], 0x91);
+  EXPECT_EQ(sim.chip.memory[0x0FF], before[0x0FF]);  // the neighbouring pages are untouched
+  EXPECT_EQ(sim.chip.memory[0x110], before[0x110]);
+  delay_ms(10);
+
+  // Sequential read over the end of the page: the read counter is not confined to it.
+  sim.chip.memory[0x110] = 0x3C;
+  start();
+  send_byte(device_address(0x10F));
+  ASSERT_TRUE(isack());
+  send_byte(0x0F);
+  ASSERT_TRUE(isack());
+  start();
+  send_byte(uint8_t(device_address(0x10F) | 1));
+  ASSERT_TRUE(isack());
+  EXPECT_EQ(get_byte(), 0x91);
+  master_ack();
+  EXPECT_EQ(get_byte(), 0x3C);
+  stop();
+}
+
+TEST_F(sim_test, a_write_abandoned_by_a_repeated_start_stores_nothing) {
+  const uint8_t before = sim.chip.memory[500];
+  start();
+  send_byte(device_address(500));
+  ASSERT_TRUE(isack());
+  send_byte(uint8_t(500 & 0xFF));
+  ASSERT_TRUE(isack());
+  send_byte(uint8_t(~before));
+  ASSERT_TRUE(isack());
+  uint8_t v = 0;
+  ASSERT_TRUE(raw_read(500, v));  // starts with a start, never stopped the write
+  EXPECT_EQ(v, before);
+  EXPECT_EQ(sim.chip.writes, 0u);
+}
+
+TEST_F(sim_test, without_power_or_without_a_radio_nothing_acknowledges) {
+  uint8_t v;
+  power_off();
+  EXPECT_FALSE(raw_read(0, v));
+  power_on();
+  EXPECT_TRUE(raw_read(0, v));
+
+  sim.radio_present = false;
+  power_off();
+  power_on();
+  EXPECT_FALSE(raw_read(0, v));
+  EXPECT_EQ(parse_info_block(), 0);
+}
+
+TEST_F(sim_test, a_missing_acknowledge_at_byte_n_fails_that_transfer_only) {
+  // Byte 2 is the read address of the first random read; its device-address byte 0 ends in a 0
+  // bit, which the writer still holds on SDA through the acknowledge clock.
+  sim.chip.nack_at_byte = 2;
+  uint8_t v;
+  EXPECT_FALSE(raw_read(0, v));
+  EXPECT_TRUE(raw_read(0, v));
+  EXPECT_EQ(v, 0xA5);
+}
+
+TEST_F(sim_test, a_verify_mismatch_at_write_n_stores_a_different_byte) {
+  const uint8_t untouched = sim.chip.memory[1202];
+  sim.chip.mismatch_at_write = 1;
+  const uint8_t data[3] = {0x10, 0x20, 0x30};
+  EXPECT_EQ(block_write(data, 1200, 3), 0);
+  EXPECT_EQ(sim.chip.memory[1200], 0x10);
+  EXPECT_EQ(sim.chip.memory[1201], 0x21);
+  EXPECT_EQ(sim.chip.memory[1202], untouched);  // block_write stopped at the difference
+  EXPECT_EQ(block_write(data, 1200, 3), 1);
+}
+
+TEST_F(sim_test, power_lost_at_byte_n_ends_the_answers_until_power_is_cycled) {
+  sim.chip.power_lost_at_byte = 7;  // inside the third random read
+  uint8_t buf[4];
+  EXPECT_EQ(block_read(buf, 0, 4), 0);
+  EXPECT_EQ(block_read(buf, 0, 4), 0);
+  EXPECT_TRUE(sim.chip.power_fault());
+  power_off();
+  power_on();
+  EXPECT_EQ(block_read(buf, 0, 4), 1);
+  EXPECT_EQ(buf[0], 0xA5);
+}
+
+// ---- the trace, decoded by sigrok ----------------------------------------------------------
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// The lines of `text` that contain `part`.
+std::vector<std::string> lines_of(const std::string& text, const std::string& part) {
+  std::vector<std::string> v;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t j = text.find('\n', i);
+    if (j == std::string::npos) j = text.size();
+    std::string line = text.substr(i, j - i);
+    if (line.find(part) != std::string::npos) v.push_back(line);
+    i = j + 1;
+  }
+  return v;
+}
+
+TEST_F(sim_test, the_vcd_trace_of_a_block_write_and_read_decodes_as_i2c) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  scratch_dir dir;
+  fs::path vcd = dir.path / "bus.vcd";
+  std::string error;
+  ASSERT_TRUE(sim.trace.open(vcd.string(), error)) << error;
+  const uint8_t block[2] = {0xA1, 0x45};
+  ASSERT_EQ(block_write(block, 1768, 2), 1);  // channel 199's block
+  ASSERT_EQ(block_write(block, 176, 1), 1);   // channel 0's
+  uint8_t back[2] = {};
+  ASSERT_EQ(block_read(back, 1768, 2), 1);
+  sim.trace.close();
+
+  const std::string decoded = run("sigrok-cli -I vcd -i " + vcd.string() +
+                                  " -P i2c:scl=SCL:sda=SDA:address_format=unshifted"
+                                  " -A i2c=address-read:address-write:data-read:data-write 2>&1");
+  // Each byte: write it, then read it back by a dummy write and a repeated start.
+  auto written = [](const char* dev, const char* low, const char* data, const char* rdev) {
+    return std::vector<std::string>{
+        std::string("i2c-1: Address write: ") + dev, std::string("i2c-1: Data write: ") + low,
+        std::string("i2c-1: Data write: ") + data,   std::string("i2c-1: Address write: ") + dev,
+        std::string("i2c-1: Data write: ") + low,    std::string("i2c-1: Address read: ") + rdev,
+        std::string("i2c-1: Data read: ") + data};
+  };
+  auto read = [](const char* dev, const char* low, const char* data, const char* rdev) {
+    return std::vector<std::string>{
+        std::string("i2c-1: Address write: ") + dev, std::string("i2c-1: Data write: ") + low,
+        std::string("i2c-1: Address read: ") + rdev, std::string("i2c-1: Data read: ") + data};
+  };
+  std::vector<std::string> expected;
+  for (auto part : {written("AC", "E8", "A1", "AD"), written("AC", "E9", "45", "AD"),
+                    written("A0", "B0", "A1", "A1"), read("AC", "E8", "A1", "AD"),
+                    read("AC", "E9", "45", "AD")})
+    expected.insert(expected.end(), part.begin(), part.end());
+  // Addresses and data only; the decoder's Write and Read lines just repeat the direction.
+  std::vector<std::string> transfers;
+  for (const std::string& line : lines_of(decoded, "i2c-1: "))
+    if (line.find(": Address ") != std::string::npos || line.find(": Data ") != std::string::npos)
+      transfers.push_back(line);
+  EXPECT_EQ(transfers, expected) << decoded;
+
+  // The EEPROM decoder sees byte writes and random reads (addresses are the low 8 bits).
+  const std::string ops =
+      run("sigrok-cli -I vcd -i " + vcd.string() +
+          " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,eeprom24xx:chip=generic"
+          " -A eeprom24xx=ops 2>&1");
+  EXPECT_EQ(lines_of(ops, "eeprom24xx-1: "), (std::vector<std::string>{
+                               "eeprom24xx-1: Byte write (addr=E8, 1 byte): A1",
+                               "eeprom24xx-1: Random access read (addr=E8, 1 byte): A1",
+                               "eeprom24xx-1: Byte write (addr=E9, 1 byte): 45",
+                               "eeprom24xx-1: Random access read (addr=E9, 1 byte): 45",
+                               "eeprom24xx-1: Byte write (addr=B0, 1 byte): A1",
+                               "eeprom24xx-1: Random access read (addr=B0, 1 byte): A1",
+                               "eeprom24xx-1: Random access read (addr=E8, 1 byte): A1",
+                               "eeprom24xx-1: Random access read (addr=E9, 1 byte): 45",
+                           }))
+      << ops;
+}
+
+}  // namespace
