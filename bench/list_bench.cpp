@@ -1,7 +1,8 @@
 // How much of the screen a selection move in the main channel list changes: the terminal backend
 // sends only the cells that differ from the last present, so this counts, present by present,
-// the cells of the video buffer that changed. A move by one row inside the view should change
-// the two rows (pointer column and text) and the scroll thumb, nothing else.
+// the cells of the video buffer that changed and the bytes the terminal's screen writer makes of
+// them. A move by one row inside the view should change the two rows (pointer column and text)
+// and the scroll thumb, nothing else.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,24 +12,41 @@
 
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/terminal.h"
 #include "ui/keys.h"
 #include "ui/list.h"
 
 namespace {
 
-// Counts the cells each present would send.
+// Counts the cells each present would send, and the bytes a 16-colour terminal would get.
 struct diff_backend : headless_backend {
   std::vector<screen_element> last{size_t(screen_rows * screen_cols)};
   std::vector<int> changed;  // per present, after the first
+  std::vector<int> bytes;    // likewise
   bool first = true;
-  void present(const screen_element* cells, const cursor_state&) override {
+  screen_writer writer{[] {
+    terminal_caps caps;
+    caps.colors = 16;
+    return caps;
+  }()};
+  std::string out;
+  void present(const screen_element* cells, const cursor_state& cursor) override {
     int n = 0;
     for (int i = 0; i < screen_rows * screen_cols; ++i)
       if (cells[i].ch != last[size_t(i)].ch || cells[i].attr != last[size_t(i)].attr) ++n;
     std::copy(cells, cells + screen_rows * screen_cols, last.begin());
-    if (!first) changed.push_back(n);
+    out.clear();
+    writer.frame(cells, cursor, out);
+    if (!first) {
+      changed.push_back(n);
+      bytes.push_back(int(out.size()));
+    }
     first = false;
   }
+};
+
+struct counts {
+  std::vector<int> cells, bytes;
 };
 
 struct figures {
@@ -47,9 +65,9 @@ figures summarise(const std::vector<int>& v) {
   return f;
 }
 
-// Runs one visit of the main window's list over `script` and returns the cells changed by each
-// key after the first present.
-std::vector<int> run(const std::vector<key_code>& script, int selected_at_start) {
+// Runs one visit of the main window's list over `script` and returns what each key after the
+// first present changed.
+counts run(const std::vector<key_code>& script, int selected_at_start) {
   diff_backend b;
   set_screen_backend(&b);
   set_virtual_clock(true);
@@ -80,8 +98,18 @@ std::vector<int> run(const std::vector<key_code>& script, int selected_at_start)
   remove_list(l);
   remove_dialog(d);
   set_screen_backend(nullptr);
-  // The last present is the Esc read; every present before it follows one move.
-  return b.changed;
+  // Every present after the first follows one key.
+  return {b.changed, b.bytes};
+}
+
+std::vector<int> from(const std::vector<int>& v, size_t first) {
+  return std::vector<int>(v.begin() + long(std::min(first, v.size())), v.end());
+}
+
+void report(const char* what, const counts& c, size_t skip) {
+  figures cells = summarise(from(c.cells, skip)), bytes = summarise(from(c.bytes, skip));
+  std::printf("%s: %d..%d cells changed (mean %.1f), %d..%d bytes sent (mean %.1f)\n", what,
+              cells.min, cells.max, cells.mean, bytes.min, bytes.max, bytes.mean);
 }
 
 }  // namespace
@@ -92,29 +120,20 @@ int main() {
   std::vector<key_code> inside(3, keys::pgdn);
   inside.insert(inside.end(), 8, keys::down);
   inside.insert(inside.end(), 8, keys::up);
-  std::vector<int> moves = run(inside, 1);
-  figures in = summarise(std::vector<int>(moves.begin() + 3, moves.end()));
+  report("list move by one row inside the view", run(inside, 1), 3);
+  std::printf("  (the two rows are %d cells; the thumb adds 2 when it moves)\n", 2 * 47);
 
   // Past the last row: every Down scrolls the view by one.
-  std::vector<key_code> scrolling(8, keys::down);
-  scrolling.insert(scrolling.end(), 20, keys::down);
-  std::vector<int> all = run(scrolling, 1);
-  std::vector<int> scrolled(all.begin() + 8, all.end());
-  figures sc = summarise(scrolled);
+  std::vector<key_code> scrolling(28, keys::down);
+  report("list move that scrolls the view     ", run(scrolling, 1), 8);
 
-  std::printf("list move by one row inside the view: %d..%d cells changed (mean %.1f); "
-              "two rows are %d cells, plus up to 2 for the thumb\n",
-              in.min, in.max, in.mean, 2 * 47);
-  std::printf("list move that scrolls the view:      %d..%d cells changed (mean %.1f)\n", sc.min,
-              sc.max, sc.mean);
-
-  // Cost of a move: drawing plus the diff above, on the headless backend (no terminal output).
+  // Cost of a move: drawing, the diff and the screen writer, without a terminal.
   std::vector<key_code> many;
   for (int i = 0; i < 5000; ++i) many.push_back(i % 16 < 8 ? keys::down : keys::up);
   auto t0 = std::chrono::steady_clock::now();
   run(many, 1);
   auto t1 = std::chrono::steady_clock::now();
-  std::printf("list move draw + diff time: %.2f us per key\n",
+  std::printf("list move draw + diff + write time: %.2f us per key\n",
               std::chrono::duration<double, std::micro>(t1 - t0).count() / double(many.size()));
   return 0;
 }
