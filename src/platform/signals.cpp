@@ -23,6 +23,7 @@ volatile sig_atomic_t window_resized = 0;
 
 int wake_pipe[2] = {-1, -1};  // the self-pipe: handlers write, the key wait polls the read end
 bool installed = false;
+struct sigaction crash_previous[NSIG];  // what a crash signal did before us (a sanitizer's report)
 
 // Room for the crash handler when the crash is a stack overflow.
 alignas(16) char crash_stack[64 * 1024];
@@ -61,19 +62,26 @@ void on_termination(int sig) {
   // running: the hook is at work; let it finish.
 }
 
-void on_crash(int sig) { die_of(sig); }
+// The crash goes on to whatever handled it before (the default action, or a sanitizer that
+// prints where it happened), now with the terminal restored.
+void on_crash(int sig) {
+  terminal_close();
+  sigaction(sig, &crash_previous[sig], nullptr);
+  raise(sig);
+  die_of(sig);  // the previous handler returned
+}
 
 void on_window_change(int) {
   window_resized = 1;
   wake();
 }
 
-void handle(int sig, void (*fn)(int), int flags) {
+void handle(int sig, void (*fn)(int), int flags, struct sigaction* previous = nullptr) {
   struct sigaction sa {};
   sa.sa_handler = fn;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
-  sigaction(sig, &sa, nullptr);
+  sigaction(sig, &sa, previous);
 }
 
 [[noreturn]] void finish_shutdown(int sig) {
@@ -101,10 +109,12 @@ void install_signal_handlers() {
   ss.ss_size = sizeof crash_stack;
   sigaltstack(&ss, nullptr);
 
-  // SA_NODEFER lets a repeated signal reach the handler, which then ends the program.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) handle(sig, on_termination, SA_NODEFER);
+  // SA_NODEFER lets a repeated signal reach the handler, which then ends the program. The key
+  // wait is woken through the pipe, so other calls may as well be restarted: a file being saved
+  // when the signal comes is still saved.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) handle(sig, on_termination, SA_NODEFER | SA_RESTART);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT})
-    handle(sig, on_crash, SA_ONSTACK | SA_RESETHAND | SA_NODEFER);
+    handle(sig, on_crash, SA_ONSTACK | SA_NODEFER, &crash_previous[sig]);
   handle(SIGWINCH, on_window_change, SA_RESTART);
 }
 

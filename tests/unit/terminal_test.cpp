@@ -796,18 +796,38 @@ TEST(TerminalBackend, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// A handler the program had before the terminal was opened (a sanitizer's, say).
+int earlier_report = -1;
+void earlier_handler(int) {
+  // Whether the terminal was already given back when the crash reached this handler.
+  termios t{};
+  tcgetattr(0, &t);
+  say(earlier_report, (t.c_lflag & ECHO) ? "earlier handler, terminal restored\n"
+                                          : "earlier handler, terminal still raw\n");
+  _exit(42);
+}
+
 TEST(TerminalBackend, ACrashRestoresTheTerminalAndStillCrashes) {
   struct crash {
     const char* what;
     int sig;
+    bool earlier;  // a handler was installed before the terminal was opened
   };
-  const crash cases[] = {{"segmentation fault", SIGSEGV}, {"abort", SIGABRT}, {"bus error", SIGBUS},
-                         {"arithmetic", SIGFPE}};
+  const crash cases[] = {
+      {"segmentation fault", SIGSEGV, false}, {"abort", SIGABRT, false},
+      {"bus error", SIGBUS, false},           {"arithmetic", SIGFPE, false},
+      {"segmentation fault, earlier handler", SIGSEGV, true},
+      {"abort, earlier handler", SIGABRT, true},
+  };
   for (const crash& c : cases) {
     SCOPED_TRACE(c.what);
     int sig = c.sig;
+    bool earlier = c.earlier;
     pty_child child(
-        [sig](int rep) {
+        [sig, earlier](int rep) {
+          earlier_report = rep;
+          // The default action, or ours; whatever a sanitizer put there is not what is tested.
+          signal(sig, earlier ? earlier_handler : SIG_DFL);
           std::string error;
           if (!terminal_open(error)) return;
           set_screen_backend(terminal_screen());
@@ -820,8 +840,15 @@ TEST(TerminalBackend, ACrashRestoresTheTerminalAndStillCrashes) {
         },
         {{"TERM", "xterm-256color"}});
     int st = child.finish();
-    ASSERT_TRUE(WIFSIGNALED(st)) << st;
-    EXPECT_EQ(WTERMSIG(st), c.sig);
+    if (c.earlier) {
+      ASSERT_TRUE(WIFEXITED(st)) << st;
+      EXPECT_EQ(WEXITSTATUS(st), 42);
+      EXPECT_NE(child.report.find("earlier handler, terminal restored"), std::string::npos)
+          << child.report;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(st)) << st;
+      EXPECT_EQ(WTERMSIG(st), c.sig);
+    }
     EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
     EXPECT_TRUE(child.modes().c_lflag & ECHO);
   }
