@@ -10,7 +10,7 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
             libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli
 
-.PHONY: all deps configure run test install bench clean
+.PHONY: all deps configure run test check install bench clean
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -35,7 +35,28 @@ configure:
 run: deps all
 	./$(BUILD)/rmp --simulate $(BUILD)/radio.img
 
-test: deps all
+# The whole suite: the normal build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS from its checked-in corpus.
+FUZZ_SECONDS ?= 60
+ASAN_BUILD   ?= build-asan
+FUZZ_BUILD   ?= build-fuzz
+
+test: deps
+	@./tools/stage "build" $(MAKE) --no-print-directory all
+	@./tools/stage "tests" sh -c 'cd $(BUILD) && ctest --output-on-failure -j$(JOBS)'
+	@./tools/stage "sanitizer build" sh -c '[ -f $(ASAN_BUILD)/CMakeCache.txt ] || \
+	  cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRMP_SANITIZE=ON >/dev/null; \
+	  cmake --build $(ASAN_BUILD) -j$(JOBS)'
+	@./tools/stage "tests under ASan+UBSan" sh -c 'cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j$(JOBS)'
+	@./tools/stage "fuzz build" sh -c '[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || \
+	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRMP_FUZZ=ON >/dev/null; \
+	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
+	@./tools/stage "fuzzing ($(FUZZ_SECONDS) s per target)" ./tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Only the normal build's suite, for a quick round while working.
+check: deps all
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 bench: all
@@ -45,4 +66,4 @@ install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
