@@ -1,0 +1,62 @@
+#include "files/emergency.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files/chanfile.h"
+#include "model/channel.h"
+#include "model/settings.h"
+
+namespace {
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Opens a new file only: O_EXCL refuses one that appeared since the name was chosen.
+int create_new(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+}  // namespace
+
+std::string emergency_save_name(const std::string& current) {
+  std::string base = (current.empty() ? std::string("UNTITLED") : current) + ".save";
+  if (!exists(base)) return base;
+  for (int i = 1; i < 1000; ++i) {
+    std::string candidate = base + "." + std::to_string(i);
+    if (!exists(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string emergency_save(const std::string& current) {
+  if (is_saved) return {};
+  const std::string text = channel_file_text();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::string path = emergency_save_name(current);
+    if (path.empty()) return {};
+    int fd = create_new(path);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;  // lost a race for the name: take the next one
+      return {};
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    bool ok = done == text.size() && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+      unlink(path.c_str());  // a partial copy would only mislead
+      return {};
+    }
+    return path;
+  }
+  return {};
+}
