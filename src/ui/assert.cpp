@@ -30,16 +30,23 @@ std::string module_name(const char* module) {
 
 void (*tcua_fatal_stop)() = default_stop;
 
+// The report's own records stay reachable for as long as the report is shown, which is to the end.
+static dialog_handle* report_dialog = nullptr;
+
 void tcua_assertfail(const char* library, const char* module, int line) {
   std::string name = module_name(module);
   if (screen) {
     std::free(tcua_assertfail_heapspace);
     tcua_assertfail_heapspace = nullptr;
-    auto* d = new (std::nothrow) dialog_handle{};
+    if (report_dialog) {  // a test may have seen a report before
+      remove_window(report_dialog->win);
+      delete report_dialog;
+    }
+    report_dialog = new (std::nothrow) dialog_handle{};
     window_handle* w = create_window(8, 19, 7, 40, color_data.menu_border_color,
                                      color_data.menu_highlight_color, color_data.menu_text_color,
                                      "SYSTEM MESSAGE", 1, 3, exploding_boxes ? 2 : 1, 1, 1);
-    if (d) d->win = w;
+    if (report_dialog) report_dialog->win = w;
     char text[160];
     center_text(w->y + 1, w->x + 1, 38, "Unrecoverable Error", color_data.menu_text_color,
                 color_data.menu_bold_color);
