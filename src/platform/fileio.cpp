@@ -308,7 +308,9 @@ int fio_exists(const char* path) {
 
 int fio_writable(const char* path) {
   const auto r = run(fio_op::stat, true, fio_allow_retry, [&] {
-    return ::access(path, W_OK) == 0 || errno == ENOENT;
+    if (::access(path, W_OK) == 0) return true;
+    if (errno != ENOENT) return false;
+    return ::access(directory_of(path).c_str(), W_OK | X_OK) == 0;
   });
   return r == outcome::done ? 1 : 0;
 }

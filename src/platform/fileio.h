@@ -92,7 +92,8 @@ struct fio_stat_info {
 int fio_stat(const char* path, fio_stat_info& info);
 int fio_exists(const char* path);        // 1 when anything of that name exists
 int fio_is_directory(const char* path);  // 1 when it is a directory (symbolic links followed)
-// 1 when the file may be written, or when nothing of that name exists yet.
+// 1 when the file may be written without first emptying it: an existing file the user may write,
+// or a new name in a directory the user may create files in.
 int fio_writable(const char* path);
 
 struct fio_entry {

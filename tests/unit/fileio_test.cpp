@@ -252,6 +252,8 @@ TEST_F(FileServices, QueriesOnNamesAndDirectories) {
   EXPECT_EQ(fio_is_directory(path("MISSING").c_str()), 0);
   EXPECT_EQ(fio_writable(path("FILE.RMP").c_str()), 1);
   EXPECT_EQ(fio_writable(path("MISSING").c_str()), 1);
+  EXPECT_EQ(fio_writable(path("NO/SUCH").c_str()), 0);
+  EXPECT_EQ(errno, ENOENT);
 
   fio_stat_info info;
   ASSERT_EQ(fio_stat(path("FILE.RMP").c_str(), info), 1);
@@ -275,6 +277,18 @@ TEST_F(FileServices, QueriesOnNamesAndDirectories) {
   EXPECT_EQ(fio_free_space(dir.c_str(), free_bytes), 1);
   EXPECT_GT(free_bytes, 0u);
   EXPECT_EQ(fio_current_directory(), fs::current_path().string());
+}
+
+TEST_F(FileServices, NothingIsWritableInAReadOnlyDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  write_bytes(path("FILE.RMP"), "x");
+  ::chmod(path("FILE.RMP").c_str(), 0444);
+  fs::create_directory(dir / "RO");
+  ::chmod((dir / "RO").c_str(), 0555);
+  EXPECT_EQ(fio_writable(path("FILE.RMP").c_str()), 0);
+  EXPECT_EQ(fio_writable(path("RO/NEW.RMP").c_str()), 0);
+  EXPECT_EQ(errno, EACCES);
+  ::chmod((dir / "RO").c_str(), 0755);
 }
 
 TEST_F(FileServices, OpeningADirectoryForReadingFails) {
