@@ -1,0 +1,82 @@
+#include "menus/settings_panel.h"
+
+#include <cstdlib>
+
+#include "menus/menu_commands.h"
+#include "ui/keys.h"
+
+panel_key_line::panel_key_line() : saved_(get_screen(24, 0, 1, 80)) {
+  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
+  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+           color_data.menu_text_color, color_data.menu_bold_color);
+}
+
+panel_key_line::~panel_key_line() {
+  put_screen(saved_, 24, 0, 1, 80);
+  std::free(saved_);
+}
+
+key_code run_panel_item(const panel_item& item) {
+  if (item.radioset) return dialog_radioset(item.radioset);
+  if (item.list) return dialog_list(item.list);
+  if (item.field) {
+    for (;;) {
+      const key_code key = dialog_string(item.field);
+      if (key == keys::f1 || key == keys::esc || (item.own_key && key == item.own_key)) return key;
+      if (!item.validate || item.validate(item.field->field)) {
+        put_string(item.field);  // the check may have raised letters
+        return key;
+      }
+    }
+  }
+  if (item.button) {
+    const key_code key = dialog_button(item.button);
+    return key == keys::space ? item.pressed : key;
+  }
+  return keys::esc;
+}
+
+namespace {
+
+bool is_next_key(key_code k) {
+  return k == keys::right || k == keys::grey_right || k == keys::down || k == keys::grey_down;
+}
+
+bool is_previous_key(key_code k) {
+  return k == keys::left || k == keys::grey_left || k == keys::up || k == keys::grey_up;
+}
+
+}  // namespace
+
+key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key* hot_keys,
+                        int hot_count, const char* help_context, int first_button) {
+  int item = 1;
+  for (;;) {
+    const key_code key = run_panel_item(items[item - 1]);
+    if (key == keys::enter || key == keys::esc) return key;
+    if (key == keys::tab) {
+      item = item % count + 1;
+    } else if (key == keys::shift_tab) {
+      item = item == 1 ? count : item - 1;
+    } else if (key == keys::f1) {
+      menu_help(help_context);
+    } else if (is_next_key(key)) {
+      if (first_button && item == count)
+        item = first_button;
+      else
+        item = item % count + 1;
+    } else if (is_previous_key(key)) {
+      if (first_button && item <= first_button)
+        item = count;
+      else
+        item = item == 1 ? count : item - 1;
+    } else {
+      for (int i = 0; i < hot_count; ++i) {
+        if (key != hot_keys[i].key) continue;
+        if (hot_keys[i].selection) *hot_keys[i].selection = hot_keys[i].value;
+        item = hot_keys[i].item;
+        break;
+      }
+    }
+  }
+}
