@@ -91,7 +91,13 @@ int parse_info_block() {
     error_panel("The Unit is Not Responding");
     return 0;
   }
-  block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block);
+  // A half-read DTMF block would be taken for the radio's settings by Read and written back
+  // over its reserved bytes by Write, so it gets the information block's one retry too.
+  if (!block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
+      !block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
+    error_panel("The Unit is Not Responding");
+    return 0;
+  }
   max_channel = capacity(info_block.size1, info_block.size2);
   return 1;
 }

@@ -73,8 +73,8 @@ unsigned calc_addr(int number);
 uint8_t device_address(unsigned addr);
 
 // Reads and checks the information block (one retry each for a failed read and a bad check
-// byte), sets max_channel and reads the DTMF information block. 1 when the radio answered with
-// a valid block; 0 after "The Unit is Not Responding".
+// byte), reads the DTMF information block (one retry) and sets max_channel. 1 when the radio
+// answered with both blocks and a valid check byte; 0 after "The Unit is Not Responding".
 int parse_info_block();
 // The number of channels a capacity code stands for.
 uint16_t capacity(uint8_t size1, uint8_t size2);

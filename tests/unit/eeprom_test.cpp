@@ -138,6 +138,11 @@ TEST_F(eeprom_test, the_information_block_with_its_retries) {
       {"power lost", [](sim_radio& s) { s.chip.power_lost_at_byte = 20; }, 0, 21},
       {"check byte 0x00 twice", [](sim_radio& s) { s.chip.memory[0] = 0x00; }, 0, 2 * 16 * 3},
       {"check byte 0x5A twice", [](sim_radio& s) { s.chip.memory[0] = 0x5A; }, 0, 2 * 16 * 3},
+      // Byte 16 * 3 + 2 is the read address of the DTMF block's first byte.
+      {"DTMF block read fails once", [](sim_radio& s) { s.chip.nack_at_byte = 48 + 2; }, 1,
+       3 + (16 + 128) * 3},
+      {"DTMF block read fails twice", [](sim_radio& s) { s.chip.power_lost_at_byte = 48 + 30; },
+       0, 48 + 31},
       {"first read fails, then check byte 0x00 twice",
        [](sim_radio& s) {
          s.chip.nack_at_byte = 2;

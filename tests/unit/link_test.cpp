@@ -279,4 +279,52 @@ TEST_F(link_test, the_bus_functions_never_wait) {
   EXPECT_EQ(clock_now_us(), t0);
 }
 
+// ---- the machine's ports ---------------------------------------------------------------------
+
+class real_port_test : public ::testing::Test {
+ protected:
+  panel_recorder panels;
+  void SetUp() override {
+    set_virtual_clock(true);
+    set_panel_recorder(&panels);
+    set_port_backend(nullptr);
+    port = 0;
+  }
+  void TearDown() override {
+    std::string ignored;
+    port_release(ignored);
+    set_panel_recorder(nullptr);
+    set_virtual_clock(false);
+  }
+};
+
+TEST_F(real_port_test, a_port_option_needs_lpt1_to_3_and_a_name) {
+  std::string error;
+  EXPECT_FALSE(set_port_name(0, "parport0", error));
+  EXPECT_FALSE(set_port_name(4, "parport0", error));
+  EXPECT_FALSE(set_port_name(1, "", error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(real_port_test, a_named_port_that_is_not_there_is_refused_and_not_driven) {
+  std::string error;
+  ASSERT_TRUE(set_port_name(3, "no-such-parport", error));
+  printer_port = 3;
+  EXPECT_EQ(set_port(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"LPT3: No Port Named no-such-parport"});
+  EXPECT_FALSE(port_claimed());
+  EXPECT_EQ(port, 0);
+}
+
+TEST_F(real_port_test, without_a_port_that_opens_lpt1_is_not_found) {
+  std::string why;
+  if (real_port_backend().lpt_base(1, why) != 0) GTEST_SKIP() << "this machine has a parallel port";
+  printer_port = 1;
+  EXPECT_EQ(set_port(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"Printer Port LPT1 Not Found"});
+  EXPECT_FALSE(port_claimed());
+  init();  // goes nowhere
+  EXPECT_EQ(isack(), 0);
+}
+
 }  // namespace
