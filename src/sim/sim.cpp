@@ -109,6 +109,7 @@ port_device* sim_radio::claim(uint16_t base, std::string& error) {
 
 bool sim_radio::release(port_device*, std::string& error) {
   ++releases;
+  trace.flush();
   return save(error);
 }
 

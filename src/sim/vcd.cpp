@@ -48,3 +48,7 @@ void vcd_trace::record(bool scl, bool sda, bool power) {
   last_sda = sda;
   last_power = power;
 }
+
+void vcd_trace::flush() {
+  if (file) std::fflush(file);
+}

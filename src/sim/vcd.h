@@ -13,6 +13,8 @@ struct vcd_trace {
   bool is_open() const { return file != nullptr; }
   // Records the lines when any of them differs from the last record.
   void record(bool scl, bool sda, bool power);
+  // Puts what was recorded into the file, so a run that ends abruptly keeps it.
+  void flush();
 
  private:
   std::FILE* file = nullptr;

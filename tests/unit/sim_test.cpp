@@ -177,9 +177,14 @@ TEST_F(sim_test, a_byte_write_is_followed_by_a_write_cycle_that_refuses_the_read
   delay_ms(1);
   ASSERT_TRUE(raw_read(300, v));
   EXPECT_EQ(v, 0x5A);
-  // A new write is refused just the same while the cycle runs.
+  // A write sent while the cycle runs is not taken. (Its acknowledges look fine: each byte ends
+  // in a 0 bit, which the writer itself holds on SDA through the acknowledge clock.)
+  const uint8_t before = sim.chip.memory[302];
   ASSERT_TRUE(raw_write(301, 0x01));
-  EXPECT_FALSE(raw_write(302, 0x02) && raw_read(302, v));
+  raw_write(302, uint8_t(~before & 0xFE));
+  delay_ms(10);
+  EXPECT_EQ(sim.chip.memory[301], 0x01);
+  EXPECT_EQ(sim.chip.memory[302], before);
 }
 
 TEST_F(sim_test, the_block_bits_of_the_device_address_select_the_256_byte_block) {
