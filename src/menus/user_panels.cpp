@@ -2,6 +2,7 @@
 // functions panel (auto dialer memories M-1 to M-7, condition code, transmit power).
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "menus/panels.h"
 #include "menus/settings_panel.h"
@@ -126,9 +127,8 @@ int users_functions_panel() {
 
 int other_functions_panel() {
   char auto_dialer_memory_new[auto_dialer_count][dial_string_length + 1];
-  for (int i = 0; i < auto_dialer_count; ++i)
-    std::snprintf(auto_dialer_memory_new[i], sizeof auto_dialer_memory_new[i], "%s",
-                  auto_dialer_memory[i]);
+  static_assert(sizeof auto_dialer_memory_new == sizeof auto_dialer_memory);
+  std::memcpy(auto_dialer_memory_new, auto_dialer_memory, sizeof auto_dialer_memory_new);
   char env_code_new[4];
   std::snprintf(env_code_new, sizeof env_code_new, "%s", env_code);
   int power_select = power;
@@ -183,9 +183,7 @@ int other_functions_panel() {
   remove_dialog(d);
 
   if (key != keys::enter) return 0;
-  for (int i = 0; i < auto_dialer_count; ++i)
-    std::snprintf(auto_dialer_memory[i], sizeof auto_dialer_memory[i], "%s",
-                  auto_dialer_memory_new[i]);
+  std::memcpy(auto_dialer_memory, auto_dialer_memory_new, sizeof auto_dialer_memory);
   std::snprintf(env_code, sizeof env_code, "%s", env_code_new);
   power = power_select;
   return 1;
