@@ -1,0 +1,327 @@
+// The printer port, LCD display and protect panels on the headless screen: hot keys, the arrows
+// among the buttons, OK, Cancel and Esc, help, the configuration file written beside the
+// program, the STATUS box, and the screen and bottom line every settings panel gives back.
+#include "menus/panels.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "menus/menu_commands.h"
+#include "model/settings.h"
+#include "model/status_box.h"
+#include "platform/progdir.h"
+#include "ui/keys.h"
+#include "ui/tcua.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> help_calls;
+
+struct option_panel_screen : ::testing::Test {
+  headless_session session;
+  panel_recorder recorder;
+  fs::path dir;
+  std::string saved_program_dir;
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "rmp-options-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    saved_program_dir = program_dir;
+    program_dir = dir.string() + "/";
+    reset_radio_settings();
+    is_saved = 1;
+    help_calls.clear();
+    menu_commands = {};
+    menu_commands.help = [](const char* context) { help_calls.emplace_back(context); };
+    set_panel_recorder(&recorder);
+    clear_screen(0xB0, 0x17);
+    draw_status_box();
+  }
+  void TearDown() override {
+    set_panel_recorder(nullptr);
+    menu_commands = {};
+    program_dir = saved_program_dir;
+    fs::remove_all(dir);
+  }
+  fs::path config() const { return dir / "RMP.CFG"; }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file's text with one line end taken off; the line end must be the only one.
+std::string single_line(const std::string& text) {
+  std::string line = text;
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+    line.resize(line.size() - 2);
+  else if (!line.empty() && line.back() == '\n')
+    line.pop_back();
+  else
+    return "(no line end) " + text;
+  if (line.find_first_of("\r\n") != std::string::npos) return "(more than one line) " + text;
+  return line;
+}
+
+using namespace keys;
+
+struct port_case {
+  const char* what;
+  int start;
+  std::vector<key_code> keys;
+  int port;                        // printer_port afterwards
+  bool written;                    // RMP.CFG written
+  std::vector<std::string> help;   // contexts F1 or the Help button asked for
+};
+
+TEST_F(option_panel_screen, printer_port_keys) {
+  const std::vector<port_case> cases = {
+      {"Alt-3 and Enter", 1, {alt_3, enter}, 3, true, {}},
+      {"cursor keys in the set, then Esc", 1, {down, down, esc}, 1, false, {}},
+      {"Enter keeps an unchanged choice and still writes", 2, {enter}, 2, true, {}},
+      {"Down wraps in the set", 3, {down, enter}, 1, true, {}},
+      {"Alt-2, Tab to OK, Space", 1, {alt_2, tab, space}, 2, true, {}},
+      {"Enter on OK", 1, {alt_2, tab, enter}, 2, true, {}},
+      {"Space on Cancel", 1, {alt_3, tab, tab, space}, 1, false, {}},
+      {"Space on Help keeps the panel open", 1, {alt_2, tab, tab, tab, space, esc}, 1, false,
+       {"PRINTER_PORT"}},
+      {"Enter on Help keeps the panel open", 1, {alt_2, shift_tab, enter, tab, tab, space}, 2, true,
+       {"PRINTER_PORT"}},
+      {"F1 in the set returns to the set", 1, {f1, down, enter}, 2, true, {"PRINTER_PORT"}},
+      {"Shift-Tab from the set is Help", 1, {shift_tab, space, esc}, 1, false, {"PRINTER_PORT"}},
+      {"Left on OK is Help", 1, {alt_3, tab, left, space, esc}, 1, false, {"PRINTER_PORT"}},
+      {"Right on OK is Cancel", 1, {alt_3, tab, right, space}, 1, false, {}},
+      {"Right on Help is OK", 1, {alt_3, shift_tab, grey_right, space}, 3, true, {}},
+      {"Down on Help is OK", 1, {alt_3, shift_tab, down, space}, 3, true, {}},
+      {"Up on Cancel is OK", 1, {alt_2, tab, tab, up, space}, 2, true, {}},
+      {"grey Up on OK is Help", 1, {tab, grey_up, space, esc}, 1, false, {"PRINTER_PORT"}},
+      {"Tab from Help is the set", 1, {shift_tab, tab, down, enter}, 2, true, {}},
+      {"a hot key on a button selects and returns to the set", 1, {tab, tab, alt_2, down, enter},
+       3, true, {}},
+      {"a key of no use is ignored", 1, {alt_c, ascii_key('x'), enter}, 1, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(config());
+    help_calls.clear();
+    printer_port = c.start;
+    for (key_code k : c.keys) session.keys({k});
+    printer_port_panel();
+    EXPECT_EQ(session.keys_left(), 0u);
+    EXPECT_EQ(printer_port, c.port);
+    EXPECT_EQ(help_calls, c.help);
+    EXPECT_EQ(fs::exists(config()), c.written);
+    if (c.written) {
+      EXPECT_EQ(single_line(read_file(config())),
+                "Default Printer Port: LPT" + std::to_string(c.port));
+      EXPECT_EQ(screen_text(6, 70, 4), "LPT" + std::to_string(c.port)) << "STATUS box";
+    }
+  }
+}
+
+TEST_F(option_panel_screen, esc_leaves_an_existing_configuration_file_alone) {
+  { std::ofstream(config(), std::ios::binary) << "Default Printer Port: LPT2\r\n"; }
+  printer_port = 2;
+  session.keys({alt_3, esc});
+  printer_port_panel();
+  EXPECT_EQ(printer_port, 2);
+  EXPECT_EQ(read_file(config()), "Default Printer Port: LPT2\r\n");
+  EXPECT_EQ(screen_text(6, 70, 4), "    ") << "STATUS box not redrawn";
+}
+
+TEST_F(option_panel_screen, ok_replaces_the_old_configuration_line) {
+  { std::ofstream(config(), std::ios::binary) << "Default Printer Port: LPT3\r\nold rest\r\n"; }
+  printer_port = 3;
+  session.keys({alt_1, enter});
+  printer_port_panel();
+  EXPECT_EQ(single_line(read_file(config())), "Default Printer Port: LPT1");
+}
+
+TEST_F(option_panel_screen, a_directory_that_cannot_take_the_file_still_changes_the_port) {
+  program_dir = (dir / "missing").string() + "/";
+  session.keys({alt_2, enter});
+  printer_port_panel();
+  EXPECT_EQ(printer_port, 2);
+  EXPECT_EQ(screen_text(6, 70, 4), "LPT2");
+  EXPECT_TRUE(recorder.errors.empty()) << "nothing is shown";
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+struct choice_case {
+  const char* what;
+  void (*panel)();
+  int* setting;
+  int start;
+  std::vector<key_code> keys;
+  int result;
+  const char* help;  // context asked for, or null
+  int status_row, status_col;
+  const char* status;  // the STATUS box value afterwards, or null when not redrawn
+};
+
+TEST_F(option_panel_screen, lcd_display_and_protect_keys) {
+  const std::vector<choice_case> cases = {
+      {"LCD Alt-F", lcd_display_panel, &lcd_display, 1, {alt_f, enter}, 2, nullptr, 7, 69,
+       "Frequency"},
+      {"LCD Alt-C", lcd_display_panel, &lcd_display, 2, {alt_c, enter}, 1, nullptr, 7, 69,
+       "Channel  "},
+      {"LCD f on a button", lcd_display_panel, &lcd_display, 1, {tab, ascii_key('f'), enter}, 2,
+       nullptr, 7, 69, "Frequency"},
+      {"LCD Up in the set, Esc", lcd_display_panel, &lcd_display, 1, {up, esc}, 1, nullptr, 7, 69,
+       nullptr},
+      {"LCD F1", lcd_display_panel, &lcd_display, 1, {f1, esc}, 1, "LCD_DISPLAY", 7, 69, nullptr},
+      {"LCD Left on OK is Help", lcd_display_panel, &lcd_display, 1, {tab, left, enter, esc}, 1,
+       "LCD_DISPLAY", 7, 69, nullptr},
+      {"LCD Space on OK", lcd_display_panel, &lcd_display, 1, {alt_f, tab, space}, 2, nullptr, 7,
+       69, "Frequency"},
+      {"Protect Alt-N", write_protect_panel, &write_protect, 1, {alt_n, enter}, 2, nullptr, 8, 65,
+       "No "},
+      {"Protect Alt-Y", write_protect_panel, &write_protect, 2, {alt_y, enter}, 1, nullptr, 8, 65,
+       "Yes"},
+      {"Protect n in the set", write_protect_panel, &write_protect, 1, {ascii_key('n'), enter}, 2,
+       nullptr, 8, 65, "No "},
+      {"Protect Cancel", write_protect_panel, &write_protect, 1, {alt_n, tab, tab, space}, 1,
+       nullptr, 8, 65, nullptr},
+      {"Protect F1 on Help", write_protect_panel, &write_protect, 1, {shift_tab, space, esc}, 1,
+       "PROTECT", 8, 65, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    help_calls.clear();
+    draw_status_box();
+    *c.setting = c.start;
+    for (const int saved : {0, 1}) {
+      *c.setting = c.start;
+      is_saved = saved;
+      for (key_code k : c.keys) session.keys({k});
+      c.panel();
+      EXPECT_EQ(session.keys_left(), 0u);
+      EXPECT_EQ(*c.setting, c.result);
+      EXPECT_EQ(is_saved, saved) << "these panels leave the change flag alone";
+    }
+    if (c.status) {
+      EXPECT_EQ(screen_text(c.status_row, c.status_col, int(std::string(c.status).size())),
+                c.status);
+    } else {
+      EXPECT_EQ(screen_text(c.status_row, c.status_col, 3), "   ");
+    }
+    EXPECT_EQ(help_calls.size(), c.help ? 2u : 0u);
+    for (const auto& h : help_calls) EXPECT_EQ(h, c.help);
+    EXPECT_FALSE(fs::exists(config())) << "only the printer port is written";
+  }
+}
+
+TEST_F(option_panel_screen, printer_port_panel_layout) {
+  printer_port = 2;
+  session.keys({tab});
+  EXPECT_THROW(printer_port_panel(), script_exhausted);
+  // Dialog at (7, 22), 10 x 35, title centred on its top row.
+  EXPECT_EQ(screen_text(7, 33, 12), "PRINTER PORT");
+  EXPECT_EQ(screen_text(8, 24, 30), "Select the MBT-5 printer port:");
+  EXPECT_EQ(screen_text(10, 27, 23), "( ) Printer Port 1 (LPT");
+  EXPECT_EQ(screen_text(11, 27, 25), "(\x07) Printer Port 2 (LPT2)");
+  EXPECT_EQ(screen_text(12, 27, 25), "( ) Printer Port 3 (LPT3)");
+  EXPECT_EQ(attr_at(10, 44), color_data.checkbox_bold_color) << "the hot digit";
+  EXPECT_EQ(screen_text(14, 23, 10), "OK<ENTER>\xDC");
+  EXPECT_EQ(screen_text(14, 34, 11), "Cancel<ESC>");
+  EXPECT_EQ(screen_text(14, 47, 8), "Help<F1>");
+  // Tab gave the focus to OK.
+  EXPECT_EQ(attr_at(14, 23), color_data.menu_highlight_color);
+  EXPECT_EQ(video_cursor.row, 14);
+  EXPECT_EQ(video_cursor.col, 23);
+}
+
+TEST_F(option_panel_screen, lcd_and_protect_layouts) {
+  session.keys({});
+  EXPECT_THROW(lcd_display_panel(), script_exhausted);
+  EXPECT_EQ(screen_text(9, 26, 26), "Select LCD display option:");
+  EXPECT_EQ(screen_text(11, 29, 21), "(\x07) Channel Display  ");
+  EXPECT_EQ(screen_text(12, 29, 21), "( ) Frequency Display");
+  EXPECT_EQ(screen_text(14, 23, 2), "OK");
+  EXPECT_EQ(screen_text(14, 47, 4), "Help");
+  clear_screen(' ', 0x07);
+  write_protect = 2;
+  EXPECT_THROW(write_protect_panel(), script_exhausted);
+  EXPECT_EQ(screen_text(8, 36, 7), "PROTECT");
+  EXPECT_EQ(screen_text(9, 28, 22), "Select protect option:");
+  EXPECT_EQ(screen_text(11, 36, 7), "( ) Yes");
+  EXPECT_EQ(screen_text(12, 36, 6), "(\x07) No");
+  EXPECT_EQ(video_cursor.row, 12) << "the set has the focus on the marked choice";
+  EXPECT_EQ(video_cursor.col, 37);
+}
+
+// Every settings panel: the key line while it is open, and the screen given back after it.
+struct any_panel {
+  const char* what;
+  std::function<void()> run;
+};
+
+TEST_F(option_panel_screen, every_settings_panel_shows_its_key_line_and_gives_the_screen_back) {
+  const std::vector<any_panel> panels = {
+      {"printer port", printer_port_panel},
+      {"LCD display", lcd_display_panel},
+      {"protect", write_protect_panel},
+      {"DTMF functions", [] { dtmf_functions_panel(); }},
+      {"user's functions", [] { users_functions_panel(); }},
+      {"miscellaneous functions", [] { other_functions_panel(); }},
+  };
+  std::string key_line = " F1 Help  Tab Next Field  Shift-Tab Previous Field";
+  key_line.resize(80, ' ');
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.what);
+    clear_screen(0xB0, 0x17);
+    put_text(24, 0, "main window keys", 0x30, 0x30);
+    std::vector<std::string> before;
+    for (int r = 0; r < 25; ++r) before.push_back(screen_row(r));
+
+    // While open: the panel's key line, "F1", "Tab" and "Shift-Tab" in bold.
+    session.keys({f1});
+    menu_commands.help = [](const char*) { help_calls.push_back(screen_row(24)); };
+    help_calls.clear();
+    session.keys({esc});
+    p.run();
+    ASSERT_EQ(help_calls.size(), 1u);
+    EXPECT_EQ(help_calls[0], key_line);
+
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(screen_row(r), before[r]) << "row " << r;
+    EXPECT_EQ(attr_at(24, 0), 0x30);
+  }
+}
+
+std::string key_line_attrs;
+
+TEST_F(option_panel_screen, key_line_colours) {
+  menu_commands.help = [](const char*) {
+    for (int c = 0; c < 80; ++c) key_line_attrs += char(attr_at(24, c));
+  };
+  session.keys({f1, esc});
+  printer_port_panel();
+  ASSERT_EQ(key_line_attrs.size(), 80u);
+  const auto attr = [](int c) { return uint8_t(key_line_attrs[size_t(c)]); };
+  EXPECT_EQ(attr(0), color_data.menu_text_color);
+  EXPECT_EQ(attr(1), color_data.menu_bold_color) << "F1";
+  EXPECT_EQ(attr(2), color_data.menu_bold_color) << "F1";
+  EXPECT_EQ(attr(3), color_data.menu_text_color);
+  EXPECT_EQ(attr(10), color_data.menu_bold_color) << "Tab";
+  EXPECT_EQ(attr(13), color_data.menu_text_color);
+  EXPECT_EQ(attr(26), color_data.menu_bold_color) << "Shift-Tab";
+  EXPECT_EQ(attr(34), color_data.menu_bold_color) << "Shift-Tab";
+  EXPECT_EQ(attr(35), color_data.menu_text_color);
+  EXPECT_EQ(attr(79), color_data.menu_text_color);
+}
+
+}  // namespace
