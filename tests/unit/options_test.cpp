@@ -66,3 +66,31 @@ TEST(Options, Refused) {
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }
 }  // namespace
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+// --help and the manual page name the same options.
+TEST(Options, HelpMatchesTheManualPage) {
+  std::ifstream in(std::string(RMP_SOURCE_DIR) + "/doc/rmp.1");
+  ASSERT_TRUE(in);
+  std::stringstream man;
+  man << in.rdbuf();
+  auto options_in = [](const std::string& text, const std::regex& re) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+      found.insert((*it)[1]);
+    return found;
+  };
+  // In the page, an option is written with escaped hyphens: \-\-simulate.
+  std::string page = std::regex_replace(man.str(), std::regex(R"(\\-)"), "-");
+  auto in_help = options_in(usage_text, std::regex(R"((--[a-z][a-z-]*))"));
+  auto in_page = options_in(page, std::regex(R"((--[a-z][a-z-]*))"));
+  EXPECT_EQ(in_help, in_page);
+  EXPECT_TRUE(in_help.count("--simulate"));
+}
+}  // namespace
