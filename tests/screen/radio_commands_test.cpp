@@ -35,9 +35,11 @@ struct progress_view {
   std::string percent;  // row 11, columns 51-54
   int cells = 0;        // bar cells (row 12, columns 22-55) holding the shade character
   bool bar_colour = true;  // every bar cell in menu_highlight_color
+  bool cursor_hidden = false;
 
   bool operator==(const progress_view& o) const {
-    return line == o.line && label == o.label && percent == o.percent && cells == o.cells && bar_colour == o.bar_colour;
+    return line == o.line && label == o.label && percent == o.percent && cells == o.cells && bar_colour == o.bar_colour &&
+           cursor_hidden == o.cursor_hidden;
   }
 };
 
@@ -45,6 +47,7 @@ progress_view read_progress() {
   progress_view v;
   v.line = screen_text(9, 23, 33);
   v.label = screen_text(11, 23, 17);
+  v.cursor_hidden = video_cursor.shape == 0x2000;
   v.percent = screen_text(11, 51, 4);
   for (int c = 22; c <= 55; ++c) {
     if (screen_text(12, c, 1) == "\xB0") ++v.cells;
@@ -225,6 +228,7 @@ TEST_F(radio_commands, read_of_a_50_channel_radio_shows_progress_per_channel) {
   EXPECT_EQ(first->percent, "  0%");
   EXPECT_EQ(first->cells, 0);
   EXPECT_TRUE(first->bar_colour);
+  EXPECT_TRUE(first->cursor_hidden);
   EXPECT_EQ(first->label, "Channels Complete");
 
   struct {
@@ -593,6 +597,10 @@ TEST_F(radio_commands, a_radio_that_does_not_answer_changes_nothing) {
          r.chip.nack_count = for_ever;
        }},
       {"power lost at once", [](watched_radio& r) { r.chip.power_lost_at_byte = 1; }},
+      // Settings half read would be taken over by Read and written back by Write.
+      {"power lost in the DTMF block", [](watched_radio& r) {
+         r.chip.power_lost_at_byte = sent_per_read * (16 + 40);
+       }},
   };
   struct {
     const char* name;
