@@ -100,12 +100,12 @@ struct path_parts {
   std::string dir, name, ext;  // dir keeps its final "/", ext its "."
 };
 
-path_parts split_path(const std::string& spec) {
+path_parts split_path(const std::string& given) {
   path_parts p;
-  size_t slash = spec.rfind('/');
+  size_t slash = given.rfind('/');
   size_t base = slash == std::string::npos ? 0 : slash + 1;
-  p.dir = spec.substr(0, base);
-  std::string file = spec.substr(base);
+  p.dir = given.substr(0, base);
+  std::string file = given.substr(base);
   size_t dot = file.rfind('.');
   if (dot == std::string::npos) {
     p.name = file;
