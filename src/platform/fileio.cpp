@@ -2,6 +2,7 @@
 #include "platform/fileio.h"
 
 #include <dirent.h>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -341,6 +342,8 @@ int fio_list_directory(const char* path, std::vector<fio_entry>& entries) {
     if (::fstatat(dfd, e->d_name, &st, 0) == 0 ||
         ::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       entry.is_directory = S_ISDIR(st.st_mode);
+      entry.is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+      entry.mode = st.st_mode & 07777;
       entry.size = static_cast<uint64_t>(st.st_size);
       entry.mtime = static_cast<int64_t>(st.st_mtime);
     }
@@ -374,6 +377,13 @@ std::string fio_current_directory() {
     if (errno != ERANGE) return "";
     dir.resize(dir.size() * 2);
   }
+}
+
+std::string fio_home_directory() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+    return pw->pw_dir;
+  return "";
 }
 
 // ---- DOS text mode -------------------------------------------------------------------------

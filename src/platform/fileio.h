@@ -99,16 +99,20 @@ int fio_writable(const char* path);
 struct fio_entry {
   std::string name;
   bool is_directory = false;
+  bool is_special = false;  // a device, FIFO or socket rather than a regular file
   uint64_t size = 0;
   int64_t mtime = 0;
+  unsigned mode = 0;  // permission bits
 };
 // The entries of a directory, "." and ".." left out, in no particular order; 0 when it cannot
-// be read.
+// be read, with errno ENOENT or ENOTDIR when there is no such directory.
 int fio_list_directory(const char* path, std::vector<fio_entry>& entries);
 // Bytes free for an ordinary user on the file system holding `path`; 0 on failure.
 int fio_free_space(const char* path, uint64_t& bytes);
 // The current directory, or "" when it cannot be determined.
 std::string fio_current_directory();
+// The user's home directory ($HOME, else the password database), or "" when there is none.
+std::string fio_home_directory();
 
 // ---- DOS text mode -------------------------------------------------------------------------
 
