@@ -1,11 +1,13 @@
 // The file commands: Open, Save and Save As, the current file's name as the main window's title.
 #pragma once
+#include "stdpanel/filehelp.h"
 #include "ui/history.h"
 
-// Longest path the program keeps (the platform's PATH_MAX).
-constexpr int path_size = 4096;
+// Longest path the program keeps, with its terminator (the platform's PATH_MAX).
+constexpr int path_size = file_path_size;
 
-extern char filename[path_size];  // the current channel file, "UNTITLED" at load
+// The current channel file as the user named it (its case kept), "UNTITLED" at load.
+extern char filename[path_size];
 extern char filespec[path_size];  // the pattern last used in the file prompt, "*.*" at load
 extern _history_data* filename_history;  // names accepted in the file prompt (Open, Save As)
 
@@ -13,7 +15,8 @@ extern _history_data* filename_history;  // names accepted in the file prompt (O
 void open_file(const char* file);
 void save_file();
 void saveas_file();
-// Redraws the main window's frame and title from filename.
+// Redraws the main window's frame and title from filename; a name too long for the frame shows
+// its end.
 void update_title();
 // 1 when the name is an existing directory.
 int is_directory(const char* name);
