@@ -461,8 +461,10 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       put_dialog(d, 1, 1, "|F|ile:");
       string_handle* file_field = create_string(d, 1, 7, 51, field, field_size, history,
                                                 history ? history_panel : nullptr);
-      const std::string list_title =
-          pattern_path.size() > 29 ? std::string(current_pattern) : pattern_path;
+      // A long name makes a long pattern; the title stays within the frame all the same.
+      const std::string list_title = pattern_path.size() > 29
+                                         ? std::string(current_pattern).substr(0, 29)
+                                         : pattern_path;
       flist_handle* file_list = create_flist(
           d, 3, 1, 14, list_title.c_str(), footer.c_str(), file_items.data(), file_count,
           &file_start, &file_selected, 17, 2, directory, file_field);

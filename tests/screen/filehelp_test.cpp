@@ -390,6 +390,7 @@ TEST(FilePrompt, TypedNamesPatternsAndDirectoriesThenTab) {
       {"~/", "*.*", "~", {"HOME.RMP"}},
       {"EMPTY", "*.*", "EMPTY", {}},
       {"*.XYZ", "*.XYZ", "", {}},
+      {"a-name-far-too-long-for-the-title", "a-name-far-too-long-for-the-title.*", "", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -401,7 +402,9 @@ TEST(FilePrompt, TypedNamesPatternsAndDirectoriesThenTab) {
     EXPECT_EQ(r.key, keys::enter);
     EXPECT_EQ(r.pattern, c.want_pattern);
     EXPECT_EQ(shown_files(p.last()), c.want_files);
-    EXPECT_EQ(list_title(p.last()), c.want_pattern);
+    EXPECT_EQ(list_title(p.last()), std::string(c.want_pattern).substr(0, 29));
+    EXPECT_EQ(p.last().text(list_title_row, list_left, 1), "\xC9");
+    EXPECT_EQ(p.last().text(list_title_row, list_left + 30, 1), "\xBB");
     // Enter in the list takes its selection, or only the directory when there is none.
     EXPECT_EQ(r.name, c.want_files.empty() ? dir : dir + c.want_files[0]);
     EXPECT_TRUE(p.recorder.errors.empty());
