@@ -6,20 +6,63 @@
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "files/emergency.h"
+#include "files/filecmd.h"
+#include "help/help.h"
 #include "help/mischelp.h"
+#include "menus/menu_commands.h"
 #include "model/channel.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
 #include "platform/port.h"
 #include "platform/progdir.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
+#include "radio/commands.h"
 #include "sim/sim.h"
+#include "stdpanel/filehelp.h"
+#include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/tcua.h"
+#include "ui/help_hook.h"
 #include "ui/window.h"
 
 namespace {
+// The help viewer keeps its pattern in a short buffer of its own; the file prompt works on
+// buffers of the longest path, so it gets one and the viewer the pattern cut to fit.
+key_code help_file_panel(const char* title, int first_field, char* name, char* pattern,
+                         _history_data* history, key_code extra_key, const char* extra_text) {
+  static_assert(help_path_max <= file_path_size);
+  char wide_name[file_path_size], wide_pattern[file_path_size];
+  std::snprintf(wide_name, sizeof wide_name, "%s", name);
+  std::snprintf(wide_pattern, sizeof wide_pattern, "%s", pattern);
+  key_code k = file_panel(title, first_field, wide_name, wide_pattern, history, extra_key,
+                          extra_text);
+  std::memcpy(name, wide_name, help_path_max - 1);
+  name[help_path_max - 1] = '\0';
+  size_t n = strnlen(wide_pattern, 12);  // the viewer's pattern holds 12 characters
+  std::memcpy(pattern, wide_pattern, n);
+  pattern[n] = '\0';
+  return k;
+}
+
+// Everything that offers help or runs a command of a higher module reaches it through these.
+void connect_commands() {
+  menu_commands = {open_file, save_file, saveas_file, read_all, write_all, information,
+                   help_system, nullptr};
+  stdpanel_help = help_system;
+  tcua_help = help_system;
+  help_file_prompt = help_file_panel;
+}
+
+// Told to end with unsaved work (hang-up, termination): keep a copy beside the current file.
+void save_emergency_copy() {
+  std::string path = emergency_save(filename);
+  terminal_close();  // so that the note lands on the user's screen, not the program's
+  if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", path.c_str());
+}
+
 int refuse(const std::string& message, int status) {
   std::fprintf(stderr, "rmp: %s\n", message.c_str());
   if (status == 2) std::fprintf(stderr, "Try 'rmp --help' for more information.\n");
@@ -50,10 +93,15 @@ int main(int argc, char** argv) {
 
   set_program_dir(argv[0]);
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
+  // The globals belong with the help file beside the program, wherever the program is started.
+  std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));
   new_channel_list();
 
   if (!terminal_open(error)) return refuse(error, 1);
   set_screen_backend(terminal_screen());
+  set_speaker_bell(true);
+  set_shutdown_hook(save_emergency_copy);
+  connect_commands();
   init_tcua(2, 0);
   exploding_boxes = 0;
   set_critical_error_handler(cerror_panel);
