@@ -172,7 +172,12 @@ struct prompt_session {
     set_screen_backend(&screen);
     set_panel_recorder(&recorder);
   }
-  ~prompt_session() { set_panel_recorder(nullptr); }
+  ~prompt_session() {
+    set_panel_recorder(nullptr);
+    // History entries live for the whole run in the program; a test's go with it.
+    for (int i = 0; i < history.count; ++i) std::free(history.list[i]);
+    std::free(history.list);
+  }
   prompt_session& keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) screen.keys.push_back(k);
     return *this;
