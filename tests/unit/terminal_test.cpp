@@ -573,6 +573,14 @@ struct pty_child {
   // Waits for the child to end; its wait status.
   int finish(int ms = 5000) {
     pump(ms, [&] { return exited; });
+    // The child may have ended with output still in the pty: take all of it.
+    for (char buf[4096];;) {
+      pollfd p{master, POLLIN, 0};
+      if (master < 0 || poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      output.append(buf, size_t(n));
+    }
     return status;
   }
   termios modes() const {
