@@ -1,9 +1,29 @@
 #include "platform/headless.h"
 
+#include <cstring>
+
 uint16_t headless_backend::get_key() {
+  if (keys.empty() && escape_when_exhausted) {
+    if (!has_frozen) {
+      std::memcpy(frozen, video_buffer, sizeof frozen);
+      frozen_cursor = video_cursor;
+      has_frozen = true;
+    }
+    if (escape_limit-- > 0) return 0x011B;
+  }
   if (keys.empty()) throw script_exhausted();
   uint16_t k = keys.front();
   keys.pop_front();
   ++keys_read;
   return k;
+}
+
+void headless_backend::show_frozen() {
+  if (!has_frozen) return;
+  std::memcpy(video_buffer, frozen, sizeof frozen);
+  video_cursor = frozen_cursor;
+  // Ready for the next look.
+  has_frozen = false;
+  escape_when_exhausted = false;
+  escape_limit = 64;
 }

@@ -19,6 +19,19 @@ struct headless_backend : screen_backend {
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
 
+  // A test that wants to look at a panel while it waits for a key, and still let the panel close
+  // the normal way (so nothing it allocated is left behind), sets escape_when_exhausted: when the
+  // script runs out the screen and cursor are kept in `frozen`, and Esc is answered from then on
+  // (at most escape_limit times; then the script counts as exhausted after all).
+  bool escape_when_exhausted = false;
+  unsigned escape_limit = 64;
+  bool has_frozen = false;
+  screen_element frozen[screen_rows * screen_cols];
+  cursor_state frozen_cursor;
+  // Puts the kept screen and cursor back into the video buffer, for the test's assertions, and
+  // ends the escape mode.
+  void show_frozen();
+
   void present(const screen_element*, const cursor_state&) override { ++presents; }
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }

@@ -208,7 +208,9 @@ TEST_F(dtmf_panel_screen, panel_opens_on_the_current_settings) {
   aof = 2;
   answer = 4;
   session.keys({});
-  EXPECT_THROW(dtmf_functions_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dtmf_functions_panel();
+  session.backend.show_frozen();
   // Dialog at (2, 2); positions below are screen positions.
   EXPECT_EQ(screen_text(2, 29, 22), "DTMF functions specify");
   EXPECT_EQ(screen_text(3, 3, 15), "d-1 ANI Timing:");
@@ -259,7 +261,9 @@ TEST_F(dtmf_panel_screen, panel_opens_on_the_current_settings) {
 
 TEST_F(dtmf_panel_screen, refused_field_shows_the_raised_text_and_keeps_the_cursor) {
   type(std::vector<key_code>{alt_m} + text("12e") + std::vector<key_code>{tab});
-  EXPECT_THROW(dtmf_functions_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dtmf_functions_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(recorder.errors, std::vector<std::string>{dial_error});
   EXPECT_EQ(screen_text(9, 4, 4), "12E ");
   EXPECT_EQ(video_cursor.row, 9);
@@ -268,7 +272,9 @@ TEST_F(dtmf_panel_screen, refused_field_shows_the_raised_text_and_keeps_the_curs
 
 TEST_F(dtmf_panel_screen, accepted_field_is_drawn_again_raised) {
   type(std::vector<key_code>{alt_m} + text("ab") + std::vector<key_code>{tab});
-  EXPECT_THROW(dtmf_functions_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dtmf_functions_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(9, 4, 3), "AB\xF9") << "drawn at rest";
   EXPECT_EQ(video_cursor.row, 11) << "the focus went on to d-3";
   EXPECT_EQ(video_cursor.col, 5);

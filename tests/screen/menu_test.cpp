@@ -156,7 +156,9 @@ TEST_F(menu_screen, f1_without_a_help_viewer_does_nothing) {
 
 TEST_F(menu_screen, file_pull_down_is_drawn_with_its_labels_separator_and_highlight) {
   session.keys({keys::down});
-  EXPECT_THROW(dialog_menu_bar(1), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dialog_menu_bar(1);
+  session.backend.show_frozen();
   // Window at (1, 0): 8 rows, 16 columns, single frame.
   EXPECT_EQ(screen_text(1, 0, 16), "\xDA" + std::string(14, '\xC4') + "\xBF");
   EXPECT_EQ(screen_text(8, 0, 16), "\xC0" + std::string(14, '\xC4') + "\xD9");
@@ -203,7 +205,9 @@ TEST_F(menu_screen, file_pull_down_is_drawn_with_its_labels_separator_and_highli
 
 TEST_F(menu_screen, options_pull_down_has_room_for_its_longest_item) {
   session.keys({keys::up});
-  EXPECT_THROW(dialog_menu_bar(3), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dialog_menu_bar(3);
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(1, 13, 32), "\xDA" + std::string(30, '\xC4') + "\xBF");
   EXPECT_EQ(screen_text(7, 14, 30), " Miscelloneous functions...   ");
   EXPECT_EQ(attr_at(7, 14), color_data.menu_highlight_color);
@@ -213,7 +217,9 @@ TEST_F(menu_screen, options_pull_down_has_room_for_its_longest_item) {
 
 TEST_F(menu_screen, bar_entry_is_highlighted_over_its_text_and_described) {
   session.keys({keys::right, keys::right});
-  EXPECT_THROW(dialog_menu_bar(0), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dialog_menu_bar(0);
+  session.backend.show_frozen();
   // Options: column 15, 7 characters, highlight from 14 to 22.
   for (int c = 14; c <= 22; ++c) EXPECT_EQ(attr_at(0, c), color_data.menu_highlight_color) << c;
   EXPECT_EQ(attr_at(0, 13), color_data.menu_text_color) << "left of the highlight";
@@ -227,7 +233,9 @@ TEST_F(menu_screen, bar_entry_is_highlighted_over_its_text_and_described) {
 
 TEST_F(menu_screen, moving_to_the_next_pull_down_removes_the_last_one_first) {
   session.keys({keys::left});
-  EXPECT_THROW(dialog_menu_bar(1), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)dialog_menu_bar(1);
+  session.backend.show_frozen();
   // File's window is gone (its cells are the background again), Help's is open.
   EXPECT_EQ(screen_text(7, 0, 16), std::string(16, '\xB0'));
   EXPECT_EQ(attr_at(7, 2), 0x17);

@@ -228,7 +228,9 @@ TEST_F(option_panel_screen, lcd_display_and_protect_keys) {
 TEST_F(option_panel_screen, printer_port_panel_layout) {
   printer_port = 2;
   session.keys({tab});
-  EXPECT_THROW(printer_port_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)printer_port_panel();
+  session.backend.show_frozen();
   // Dialog at (7, 22), 10 x 35, title centred on its top row.
   EXPECT_EQ(screen_text(7, 33, 12), "PRINTER PORT");
   EXPECT_EQ(screen_text(8, 24, 30), "Select the MBT-5 printer port:");
@@ -247,7 +249,9 @@ TEST_F(option_panel_screen, printer_port_panel_layout) {
 
 TEST_F(option_panel_screen, lcd_and_protect_layouts) {
   session.keys({});
-  EXPECT_THROW(lcd_display_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)lcd_display_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(9, 26, 26), "Select LCD display option:");
   EXPECT_EQ(screen_text(11, 29, 21), "(\x07) Channel Display  ");
   EXPECT_EQ(screen_text(12, 29, 21), "( ) Frequency Display");
@@ -255,7 +259,9 @@ TEST_F(option_panel_screen, lcd_and_protect_layouts) {
   EXPECT_EQ(screen_text(14, 47, 4), "Help");
   clear_screen(' ', 0x07);
   write_protect = 2;
-  EXPECT_THROW(write_protect_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)write_protect_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(8, 36, 7), "PROTECT");
   EXPECT_EQ(screen_text(9, 28, 22), "Select protect option:");
   EXPECT_EQ(screen_text(11, 36, 7), "( ) Yes");

@@ -160,6 +160,10 @@ TEST_F(soak_fixture, RandomKeysThroughTheWholeProgram) {
               " injected, peak RSS %ld KiB (%ld KiB at the start)\n",
               all_keys, runs, radio_commands, all_faults, rss_end, rss_start);
   EXPECT_GT(radio_commands, 0u) << "the keys never reached the radio";
+#if defined(__SANITIZE_ADDRESS__)
+  // The address checker holds freed memory back on purpose: its figure says nothing here.
+#else
   EXPECT_LT(rss_end - rss_start, 64 * 1024) << "memory grew by more than 64 MiB";
+#endif
 }
 }  // namespace

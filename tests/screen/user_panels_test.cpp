@@ -88,7 +88,9 @@ TEST_F(user_panels_screen, time_out_list_opens_with_the_current_choice_visible) 
     SCOPED_TRACE(c.tot);
     tot = c.tot;
     session.keys({alt_o});  // the focus on the list shows it as it opened
-    EXPECT_THROW(users_functions_panel(), script_exhausted);
+    session.backend.escape_when_exhausted = true;  // look, then let it close
+    (void)users_functions_panel();
+    session.backend.show_frozen();
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(screen_text(10 + i, 5, 6), c.rows[i]) << "row " << i;
       EXPECT_EQ(screen_text(10 + i, 4, 1), 10 + i == c.selected_row ? "\x10" : "\xB3") << i;
@@ -158,7 +160,9 @@ TEST_F(user_panels_screen, users_panel_layout) {
   bcl = 1;
   beep = 2;
   session.keys({});
-  EXPECT_THROW(users_functions_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)users_functions_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(2, 28, 24), "User's functions specify");
   EXPECT_EQ(screen_text(3, 3, 25), "S-1 Busy channel Lockout:");
   EXPECT_EQ(attr_at(3, 20), color_data.menu_bold_color) << "L";
@@ -299,7 +303,9 @@ TEST_F(user_panels_screen, other_panel_layout_and_alt_h) {
   std::strcpy(auto_dialer_memory[6], "123456789012345678901234");
   std::strcpy(env_code, "042");
   session.keys({alt_h});
-  EXPECT_THROW(other_functions_panel(), script_exhausted);
+  session.backend.escape_when_exhausted = true;  // look, then let it close
+  (void)other_functions_panel();
+  session.backend.show_frozen();
   EXPECT_EQ(screen_text(2, 25, 31), "Miscelloneous functions specify");
   const char* const ordinals[] = {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th"};
   for (int i = 0; i < auto_dialer_count; ++i) {
