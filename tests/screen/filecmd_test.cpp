@@ -15,6 +15,7 @@
 #include "files/chanfile.h"
 #include "files/filecmd.h"
 #include "harness.h"
+#include "shots.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/fileio.h"
@@ -31,22 +32,6 @@ constexpr const char* overwrite = "File Exists.  Overwrite?";
 constexpr const char* cannot_create = "Cannot Open File For Output";
 constexpr const char* unsaved = "Channel Table Not Saved.  Are You Sure?";
 
-struct seen_screen {
-  std::vector<screen_element> cells;
-  std::string text(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(cells[size_t(row * 80 + col + i)].ch);
-    return s;
-  }
-};
-
-struct watching_backend : headless_backend {
-  std::vector<seen_screen> seen;
-  uint16_t get_key() override {
-    seen.push_back({std::vector<screen_element>(video_buffer, video_buffer + 80 * 25)});
-    return headless_backend::get_key();
-  }
-};
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -72,7 +57,7 @@ std::string table_rows() {
 struct program {
   fs::path dir, old_cwd;
   headless_session session;
-  watching_backend screen;
+  recording_backend screen;
   panel_recorder recorder;
 
   program() {
@@ -173,7 +158,7 @@ TEST(FileCommands, NameFromTheCommandLine) {
       EXPECT_EQ(lcd_display, 2);
     }
     EXPECT_STREQ(filespec, "*.*");
-    EXPECT_TRUE(p.screen.seen.empty());  // no prompt
+    EXPECT_TRUE(p.screen.shots.empty());  // no prompt
   }
 }
 
@@ -327,7 +312,7 @@ TEST(FileCommands, OpenThenEscChangesNothingNotEvenTheTable) {
   EXPECT_STREQ(filename, "Club.rmp");
   EXPECT_STREQ(filespec, "*.*");
   EXPECT_TRUE(p.recorder.questions.empty());
-  EXPECT_FALSE(p.screen.seen.empty());
+  EXPECT_FALSE(p.screen.shots.empty());
 }
 
 TEST(FileCommands, UnsavedChangesAreAskedAboutBeforeThePrompt) {
@@ -344,7 +329,7 @@ TEST(FileCommands, UnsavedChangesAreAskedAboutBeforeThePrompt) {
     if (c.want_prompt) p.keys({keys::esc});
     open_file(nullptr);
     EXPECT_EQ(p.recorder.questions, std::vector<std::string>{unsaved});
-    EXPECT_EQ(p.screen.seen.empty(), !c.want_prompt);
+    EXPECT_EQ(p.screen.shots.empty(), !c.want_prompt);
     EXPECT_EQ(table_rows(), rows);
     // A Yes counts as agreement to lose the changes even when the prompt is then left.
     EXPECT_EQ(is_saved, c.answer);
@@ -366,7 +351,7 @@ TEST(FileCommands, ThePatternChosenIsOfferedNextTime) {
   // Save As offers it: its file list shows only the channel file.
   p.keys({keys::esc});
   saveas_file();
-  const seen_screen& s = p.screen.seen.back();
+  const screen_shot& s = p.screen.shots.back();
   EXPECT_NE(s.text(5, 9, 29).find("*.rmp"), std::string::npos);
   EXPECT_EQ(s.text(6, 10, 8), "Club.rmp");
   EXPECT_EQ(s.text(6, 25, 9), std::string(9, ' '));
@@ -392,11 +377,11 @@ TEST(FileCommands, AFileThatVanishedAfterListingIsNotFound) {
   // The file goes while the prompt shows it.
   static fs::path victim;
   victim = p.dir / "Gone.rmp";
-  struct vanishing_backend : watching_backend {
+  struct vanishing_backend : recording_backend {
     uint16_t get_key() override {
       std::error_code ec;
       fs::remove(victim, ec);
-      return watching_backend::get_key();
+      return recording_backend::get_key();
     }
   } vanishing;
   vanishing.keys = {keys::tab, keys::enter};
@@ -414,8 +399,8 @@ TEST(FileCommands, PromptShowsItsKeyLineAndGivesTheOldOneBack) {
   const std::string before = screen_text(24, 0, 80);
   p.keys({keys::esc});
   open_file(nullptr);
-  ASSERT_EQ(p.screen.seen.size(), 1u);
-  EXPECT_EQ(p.screen.seen[0].text(24, 0, 56),
+  ASSERT_EQ(p.screen.shots.size(), 1u);
+  EXPECT_EQ(p.screen.shots[0].text(24, 0, 56),
             " F1 Help  Tab Next Field  Shift-Tab Previous Field      ");
   EXPECT_EQ(screen_text(24, 0, 80), before);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "platform/fileio.h"
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
@@ -41,23 +42,6 @@ constexpr int info_row = 19, info_col = 9;
 constexpr int dir_col = 42;                                // Directories list text
 constexpr key_code ctrl_a = 0x1E01, ctrl_c = 0x2E03, ctrl_z = 0x2C1A, ctrl_c_alt = 0x2EFF;
 
-struct seen_screen {
-  std::vector<screen_element> cells;
-  std::string text(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(cells[size_t(row * 80 + col + i)].ch);
-    return s;
-  }
-  uint8_t attr(int row, int col) const { return cells[size_t(row * 80 + col)].attr; }
-};
-
-struct watching_backend : headless_backend {
-  std::vector<seen_screen> seen;
-  uint16_t get_key() override {
-    seen.push_back({std::vector<screen_element>(video_buffer, video_buffer + 80 * 25)});
-    return headless_backend::get_key();
-  }
-};
 
 std::string trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -65,7 +49,7 @@ std::string trimmed(std::string s) {
 }
 
 // The File field's visible text, without the fill of a field at rest.
-std::string field_text(const seen_screen& s) {
+std::string field_text(const screen_shot& s) {
   std::string t = s.text(field_row, field_col, 51);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\xF9')) t.pop_back();
   return t;
@@ -162,7 +146,7 @@ struct prompt_result {
 // One run of the prompt on the headless screen with a recorder answering the panels.
 struct prompt_session {
   headless_session session;
-  watching_backend screen;
+  recording_backend screen;
   panel_recorder recorder;
   _history_data history{};
   char name[file_path_size] = {};
@@ -198,11 +182,11 @@ struct prompt_session {
     return r;
   }
   // The screen when the last key was read.
-  const seen_screen& last() const { return screen.seen.back(); }
+  const screen_shot& last() const { return screen.shots.back(); }
 };
 
 // The names the file list showed, left to right and down.
-std::vector<std::string> shown_files(const seen_screen& s) {
+std::vector<std::string> shown_files(const screen_shot& s) {
   std::vector<std::string> out;
   if (s.text(entry_top, list_left + 1, 17) == "No Files Found...") return out;
   for (int r = 0; r < entry_rows; ++r)
@@ -213,7 +197,7 @@ std::vector<std::string> shown_files(const seen_screen& s) {
   return out;
 }
 
-std::vector<std::string> shown_dirs(const seen_screen& s) {
+std::vector<std::string> shown_dirs(const screen_shot& s) {
   std::vector<std::string> out;
   for (int r = 0; r < entry_rows; ++r) {
     std::string n = trimmed(s.text(entry_top + r, dir_col, 13));
@@ -222,14 +206,14 @@ std::vector<std::string> shown_dirs(const seen_screen& s) {
   return out;
 }
 
-std::string list_title(const seen_screen& s) {
+std::string list_title(const screen_shot& s) {
   std::string t = s.text(list_title_row, list_left + 1, 29);
   const size_t a = t.find_first_not_of('\xCD'), b = t.find_last_not_of('\xCD');
   return a == std::string::npos ? "" : t.substr(a, b - a + 1);
 }
 
 // The footer up to where the frame's line takes over again.
-std::string footer(const seen_screen& s) {
+std::string footer(const screen_shot& s) {
   std::string t = s.text(footer_row, footer_col, 29);
   const size_t end = t.find_last_not_of('\xCD');
   return t.substr(0, end + 1);
@@ -476,7 +460,7 @@ TEST(FilePrompt, StartSelectsTheFirstFileStartingWithTheName) {
     p.keys({keys::esc});
     const prompt_result r = p.run(c.name, "*.*", c.first_field);
     EXPECT_EQ(r.key, keys::esc);
-    const seen_screen& s = p.last();
+    const screen_shot& s = p.last();
     EXPECT_EQ(trimmed(s.text(info_row, info_col, 12)), c.want_selected);
     // With the File field first the typed name stays in it; otherwise the selection is taken.
     const std::string field = field_text(s);
@@ -513,7 +497,7 @@ TEST(FilePrompt, MoreThanTwentyFourFilesShowsTheSelectionOnTheLastRow) {
   prompt_session p;
   p.keys({keys::esc});
   p.run("MANY/F30");
-  const seen_screen& s = p.last();
+  const screen_shot& s = p.last();
   EXPECT_EQ(trimmed(s.text(entry_top, name_left, 12)), "F07.RMP");
   EXPECT_EQ(trimmed(s.text(entry_top + entry_rows - 1, name_right, 12)), "F30.RMP");
   EXPECT_EQ(s.attr(entry_top + entry_rows - 1, name_right), color_data.checkbox_bold_color);
@@ -529,7 +513,7 @@ TEST(FilePrompt, AStartNameThatCannotBeAppliedEndsAtOnce) {
   EXPECT_EQ(r.name, "NOSUCH/UNTITLED");
   EXPECT_EQ(r.pattern, "*.RMP");
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"Invalid Directory Specified"});
-  EXPECT_TRUE(p.screen.seen.empty());
+  EXPECT_TRUE(p.screen.shots.empty());
   EXPECT_EQ(dialog_level, 0);
 }
 
@@ -560,7 +544,7 @@ TEST(FilePrompt, EmptyDirectoryShowsNoFilesFound) {
   prompt_session p;
   p.keys({keys::tab, keys::esc});
   p.run("EMPTY/");
-  for (const seen_screen& s : p.screen.seen) {
+  for (const screen_shot& s : p.screen.shots) {
     EXPECT_EQ(s.text(entry_top, list_left + 1, 17), "No Files Found...");
     EXPECT_EQ(s.text(info_row, info_col, 44), std::string(44, ' '));
   }
@@ -572,7 +556,7 @@ TEST(FilePrompt, FreeSpaceThatCannotBeToldLeavesItOutOfTheFooter) {
   fio_inject_failure(fio_op::free_space, ENOSYS, 2);
   p.type("../SUBDIR").keys({keys::tab, keys::enter});
   const prompt_result r = p.run("ONLY/");
-  EXPECT_EQ(footer(p.screen.seen.front()), "1 file");
+  EXPECT_EQ(footer(p.screen.shots.front()), "1 file");
   EXPECT_EQ(footer(p.last()), "2 files");
   EXPECT_EQ(r.name, t.dir("SUBDIR") + "ONE.RMP");
   EXPECT_TRUE(p.recorder.errors.empty());
@@ -738,7 +722,7 @@ TEST(FilePrompt, ExtraButtonAndKey) {
     EXPECT_EQ(r.key, alt_n);
     EXPECT_EQ(r.name, "UNTITLED");
     EXPECT_EQ(p.history.count, 1);
-    EXPECT_EQ(trimmed(p.screen.seen.front().text(14, 58, 3)), "New");
+    EXPECT_EQ(trimmed(p.screen.shots.front().text(14, 58, 3)), "New");
   }
 }
 
@@ -781,8 +765,8 @@ TEST(FilePrompt, WorkingSignWhileTheDiskIsReadAndTheMenuBarBackAfter) {
   p.recorder.answer_only = false;
   p.type("NOSUCH/").keys({keys::tab, keys::esc /* the error */, keys::esc});
   p.run("UNTITLED");
-  ASSERT_GE(p.screen.seen.size(), 3u);
-  const seen_screen& during_error = p.screen.seen[p.screen.seen.size() - 2];
+  ASSERT_GE(p.screen.shots.size(), 3u);
+  const screen_shot& during_error = p.screen.shots[p.screen.shots.size() - 2];
   EXPECT_EQ(during_error.text(0, 69, 9), " WORKING ");
   EXPECT_EQ(during_error.attr(0, 69), color_data.working_color);
   EXPECT_EQ(p.last().text(0, 60, 20), before);
@@ -797,7 +781,7 @@ TEST(FilePrompt, ListsNotReadUntilTheFileListIsEnteredWhenNotImmediate) {
   p.keys({keys::tab, keys::enter});
   const prompt_result r = p.run("SUBDIR/");
   immediate_dirs = 1;
-  EXPECT_EQ(p.screen.seen.front().text(entry_top, list_left + 1, 24), "Select this field to get");
+  EXPECT_EQ(p.screen.shots.front().text(entry_top, list_left + 1, 24), "Select this field to get");
   EXPECT_EQ(shown_files(p.last()), (std::vector<std::string>{"ONE.RMP", "TWO.RMP"}));
   EXPECT_EQ(r.name, t.dir("SUBDIR") + "ONE.RMP");
 }
@@ -814,7 +798,7 @@ TEST(FilePrompt, UnreadableDirectoryShowsEmptyListsWithAMessage) {
   const prompt_result r = p.run("UNTITLED");
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"Cannot Read Directory"});
   // The locked directory's lists, seen when the Directories list took the focus.
-  const seen_screen& locked = p.screen.seen[p.screen.seen.size() - 3];
+  const screen_shot& locked = p.screen.shots[p.screen.shots.size() - 3];
   EXPECT_EQ(locked.text(entry_top, list_left + 1, 17), "No Files Found...");
   EXPECT_EQ(shown_dirs(locked), (std::vector<std::string>{"../", "/", "~/"}));
   // "../" takes the user out again.

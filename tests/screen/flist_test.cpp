@@ -8,21 +8,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "ui/flist.h"
 #include "ui/keys.h"
 #include "ui/string.h"
 
 namespace {
-
-struct recording_backend : headless_backend {
-  std::vector<std::vector<screen_element>> shots;
-  std::vector<cursor_state> cursors;
-  uint16_t get_key() override {
-    shots.emplace_back(video_buffer, video_buffer + screen_rows * screen_cols);
-    cursors.push_back(video_cursor);
-    return headless_backend::get_key();
-  }
-};
 
 // Entries as the file prompt builds them: the name padded to 12, then size and date.
 std::vector<std::string> file_entries(int n) {
@@ -118,8 +109,8 @@ TEST(FlistMoves, ThirtyEntriesInFourteenRows) {
     EXPECT_EQ(selected, c.want_selected);
     // The bar stood on the selected entry when Esc was read.
     const int off = c.want_selected - c.want_start;
-    EXPECT_EQ(t.rec.cursors.back().row, first_row + off / 2);
-    EXPECT_EQ(t.rec.cursors.back().col, x + (off % 2 ? 15 : 0) + 1);
+    EXPECT_EQ(t.rec.shots.back().cursor.row, first_row + off / 2);
+    EXPECT_EQ(t.rec.shots.back().cursor.col, x + (off % 2 ? 15 : 0) + 1);
     // Entries start .. start + 27 fill the view left to right, then down.
     EXPECT_EQ(screen_text(first_row, x + 1, 12), t.entries[size_t(c.want_start - 1)].substr(0, 12));
     const int last = c.want_start + 2 * R - 1;
@@ -188,7 +179,7 @@ TEST(FlistTypeAhead, JumpsAndScrolls) {
     EXPECT_EQ(start, c.want_start);
     EXPECT_EQ(selected, c.want_selected);
     const int off = c.want_selected - c.want_start;
-    EXPECT_EQ(t.rec.cursors.back().col, x + (off % 2 ? 15 : 0) + 1 + c.typed_length);
+    EXPECT_EQ(t.rec.shots.back().cursor.col, x + (off % 2 ? 15 : 0) + 1 + c.typed_length);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "help/dohelp.h"
 #include "help/help.h"
 #include "help/mischelp.h"
@@ -21,40 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the screen looked like each time the viewer waited for a key.
-struct seen_screen {
-  std::array<screen_element, 25 * 80> cells;
-  cursor_state cursor;
-
-  std::string text(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(cells[row * 80 + col + i].ch);
-    return s;
-  }
-  std::string row(int r) const {
-    std::string s = text(r, 1, 78);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-  }
-  uint8_t attr(int row, int col) const { return cells[row * 80 + col].attr; }
-  bool has(const std::string& t) const {
-    for (int r = 0; r < 25; ++r)
-      if (text(r, 0, 80).find(t) != std::string::npos) return true;
-    return false;
-  }
-  // Where the selected link is: the cursor stands on its first cell.
-  std::pair<int, int> at() const { return {cursor.row, cursor.col}; }
-};
-
-struct watching_backend : headless_backend {
-  std::vector<seen_screen> seen;
-  uint16_t get_key() override {
-    seen_screen s;
-    std::memcpy(s.cells.data(), video_buffer, sizeof video_buffer);
-    s.cursor = video_cursor;
-    seen.push_back(s);
-    return headless_backend::get_key();
-  }
-};
+// A page row as the viewer shows it: between the side borders, without the trailing blanks.
+std::string page_row(const screen_shot& s, int r) {
+  std::string t = s.text(r, 1, 78);
+  return t.substr(0, t.find_last_not_of(' ') + 1);
+}
 
 std::string numbered(const char* stem, int count, std::vector<std::pair<int, std::string>> at) {
   std::string text;
@@ -85,7 +57,7 @@ key_code fake_prompt(const char* title, int first_field, char* name, char* patte
 
 struct viewer : ::testing::Test {
   headless_session session;
-  watching_backend backend;
+  recording_backend backend;
   panel_recorder recorder;
   fs::path dir;
   std::string main_file;
@@ -159,7 +131,7 @@ struct viewer : ::testing::Test {
     help_system(context);
     EXPECT_TRUE(backend.keys.empty()) << "the viewer ended before the script did";
   }
-  const seen_screen& shot(size_t i) const { return backend.seen.at(i); }
+  const screen_shot& shot(size_t i) const { return backend.shots.at(i); }
 };
 
 using pos = std::pair<int, int>;
@@ -173,14 +145,14 @@ TEST_F(viewer, empty_context_shows_the_contents_and_esc_restores_everything) {
   std::memcpy(before.data(), video_buffer, sizeof video_buffer);
 
   run("", {keys::esc});
-  ASSERT_EQ(backend.seen.size(), 1u);
-  const seen_screen& s = shot(0);
+  ASSERT_EQ(backend.shots.size(), 1u);
+  const screen_shot& s = shot(0);
   EXPECT_NE(s.text(0, 0, 80).find(main_file), std::string::npos) << s.text(0, 0, 80);
   EXPECT_EQ(s.text(0, 0, 1), "\xDA");
   EXPECT_EQ(s.text(1, 36, 8), "Contents");
   EXPECT_EQ(s.attr(1, 36), color_data.help_chapter_color);
-  EXPECT_EQ(s.row(2), "Manual version 1.2.");
-  EXPECT_EQ(s.row(3), "Index of terms");
+  EXPECT_EQ(page_row(s, 2), "Manual version 1.2.");
+  EXPECT_EQ(page_row(s, 3), "Index of terms");
   EXPECT_EQ(s.text(23, 24, 9), "Done<ESC>");
   EXPECT_EQ(s.attr(23, 24), color_data.button_color);
   EXPECT_EQ(s.attr(23, 28), color_data.button_key_color);
@@ -246,12 +218,12 @@ TEST_F(viewer, a_search_context_scrolls_the_found_line_to_the_eleventh_row) {
   const uint8_t t = color_data.help_text_color;
   const uint8_t marked = uint8_t(((t & 7) << 4) | ((t & 0x70) >> 4) | 0x80);
   for (const auto& c : cases) {
-    backend.seen.clear();
+    backend.shots.clear();
     run(c.context, {keys::esc});
-    const seen_screen& s = shot(0);
-    EXPECT_EQ(s.row(2), c.top) << c.context;
+    const screen_shot& s = shot(0);
+    EXPECT_EQ(page_row(s, 2), c.top) << c.context;
     const int col = int(s.text(c.row, 0, 80).find(c.text));
-    ASSERT_GT(col, 0) << c.context << "\n" << s.row(c.row);
+    ASSERT_GT(col, 0) << c.context << "\n" << page_row(s, c.row);
     const int n = int(std::strlen(c.text));
     EXPECT_EQ(s.attr(c.row, col), marked) << c.context;
     EXPECT_EQ(s.attr(c.row, col + n - 1), marked) << c.context;
@@ -291,13 +263,13 @@ TEST_F(viewer, scroll_keys_and_down_and_up_over_links) {
       {0, {7, 1}, 2},    // Home
       {19, {3, 1}, 21},  // PgDn: 21 stops at the last page
   };
-  ASSERT_EQ(backend.seen.size(), std::size(expected));
+  ASSERT_EQ(backend.shots.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    const seen_screen& s = shot(i);
+    const screen_shot& s = shot(i);
     const auto& e = expected[i];
     char first[16];
     std::snprintf(first, sizeof first, "Long %02d", e.top);
-    EXPECT_EQ(s.row(2), first) << "key " << i;
+    EXPECT_EQ(page_row(s, 2), first) << "key " << i;
     EXPECT_EQ(s.at(), e.link) << "key " << i;
     EXPECT_EQ(s.text(e.thumb, 79, 1), "\xB2") << "key " << i;
     EXPECT_EQ(s.text(1, 79, 1), "\x18") << "key " << i;
@@ -310,10 +282,10 @@ TEST_F(viewer, short_chapter_moves_only_between_links) {
                 keys::up, keys::right, keys::grey_left, keys::shift_tab, keys::esc});
   const pos expected[] = {{2, 1}, {2, 1}, {2, 1}, {2, 1}, {2, 1}, {3, 1},
                           {3, 1}, {2, 1}, {2, 7}, {2, 1}, {3, 1}};
-  ASSERT_EQ(backend.seen.size(), std::size(expected));
+  ASSERT_EQ(backend.shots.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(shot(i).at(), expected[i]) << "key " << i;
-    EXPECT_EQ(shot(i).row(2), "first second") << "key " << i;
+    EXPECT_EQ(page_row(shot(i), 2), "first second") << "key " << i;
     EXPECT_EQ(shot(i).text(2, 79, 1), "\xBA") << "key " << i;
   }
 }
@@ -321,7 +293,7 @@ TEST_F(viewer, short_chapter_moves_only_between_links) {
 TEST_F(viewer, quick_key_selects_without_following) {
   run("", {ascii_key('l'), ascii_key('I'), ascii_key('q'), keys::esc});
   const pos expected[] = {{3, 1}, {6, 1}, {3, 1}, {3, 1}};
-  ASSERT_EQ(backend.seen.size(), std::size(expected));
+  ASSERT_EQ(backend.shots.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     EXPECT_EQ(shot(i).at(), expected[i]) << "key " << i;
     EXPECT_EQ(shot(i).text(1, 36, 8), "Contents") << "key " << i;
@@ -338,7 +310,7 @@ TEST_F(viewer, back_tracking_returns_page_by_page_with_positions) {
            keys::f3,                                  // the index
            keys::enter,                               // its link to the contents
            keys::backspace, keys::backspace, keys::backspace, keys::esc});
-  ASSERT_EQ(backend.seen.size(), 17u);
+  ASSERT_EQ(backend.shots.size(), 17u);
   EXPECT_EQ(shot(0).at(), pos(3, 1));
   EXPECT_EQ(shot(1).at(), pos(3, 1));  // Backspace did nothing
   EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
@@ -347,14 +319,14 @@ TEST_F(viewer, back_tracking_returns_page_by_page_with_positions) {
   EXPECT_EQ(shot(8).at(), pos(22, 1));
   // Back from the failed link: the same page, scrolled as it was, on the same link.
   EXPECT_EQ(shot(9).at(), pos(22, 1));
-  EXPECT_EQ(shot(9).row(2), "Long 19");
+  EXPECT_EQ(page_row(shot(9), 2), "Long 19");
   EXPECT_EQ(shot(11).at(), pos(13, 4));
   EXPECT_EQ(shot(12).text(1, 37, 5), "Index");
   EXPECT_EQ(shot(13).text(1, 36, 8), "Contents");
   // Backspace: the index, then the long page as it was left, then the contents.
   EXPECT_EQ(shot(14).text(1, 37, 5), "Index");
   EXPECT_EQ(shot(15).text(1, 34, 12), "Long chapter");
-  EXPECT_EQ(shot(15).row(2), "Long 19");
+  EXPECT_EQ(page_row(shot(15), 2), "Long 19");
   EXPECT_EQ(shot(15).at(), pos(13, 4));
   EXPECT_EQ(shot(16).text(1, 36, 8), "Contents");
   EXPECT_EQ(shot(16).at(), pos(6, 1));
@@ -365,7 +337,7 @@ TEST_F(viewer, back_tracking_returns_page_by_page_with_positions) {
 
 TEST_F(viewer, function_keys_open_contents_index_and_help_on_help) {
   run("SHORT", {keys::f2, keys::f3, keys::f1, keys::f3, keys::backspace, keys::esc});
-  ASSERT_EQ(backend.seen.size(), 6u);  // Esc from a nested page closes every level at once
+  ASSERT_EQ(backend.shots.size(), 6u);  // Esc from a nested page closes every level at once
   EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
   EXPECT_EQ(shot(2).text(1, 37, 5), "Index");
   EXPECT_EQ(shot(3).text(1, 35, 10), "Using help");
@@ -403,7 +375,7 @@ TEST_F(viewer, errors_at_the_outermost_page_end_the_run) {
     EXPECT_EQ(recorder.errors[0], c.message);
     EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0) << c.context;
   }
-  EXPECT_TRUE(backend.seen.empty());
+  EXPECT_TRUE(backend.shots.empty());
 }
 
 // ---- search prompt --------------------------------------------------------------------------
@@ -415,14 +387,14 @@ TEST_F(viewer, search_prompt_refuses_special_characters_and_esc_changes_nothing)
   help_system("");
   ASSERT_EQ(recorder.errors.size(), 1u);
   EXPECT_EQ(recorder.errors[0], "Special characters %,^,! and @ are prohibited in search strings");
-  const seen_screen& prompt = shot(1);
+  const screen_shot& prompt = shot(1);
   EXPECT_EQ(prompt.text(8, 12 + 24, 6), "SEARCH");
   EXPECT_EQ(prompt.text(9, 13, 11), "Search For:");
-  const seen_screen& after = backend.seen.back();
+  const screen_shot& after = backend.shots.back();
   EXPECT_EQ(after.text(1, 36, 8), "Contents");
   EXPECT_EQ(after.at(), pos(3, 1));
   EXPECT_FALSE(after.has("SEARCH"));
-  for (int r = 2; r <= 22; ++r) EXPECT_EQ(after.row(r), shot(0).row(r)) << r;
+  for (int r = 2; r <= 22; ++r) EXPECT_EQ(page_row(after, r), page_row(shot(0), r)) << r;
 }
 
 TEST_F(viewer, search_prompt_opens_this_chapter_at_the_text) {
@@ -430,15 +402,15 @@ TEST_F(viewer, search_prompt_opens_this_chapter_at_the_text) {
   type("entry 30");
   keys({keys::enter, keys::backspace, keys::end, keys::f6, keys::enter, keys::esc});
   help_system("FILE_MENU");
-  ASSERT_EQ(backend.seen.size(), 15u);
+  ASSERT_EQ(backend.shots.size(), 15u);
   // Entry 30: top 19 (30 + 11 > 40), shown on row 13 and highlighted.
-  const seen_screen& found = shot(10);
+  const screen_shot& found = shot(10);
   EXPECT_EQ(found.text(1, 33, 13), "The File Menu");
-  EXPECT_EQ(found.row(13), "Entry 30");
+  EXPECT_EQ(page_row(found, 13), "Entry 30");
   EXPECT_EQ(found.attr(13, 1) & 0x80, 0x80);
-  EXPECT_EQ(shot(12).row(2), "Entry 19");
+  EXPECT_EQ(page_row(shot(12), 2), "Entry 19");
   // An empty search text opens the same chapter again as a new page, from its top.
-  EXPECT_EQ(shot(14).row(2), "Exit the program");
+  EXPECT_EQ(page_row(shot(14), 2), "Exit the program");
   EXPECT_TRUE(recorder.errors.empty());
 }
 
@@ -463,7 +435,7 @@ TEST_F(viewer, a_run_keeps_the_callers_globals_and_links) {
   global_list = &outer_global;
   start_link = end_link = &outer_link;
   run("", {keys::esc});
-  EXPECT_EQ(shot(0).row(2), "Manual version 1.2.");
+  EXPECT_EQ(page_row(shot(0), 2), "Manual version 1.2.");
   EXPECT_EQ(global_list, &outer_global);
   EXPECT_EQ(start_link, &outer_link);
   EXPECT_EQ(end_link, &outer_link);
@@ -485,14 +457,14 @@ TEST_F(viewer, load_file_opens_its_contents_and_back) {
   EXPECT_EQ(shot(1).text(1, 35, 10), "Other file");
   EXPECT_NE(shot(1).text(0, 0, 80).find("OTHER.HLP"), std::string::npos);
   // A link without a file part stays in the file of its page.
-  EXPECT_EQ(shot(2).row(2), "in other");
+  EXPECT_EQ(page_row(shot(2), 2), "in other");
   EXPECT_EQ(shot(3).text(1, 35, 10), "Other file");
   EXPECT_EQ(shot(4).text(1, 36, 8), "Contents");
 
   prompt_answer.clear();
-  backend.seen.clear();
+  backend.shots.clear();
   run("", {keys::f7, keys::esc});
-  EXPECT_EQ(backend.seen.size(), 2u);
+  EXPECT_EQ(backend.shots.size(), 2u);
   EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
 }
 

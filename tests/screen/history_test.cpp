@@ -8,26 +8,13 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "ui/help_hook.h"
 #include "ui/history.h"
 #include "ui/keys.h"
 #include "ui/string.h"
 
 namespace {
-
-struct recording_backend : headless_backend {
-  std::vector<std::vector<screen_element>> shots;
-  uint16_t get_key() override {
-    shots.emplace_back(video_buffer, video_buffer + screen_rows * screen_cols);
-    return headless_backend::get_key();
-  }
-};
-
-std::string shot_text(const std::vector<screen_element>& shot, int row, int col, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += char(shot[size_t(row * 80 + col + i)].ch);
-  return s;
-}
 
 std::vector<std::string> entries_of(const _history_data& h) {
   return {h.list, h.list + h.count};
@@ -115,28 +102,28 @@ TEST(HistoryPanel, SizeFollowsTheEntries) {
     EXPECT_STREQ(buffer, "keep");
     const auto& shot = f.rec.shots[0];
     const int bottom = c.top + c.height - 1, right = c.left + c.width - 1;
-    EXPECT_EQ(shot_text(shot, c.top, c.left, 1), "\xDA");
-    EXPECT_EQ(shot_text(shot, c.top, right, 1), "\xB7");
-    EXPECT_EQ(shot_text(shot, bottom, c.left, 1), "\xD4");
-    EXPECT_EQ(shot_text(shot, bottom, right, 1), "\xBC");
-    EXPECT_NE(shot_text(shot, c.top, c.left, c.width).find("HISTORY"), std::string::npos);
+    EXPECT_EQ(shot.text(c.top, c.left, 1), "\xDA");
+    EXPECT_EQ(shot.text(c.top, right, 1), "\xB7");
+    EXPECT_EQ(shot.text(bottom, c.left, 1), "\xD4");
+    EXPECT_EQ(shot.text(bottom, right, 1), "\xBC");
+    EXPECT_NE(shot.text(c.top, c.left, c.width).find("HISTORY"), std::string::npos);
     const int W = c.width - 3, R = c.height - 5;
     // The list: newest entry first, cut to the text width W - 1, selected.
     const int text_col = c.left + 2;
     if (c.count > 0) {
-      EXPECT_EQ(shot_text(shot, c.top + 1, c.left + 1, 1), "\x10");
-      EXPECT_EQ(shot_text(shot, c.top + 1, text_col, W - 1),
+      EXPECT_EQ(shot.text(c.top + 1, c.left + 1, 1), "\x10");
+      EXPECT_EQ(shot.text(c.top + 1, text_col, W - 1),
                 (h.list[0] + std::string(size_t(W), ' ')).substr(0, size_t(W - 1)));
     } else {
-      EXPECT_EQ(shot_text(shot, c.top + 1, text_col, 16), "(none available)");
+      EXPECT_EQ(shot.text(c.top + 1, text_col, 16), "(none available)");
     }
     // A scroll bar only when the entries outnumber the rows.
-    EXPECT_EQ(shot_text(shot, c.top + 1, c.left + W + 1, 1), c.count > R ? "\x18" : "\xB3");
+    EXPECT_EQ(shot.text(c.top + 1, c.left + W + 1, 1), c.count > R ? "\x18" : "\xB3");
     // The buttons on row R + 2.
     const int buttons = c.top + R + 2, b = c.left + (W - 32) / 2;
-    EXPECT_EQ(shot_text(shot, buttons, b + 1, 9), "OK<ENTER>");
-    EXPECT_EQ(shot_text(shot, buttons, b + 12, 11), "Cancel<ESC>");
-    EXPECT_EQ(shot_text(shot, buttons, b + 25, 8), "Help<F1>");
+    EXPECT_EQ(shot.text(buttons, b + 1, 9), "OK<ENTER>");
+    EXPECT_EQ(shot.text(buttons, b + 12, 11), "Cancel<ESC>");
+    EXPECT_EQ(shot.text(buttons, b + 25, 8), "Help<F1>");
   }
 }
 
@@ -263,7 +250,7 @@ TEST(HistoryField, DownWithAnEmptyHistory) {
   ASSERT_GE(t.f.rec.shots.size(), 2u);
   bool none = false;
   for (int r = 0; r < 25; ++r)
-    none = none || shot_text(t.f.rec.shots[1], r, 0, 80).find("(none available)") != std::string::npos;
+    none = none || t.f.rec.shots[1].text(r, 0, 80).find("(none available)") != std::string::npos;
   EXPECT_TRUE(none);
   EXPECT_EQ(t.f.rec.keys.size(), 0u);
 }

@@ -8,24 +8,14 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "ui/keys.h"
 #include "ui/list.h"
 #include "ui/xlist.h"
 
 namespace {
 
-// Keeps the screen and the cursor as they were at every key read.
-struct recording_backend : headless_backend {
-  std::vector<std::vector<screen_element>> shots;
-  std::vector<cursor_state> cursors;
-  uint16_t get_key() override {
-    shots.emplace_back(video_buffer, video_buffer + screen_rows * screen_cols);
-    cursors.push_back(video_cursor);
-    return headless_backend::get_key();
-  }
-};
-
-screen_element cell(const std::vector<screen_element>& shot, int row, int col) {
+screen_element cell(const screen_shot& shot, int row, int col) {
   return shot[size_t(row * screen_cols + col)];
 }
 
@@ -157,8 +147,8 @@ TEST(ListLooks, ActiveAndRest) {
   EXPECT_EQ(cell(active, first_row + 2, bar_col).attr, cd.checkbox_bold_color);
   EXPECT_EQ(cell(active, first_row + 4, bar_col).attr, cd.checkbox_bold_color);
   EXPECT_EQ(cell(active, first_row + 4, text_col).attr, cd.not_select_color);
-  EXPECT_EQ(f.rec.cursors[0].row, first_row + 2);
-  EXPECT_EQ(f.rec.cursors[0].col, text_col);
+  EXPECT_EQ(f.rec.shots[0].cursor.row, first_row + 2);
+  EXPECT_EQ(f.rec.shots[0].cursor.col, text_col);
 
   // Back at rest.
   for (int i = 0; i < rows; ++i) {
@@ -240,8 +230,8 @@ TEST(ListTypeAhead, ApplesAndBananas) {
     f.keys({keys::esc});
     dialog_list(f.l);
     EXPECT_EQ(selected, cases[i].selected);
-    EXPECT_EQ(f.rec.cursors.back().row, first_row + cases[i].selected - 1);
-    EXPECT_EQ(f.rec.cursors.back().col, text_col + cases[i].typed);
+    EXPECT_EQ(f.rec.shots.back().cursor.row, first_row + cases[i].selected - 1);
+    EXPECT_EQ(f.rec.shots.back().cursor.col, text_col + cases[i].typed);
   }
 }
 
@@ -255,13 +245,13 @@ TEST(ListTypeAhead, TypedTextNeverOutgrowsTheTextWidth) {
   f.type("abcdef");
   f.keys({keys::esc});
   dialog_list(f.l);
-  EXPECT_EQ(f.rec.cursors.back().col, text_col + 3);
+  EXPECT_EQ(f.rec.shots.back().cursor.col, text_col + 3);
   EXPECT_EQ(selected, 1);
   f.type("abcdx");  // "abcd", then "abcx"
   f.keys({keys::esc});
   dialog_list(f.l);
   EXPECT_EQ(selected, 2);
-  EXPECT_EQ(f.rec.cursors.back().col, text_col + 3);
+  EXPECT_EQ(f.rec.shots.back().cursor.col, text_col + 3);
 }
 
 TEST(ListTypeAhead, MatchBelowTheViewScrollsItToTheLastRow) {
@@ -307,7 +297,7 @@ TEST(ListNotLoaded, HidesTheCursorAndShowsNothing) {
   EXPECT_EQ(screen_text(first_row, text_col, text_width), std::string(text_width, ' '));
   f.keys({keys::down, keys::end, keys::pgdn, ascii_key('a'), keys::esc});
   EXPECT_EQ(dialog_list(f.l), keys::esc);
-  for (const auto& c : f.rec.cursors) EXPECT_EQ(c.shape, 0x2000u);
+  for (const auto& s : f.rec.shots) EXPECT_EQ(s.cursor.shape, 0x2000u);
   EXPECT_EQ(video_cursor.shape, video_data[video_adapter].insert_cursor);
   // Nothing to select: the numbers stay valid item numbers.
   EXPECT_EQ(start, 1);
@@ -325,16 +315,16 @@ TEST(ListPrefix, CreationPrefixCarriesIntoTheFirstVisitOnly) {
   f.type("i");  // "apri" still apricot
   f.keys({keys::esc});
   dialog_list(f.l);
-  EXPECT_EQ(f.rec.cursors[0].col, text_col + 3);
-  EXPECT_EQ(f.rec.cursors[1].col, text_col + 4);
+  EXPECT_EQ(f.rec.shots[0].cursor.col, text_col + 3);
+  EXPECT_EQ(f.rec.shots[1].cursor.col, text_col + 4);
   EXPECT_EQ(selected, 2);
   EXPECT_EQ(f.l->view_x, 0);
 
-  f.rec.cursors.clear();
+  f.rec.shots.clear();
   f.type("b");  // starts from nothing: Banana
   f.keys({keys::esc});
   dialog_list(f.l);
-  EXPECT_EQ(f.rec.cursors[0].col, text_col);
+  EXPECT_EQ(f.rec.shots[0].cursor.col, text_col);
   EXPECT_EQ(selected, 3);
 }
 

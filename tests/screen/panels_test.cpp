@@ -14,6 +14,7 @@
 #endif
 
 #include "harness.h"
+#include "shots.h"
 #include "platform/clock.h"
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
@@ -22,39 +23,13 @@
 
 namespace {
 
-// What the screen looked like each time the program waited for a key.
-struct seen_screen {
-  std::array<screen_element, 25 * 80> cells;
-  cursor_state cursor;
-
-  std::string text(int row, int col, int n) const {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += char(cells[row * 80 + col + i].ch);
-    return s;
-  }
-  uint8_t attr(int row, int col) const { return cells[row * 80 + col].attr; }
-};
-
-struct watching_backend : headless_backend {
-  std::vector<seen_screen> seen;
-  uint16_t get_key() override {
-    seen_screen s;
-    std::memcpy(s.cells.data(), video_buffer, sizeof video_buffer);
-    s.cursor = video_cursor;
-    seen.push_back(s);
-    return headless_backend::get_key();
-  }
-};
-
 // The help viewer as the confirmation panel sees it: records each context and the Help button's
 // look while it runs.
 std::vector<std::string> help_contexts;
-std::vector<seen_screen> help_screens;
+std::vector<screen_shot> help_screens;
 void record_help(const char* context) {
   help_contexts.emplace_back(context);
-  seen_screen s;
-  std::memcpy(s.cells.data(), video_buffer, sizeof video_buffer);
-  help_screens.push_back(s);
+  help_screens.push_back(take_shot());
 }
 
 struct program_stopped : std::runtime_error {
@@ -64,7 +39,7 @@ void throw_stopped() { throw program_stopped(); }
 
 struct panels_screen : ::testing::Test {
   headless_session session;
-  watching_backend keyboard;
+  recording_backend keyboard;
   void (*saved_exit)() = stdpanel_fatal_exit;
 
   void SetUp() override {
@@ -87,7 +62,7 @@ struct panels_screen : ::testing::Test {
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) keyboard.keys.push_back(k);
   }
-  const seen_screen& first() const { return keyboard.seen.at(0); }
+  const screen_shot& first() const { return keyboard.shots.at(0); }
 };
 
 std::string repeat(char c, int n) { return std::string(size_t(n), c); }
@@ -122,10 +97,10 @@ TEST_F(panels_screen, confirmation_width_follows_the_message) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    keyboard.seen.clear();
+    keyboard.shots.clear();
     keys({keys::esc});
     EXPECT_EQ(confirmation_panel(8, c.message.c_str()), 0);
-    const seen_screen& s = first();
+    const screen_shot& s = first();
     const int col = (80 - c.width) / 2;
     EXPECT_EQ(s.text(8, col, 1), "\xDA");
     EXPECT_EQ(s.text(8, col + c.width - 1, 1), "\xB7");
@@ -224,7 +199,7 @@ TEST_F(panels_screen, confirmation_help_keeps_the_panel_open) {
   EXPECT_EQ(help_screens[0].attr(11, b + 1), color_data.menu_highlight_color);
   EXPECT_EQ(help_screens[0].text(12, b + 1, 8), repeat(' ', 8));
   // And released afterwards: the shadow is back when the next key is read.
-  const seen_screen& after = keyboard.seen.back();
+  const screen_shot& after = keyboard.shots.back();
   EXPECT_EQ(after.text(11, b, 8), "Help<F1>");
   EXPECT_EQ(after.text(12, b + 1, 8), repeat('\xDF', 8));
 }
@@ -253,11 +228,11 @@ TEST_F(panels_screen, error_panel_width_and_texts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    keyboard.seen.clear();
+    keyboard.shots.clear();
     keys({ascii_key('q')});
     error_panel(c.message.c_str());
     EXPECT_EQ(keyboard.keys.size(), 0u);
-    const seen_screen& s = first();
+    const screen_shot& s = first();
     const int x = (80 - c.width) / 2;
     EXPECT_EQ(s.text(9, x, 1), "\xDA");
     EXPECT_EQ(s.text(9, x + c.width - 1, 1), "\xB7");
@@ -327,8 +302,8 @@ constexpr int ignore_at = 23, retry_at = 33, cancel_at = 42;
 TEST_F(panels_screen, critical_error_two_with_retry_and_fail) {
   keys({keys::tab, keys::tab, keys::tab, keys::space});
   EXPECT_EQ(cerror_panel(2, ax_of(retry_fail)), cerror_fail);
-  ASSERT_EQ(keyboard.seen.size(), 4u);
-  const seen_screen& s = first();
+  ASSERT_EQ(keyboard.shots.size(), 4u);
+  const screen_shot& s = first();
   EXPECT_EQ(s.text(8, 19 + (40 - 14) / 2, 14), "SYSTEM MESSAGE");
   EXPECT_EQ(s.text(9, 20 + (38 - 17) / 2, 17), "Critical Error #2");
   EXPECT_EQ(s.text(10, 20 + (38 - 17) / 2, 17), "\"Drive Not Ready\"");
@@ -340,8 +315,8 @@ TEST_F(panels_screen, critical_error_two_with_retry_and_fail) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const int other = focus_at[i] == retry_at ? cancel_at : retry_at;
-    EXPECT_EQ(keyboard.seen[i].attr(12, focus_at[i] + 1), color_data.menu_highlight_color);
-    EXPECT_EQ(keyboard.seen[i].attr(12, other), color_data.button_color);
+    EXPECT_EQ(keyboard.shots[i].attr(12, focus_at[i] + 1), color_data.menu_highlight_color);
+    EXPECT_EQ(keyboard.shots[i].attr(12, other), color_data.button_color);
   }
 }
 
@@ -359,7 +334,7 @@ TEST_F(panels_screen, critical_error_messages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    keyboard.seen.clear();
+    keyboard.shots.clear();
     keys({keys::esc});
     EXPECT_EQ(cerror_panel(c.code, ax_of(cerror_allow_fail)), cerror_fail);
     const int n = int(std::strlen(c.shown));
@@ -415,7 +390,7 @@ TEST_F(panels_screen, critical_error_responses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    keyboard.seen.clear();
+    keyboard.shots.clear();
     for (key_code k : c.script) keys({k});
     EXPECT_EQ(cerror_panel(2, ax_of(c.allowed)), c.answer);
     EXPECT_EQ(keyboard.keys.size(), 0u);
@@ -459,8 +434,8 @@ TEST_F(panels_screen, critical_error_with_no_response_stops_the_program) {
   EXPECT_THROW(cerror_panel(12, 0), program_stopped);
   // It waited for one key first, with the panel on the screen and the cursor hidden.
   EXPECT_EQ(keyboard.keys.size(), 1u);
-  ASSERT_EQ(keyboard.seen.size(), 1u);
-  const seen_screen& s = first();
+  ASSERT_EQ(keyboard.shots.size(), 1u);
+  const screen_shot& s = first();
   EXPECT_EQ(s.text(9, 20 + (38 - 18) / 2, 18), "Critical Error #12");
   EXPECT_EQ(s.text(10, 20 + (38 - 17) / 2, 17), "\"General Failure\"");
   EXPECT_EQ(s.text(12, 21, 36), "CANNOT CONTINUE, ERROR UNRECOVERABLE");
@@ -533,7 +508,7 @@ TEST_F(panels_screen, recorder_answers_without_drawing_or_reading_keys) {
   EXPECT_EQ(cerror_panel(10, ax_of(retry_fail)), cerror_fail) << "fail when empty";
   EXPECT_TRUE(before.same_cells());
   EXPECT_EQ(keyboard.keys_read, 0u);
-  EXPECT_EQ(keyboard.seen.size(), 0u);
+  EXPECT_EQ(keyboard.shots.size(), 0u);
   EXPECT_EQ(rec.questions, (std::vector<std::string>{"Blank Channel?", "File Exists.  Overwrite?",
                                                     "Channel Table Not Saved.  Are You Sure?"}));
   EXPECT_EQ(rec.errors, std::vector<std::string>{"Invalid Frequency"});

@@ -7,20 +7,11 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "ui/keys.h"
 #include "ui/string.h"
 
 namespace {
-
-struct recording_backend : headless_backend {
-  std::vector<std::vector<screen_element>> shots;
-  std::vector<cursor_state> cursors;
-  uint16_t get_key() override {
-    shots.emplace_back(video_buffer, video_buffer + screen_rows * screen_cols);
-    cursors.push_back(video_cursor);
-    return headless_backend::get_key();
-  }
-};
 
 // A field at dialog (2, 3) of a dialog at (5, 10): its first cell is screen (7, 13).
 constexpr int field_row = 7, field_col = 13;
@@ -121,8 +112,8 @@ TEST(FieldEditing, Cases) {
     EXPECT_EQ(dialog_string(f.s), keys::enter);
     EXPECT_STREQ(f.buffer, c.want);
     EXPECT_EQ(f.buffer[c.size + 1], '#');
-    EXPECT_EQ(f.rec.cursors.back().row, field_row);
-    EXPECT_EQ(f.rec.cursors.back().col, field_col + c.cursor);
+    EXPECT_EQ(f.rec.shots.back().cursor.row, field_row);
+    EXPECT_EQ(f.rec.shots.back().cursor.col, field_col + c.cursor);
   }
 }
 
@@ -152,10 +143,10 @@ TEST(FieldView, EightOfEighty) {
   ASSERT_EQ(f.rec.shots.size(), 3u);
   // After End: positions 13..20, the cursor in the last view column just after the text.
   EXPECT_EQ(f.shown(1, 8), "defghij\xB0");
-  EXPECT_EQ(f.rec.cursors[1].col, field_col + 7);
+  EXPECT_EQ(f.rec.shots[1].cursor.col, field_col + 7);
   // After Home: the start again.
   EXPECT_EQ(f.shown(2, 8), "01234567");
-  EXPECT_EQ(f.rec.cursors[2].col, field_col);
+  EXPECT_EQ(f.rec.shots[2].cursor.col, field_col);
   EXPECT_EQ(f.buffer, text);
 }
 
@@ -177,7 +168,7 @@ TEST(FieldView, TypingScrollsOneColumnAtATime) {
     f.keys({keys::enter});
     dialog_string(f.s);
     EXPECT_EQ(f.shown(f.rec.shots.size() - 1, 3), c.shown);
-    EXPECT_EQ(f.rec.cursors.back().col, field_col + c.cursor);
+    EXPECT_EQ(f.rec.shots.back().cursor.col, field_col + c.cursor);
     EXPECT_STREQ(f.buffer, c.typed);
   }
 }
@@ -190,7 +181,7 @@ TEST(FieldView, LeftScrollsBackAtTheFirstColumn) {
   // End shows "gh" with the cursor after them; three Lefts walk to column 0, then scroll.
   EXPECT_EQ(f.shown(1, 3), "gh\xB0");
   EXPECT_EQ(f.shown(4, 3), "fgh");
-  EXPECT_EQ(f.rec.cursors[4].col, field_col);
+  EXPECT_EQ(f.rec.shots[4].cursor.col, field_col);
 }
 
 TEST(FieldLooks, RestFocusedEditing) {
@@ -206,7 +197,7 @@ TEST(FieldLooks, RestFocusedEditing) {
   // Before the first key: blanks; while editing: light shade.
   EXPECT_EQ(f.shown(0, 6), "abc   ");
   EXPECT_EQ(f.rec.shots[0][field_row * 80 + field_col + 5].attr, cd.menu_highlight_color);
-  EXPECT_EQ(f.rec.cursors[0].col, field_col);
+  EXPECT_EQ(f.rec.shots[0].cursor.col, field_col);
   EXPECT_EQ(f.shown(1, 6), "abc\xB0\xB0\xB0");
   EXPECT_EQ(f.rec.shots[1][field_row * 80 + field_col].attr, cd.menu_highlight_color);
   EXPECT_EQ(screen_text(field_row, field_col, 6), "abc\xF9\xF9\xF9");
@@ -220,16 +211,16 @@ TEST(FieldCursor, ShapeFollowsTheMode) {
   insert_status = 1;
   f.keys({keys::right, keys::ins, keys::right, keys::grey_ins, keys::enter});
   dialog_string(f.s);
-  EXPECT_EQ(f.rec.cursors[0].shape, v.insert_cursor);
-  EXPECT_EQ(f.rec.cursors[2].shape, v.overwrite_cursor);
-  EXPECT_EQ(f.rec.cursors[4].shape, v.insert_cursor);
+  EXPECT_EQ(f.rec.shots[0].cursor.shape, v.insert_cursor);
+  EXPECT_EQ(f.rec.shots[2].cursor.shape, v.overwrite_cursor);
+  EXPECT_EQ(f.rec.shots[4].cursor.shape, v.insert_cursor);
   // The mode is global and survives the visit.
   f.keys({keys::ins, keys::enter});
   dialog_string(f.s);
   EXPECT_EQ(insert_status, 0);
   f.keys({keys::enter});
   dialog_string(f.s);
-  EXPECT_EQ(f.rec.cursors.back().shape, v.overwrite_cursor);
+  EXPECT_EQ(f.rec.shots.back().cursor.shape, v.overwrite_cursor);
 }
 
 int other_hook_calls = 0;
@@ -294,7 +285,7 @@ TEST(FieldHook, ChangedBufferRestartsTheVisit) {
     EXPECT_EQ(other_hook_size, 10);
     // The restart shows the new text from its start, before the first-key rule applies.
     EXPECT_EQ(f.shown(2, 6), "zz    ");
-    EXPECT_EQ(f.rec.cursors[2].col, field_col);
+    EXPECT_EQ(f.rec.shots[2].cursor.col, field_col);
   }
 }
 

@@ -1,0 +1,34 @@
+// A headless backend that keeps the screen and the cursor as they were at every key read, for
+// tests that check what the user saw while the program waited.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+
+// The screen and the cursor at one key read.
+struct screen_shot {
+  std::vector<screen_element> cells;  // 25 rows of 80, as in the video buffer
+  cursor_state cursor;
+
+  // A cell by its video buffer index, row * 80 + col.
+  const screen_element& operator[](size_t i) const { return cells[i]; }
+  // Raw CP437 characters of n cells from (row, col).
+  std::string text(int row, int col, int n) const;
+  uint8_t attr(int row, int col) const;
+  // True when any row contains `t`.
+  bool has(const std::string& t) const;
+  // Where the cursor stood.
+  std::pair<int, int> at() const { return {cursor.row, cursor.col}; }
+};
+
+// The screen and the cursor as they are now.
+screen_shot take_shot();
+
+struct recording_backend : headless_backend {
+  std::vector<screen_shot> shots;
+  uint16_t get_key() override;
+};
