@@ -16,6 +16,7 @@
 #include "files/filecmd.h"
 #include "harness.h"
 #include "shots.h"
+#include "temp_dir.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/fileio.h"
@@ -55,14 +56,13 @@ std::string table_rows() {
 // A program just started in a fresh directory: UNTITLED, "*.*", an empty table, no history, the
 // process working in the directory.
 struct program {
-  fs::path dir, old_cwd;
+  temp_dir tmp{"rmp-filecmd"};
+  fs::path dir = tmp.path, old_cwd;
   headless_session session;
   recording_backend screen;
   panel_recorder recorder;
 
   program() {
-    std::string templ = (fs::temp_directory_path() / "rmp-filecmd-XXXXXX").string();
-    dir = ::mkdtemp(templ.data());
     old_cwd = fs::current_path();
     fs::current_path(dir);
     set_screen_backend(&screen);
@@ -79,8 +79,6 @@ struct program {
     set_panel_recorder(nullptr);
     forget_history();
     fs::current_path(old_cwd);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   static void forget_history() {
     for (int i = 0; i < filename_history->count; ++i) std::free(filename_history->list[i]);

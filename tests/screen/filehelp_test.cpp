@@ -22,6 +22,7 @@
 
 #include "harness.h"
 #include "shots.h"
+#include "temp_dir.h"
 #include "platform/fileio.h"
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
@@ -78,14 +79,13 @@ void set_time(const fs::path& p, int year, int month, int day, int hour, int min
 //          EMPTY/  ONLY/SINGLE.RMP  SUBDIR/{ONE.RMP,TWO.RMP}  sub.d/INSIDE.RMP
 //          MANY/F01.RMP..F40.RMP  home/HOME.RMP  ODD/{"my file.rmp","café.rmp"}  LOCKED/
 struct tree {
-  fs::path base, root;
+  temp_dir tmp{"rmp-filehelp"};
+  fs::path base = tmp.path, root;
   fs::path old_cwd;
   std::string old_home;
   bool had_home = false;
 
   tree() {
-    std::string templ = (fs::temp_directory_path() / "rmp-filehelp-XXXXXX").string();
-    base = ::mkdtemp(templ.data());
     // Deep enough that directory + pattern never fits the list's title.
     root = base / "tree";
     fs::create_directories(root);
@@ -131,7 +131,6 @@ struct tree {
       ::unsetenv("HOME");
     std::error_code ec;
     fs::permissions(root / "LOCKED", fs::perms::owner_all, ec);
-    fs::remove_all(base, ec);
   }
   std::string dir(const std::string& sub = "") const {
     return sub.empty() ? root.string() + "/" : (root / sub).string() + "/";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "temp_dir.h"
 #include "help/mischelp.h"
 #include "help/puthelp.h"
 #include "platform/fileio.h"
@@ -23,14 +24,11 @@ namespace {
 // A scratch directory with a help file and a globals file, and a headless screen.
 struct help_files : ::testing::Test {
   headless_session session;
-  fs::path dir;
+  temp_dir tmp{"rmp-help-render"};
+  fs::path dir = tmp.path;
   std::string hlp;
 
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("help_render_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
     hlp = (dir / "TEST.HLP").string();
     std::snprintf(help_global_file, sizeof help_global_file, "%s",
                   (dir / "HELP.GLB").string().c_str());
@@ -39,7 +37,6 @@ struct help_files : ::testing::Test {
     unload_help_global_file();
     destroy_link_chain(start_link);
     std::strcpy(help_global_file, "HELP.GLB");
-    fs::remove_all(dir);
   }
 
   static void write(const std::string& path, const std::string& bytes) {

@@ -12,6 +12,7 @@
 
 #include "harness.h"
 #include "shots.h"
+#include "temp_dir.h"
 #include "help/dohelp.h"
 #include "help/help.h"
 #include "help/mischelp.h"
@@ -59,17 +60,13 @@ struct viewer : ::testing::Test {
   headless_session session;
   recording_backend backend;
   panel_recorder recorder;
-  fs::path dir;
+  temp_dir tmp{"hv"};  // short: the frame shows the whole path when it fits
+  fs::path dir = tmp.path;
   std::string main_file;
 
   void SetUp() override {
     set_screen_backend(&backend);
     set_panel_recorder(&recorder);
-    // Short: the frame shows the whole path when it fits.
-    static int runs = 0;
-    dir = fs::temp_directory_path() /
-          ("hv" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    fs::create_directories(dir);
     main_file = (dir / "MAIN.HLP").string();
     std::snprintf(help_file, sizeof help_file, "%s", main_file.c_str());
     std::snprintf(help_global_file, sizeof help_global_file, "%s",
@@ -114,7 +111,6 @@ struct viewer : ::testing::Test {
     set_panel_recorder(nullptr);
     std::strcpy(help_file, "TALVERN.HLP");
     std::strcpy(help_global_file, "HELP.GLB");
-    fs::remove_all(dir);
   }
   void write(const char* name, const std::string& bytes) {
     std::ofstream((dir / name).string(), std::ios::binary) << bytes;

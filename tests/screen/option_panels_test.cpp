@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "temp_dir.h"
 #include "menus/menu_commands.h"
 #include "model/settings.h"
 #include "model/status_box.h"
@@ -30,13 +31,11 @@ std::vector<std::string> help_calls;
 struct option_panel_screen : ::testing::Test {
   headless_session session;
   panel_recorder recorder;
-  fs::path dir;
+  temp_dir tmp{"rmp-options"};
+  fs::path dir = tmp.path;
   std::string saved_program_dir;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "rmp-options-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     saved_program_dir = program_dir;
     program_dir = dir.string() + "/";
     reset_radio_settings();
@@ -52,7 +51,6 @@ struct option_panel_screen : ::testing::Test {
     set_panel_recorder(nullptr);
     menu_commands = {};
     program_dir = saved_program_dir;
-    fs::remove_all(dir);
   }
   fs::path config() const { return dir / "RMP.CFG"; }
 };

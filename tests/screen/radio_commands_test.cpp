@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "temp_dir.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "model/status_box.h"
@@ -513,9 +514,8 @@ TEST_F(radio_commands, the_waits_of_a_command_are_the_writer_and_the_write_cycle
 }
 
 TEST_F(radio_commands, the_image_is_saved_when_the_command_gives_the_port_back) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("radio_commands_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const temp_dir tmp("rmp-radio-commands");
+  const auto& dir = tmp.path;
   const std::string path = (dir / "radio.img").string();
   std::string error;
   watched_radio r;
@@ -539,7 +539,6 @@ TEST_F(radio_commands, the_image_is_saved_when_the_command_gives_the_port_back) 
   write_all();
   ASSERT_EQ(panels.errors.size(), 1u);
   EXPECT_NE(panels.errors[0].find("gone/radio.img"), std::string::npos) << panels.errors[0];
-  std::filesystem::remove_all(dir);
 }
 
 // ---- Information -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "app/startup.h"
 #include "files/filecmd.h"
 #include "harness.h"
+#include "temp_dir.h"
 #include "help/help.h"
 #include "help/mischelp.h"
 #include "menus/menu_commands.h"
@@ -106,10 +107,9 @@ long peak_rss_kb() {
 }
 
 struct soak_fixture : testing::Test {
-  fs::path dir, old_cwd = fs::current_path();
+  temp_dir tmp{"rmp-soak"};
+  fs::path dir = tmp.path, old_cwd = fs::current_path();
   void SetUp() override {
-    char tmpl[] = "/tmp/rmp-soak-XXXXXX";
-    dir = mkdtemp(tmpl);
     fs::current_path(dir);
     fs::copy(fs::path(RMP_SOURCE_DIR) / "data", dir / "prog");
     program_dir = (dir / "prog").string() + "/";
@@ -124,7 +124,6 @@ struct soak_fixture : testing::Test {
   void TearDown() override {
     sim_close();
     fs::current_path(old_cwd);
-    fs::remove_all(dir);
   }
 };
 

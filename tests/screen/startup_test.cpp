@@ -11,6 +11,7 @@
 
 #include "app/startup.h"
 #include "harness.h"
+#include "temp_dir.h"
 #include "model/channel.h"
 #include "model/config.h"
 #include "model/settings.h"
@@ -22,15 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-struct temp_dir {
-  fs::path path;
-  temp_dir() {
-    char tmpl[] = "/tmp/rmp-startup-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~temp_dir() { fs::remove_all(path); }
-};
-
 TEST(Config, ReaderCases) {
   struct {
     const char* name;

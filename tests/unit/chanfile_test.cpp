@@ -24,6 +24,7 @@
 #include "model/frequency.h"
 #include "model/settings.h"
 #include "stdpanel/panels.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -678,14 +679,10 @@ class ChannelFileOnDisk : public ChannelFile {
  protected:
   void SetUp() override {
     ChannelFile::SetUp();
-    char name[] = "/tmp/rmp-chanfile-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
   }
   void TearDown() override {
     std::error_code ec;
     fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir, ec);
     ChannelFile::TearDown();
   }
   std::string path(const char* name) const { return (dir / name).string(); }
@@ -704,7 +701,8 @@ class ChannelFileOnDisk : public ChannelFile {
     replace_channel(10, row_c.c_str());
   }
 
-  fs::path dir;
+  temp_dir tmp{"rmp-chanfile"};
+  fs::path dir = tmp.path;
 };
 
 TEST_F(ChannelFileOnDisk, SaveWritesTheFileAndMarksTheTableSaved) {

@@ -10,17 +10,17 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "stdpanel/panels.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 struct emergency_fixture : testing::Test {
-  fs::path dir;
+  temp_dir tmp{"rmp-emergency"};
+  fs::path dir = tmp.path;
   fs::path old_cwd = fs::current_path();
   panel_recorder rec;
   void SetUp() override {
-    char tmpl[] = "/tmp/rmp-emergency-XXXXXX";
-    dir = mkdtemp(tmpl);
     fs::current_path(dir);
     set_panel_recorder(&rec);
     new_channel_list();
@@ -29,7 +29,6 @@ struct emergency_fixture : testing::Test {
   void TearDown() override {
     set_panel_recorder(nullptr);
     fs::current_path(old_cwd);
-    fs::remove_all(dir);
   }
   static std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

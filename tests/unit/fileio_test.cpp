@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "stdpanel/panels.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -50,15 +51,10 @@ class FileServices : public ::testing::Test {
     answers.clear();
     fio_clear_failures();
     set_critical_error_handler(recording_handler);
-    char name[] = "/tmp/rmp-fileio-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
   }
   void TearDown() override {
     fio_clear_failures();
     set_critical_error_handler(nullptr);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
   std::string path(const char* name) const { return (dir / name).string(); }
   void write_bytes(const std::string& p, const std::string& bytes) {
@@ -70,7 +66,8 @@ class FileServices : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  fs::path dir;
+  temp_dir tmp{"rmp-fileio"};
+  fs::path dir = tmp.path;
 };
 
 // One operation of each kind, run on a real file; 1 when it reported success.

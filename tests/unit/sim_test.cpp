@@ -17,6 +17,7 @@
 #include "radio/eeprom.h"
 #include "radio/link.h"
 #include "stdpanel/panels.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +27,6 @@ std::vector<uint8_t> file_bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
-
-// A scratch directory per test.
-struct scratch_dir {
-  fs::path path;
-  scratch_dir() {
-    path = fs::temp_directory_path() /
-           ("rmp-sim-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~scratch_dir() { fs::remove_all(path); }
-};
 
 class sim_test : public ::testing::Test {
  protected:
@@ -86,7 +74,7 @@ class sim_test : public ::testing::Test {
 // ---- the image file ---------------------------------------------------------------------------
 
 TEST(sim_image, a_missing_image_is_created_as_an_empty_200_channel_radio) {
-  scratch_dir dir;
+  temp_dir dir{"rmp-sim"};
   fs::path image = dir.path / "radio.img";
   sim_radio sim;
   std::string error;
@@ -101,7 +89,7 @@ TEST(sim_image, a_missing_image_is_created_as_an_empty_200_channel_radio) {
 }
 
 TEST(sim_image, an_existing_image_is_used_and_a_wrong_sized_one_is_refused_untouched) {
-  scratch_dir dir;
+  temp_dir dir{"rmp-sim"};
   struct row {
     size_t size;
     bool accepted;
@@ -127,7 +115,7 @@ TEST(sim_image, an_existing_image_is_used_and_a_wrong_sized_one_is_refused_untou
 }
 
 TEST(sim_image, an_image_that_cannot_be_created_is_reported) {
-  scratch_dir dir;
+  temp_dir dir{"rmp-sim"};
   sim_radio sim;
   std::string error;
   EXPECT_FALSE(sim.load((dir.path / "no-such-dir" / "radio.img").string(), error));
@@ -135,7 +123,7 @@ TEST(sim_image, an_image_that_cannot_be_created_is_reported) {
 }
 
 TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
-  scratch_dir dir;
+  temp_dir dir{"rmp-sim"};
   fs::path image = dir.path / "radio.img";
   std::string error;
   ASSERT_TRUE(sim_open(image.string(), error)) << error;
@@ -327,7 +315,7 @@ std::vector<std::string> lines_of(const std::string& text, const std::string& pa
 
 TEST_F(sim_test, the_vcd_trace_of_a_block_write_and_read_decodes_as_i2c) {
   if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
-  scratch_dir dir;
+  temp_dir dir{"rmp-sim"};
   fs::path vcd = dir.path / "bus.vcd";
   std::string error;
   ASSERT_TRUE(sim.trace.open(vcd.string(), error)) << error;
