@@ -84,10 +84,15 @@ int write_everything(dialog_handle* d) {
 }  // namespace
 
 void read_all() {
+  const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   dialog_handle* d = open_progress("READ");
   radio_link link;
-  if (link.open(d)) {
+  if (!link.open(d)) {
+    // The Yes gave the table up for the radio's, but the radio never answered: the table is
+    // still the user's unsaved work, and leaving must go on asking for it.
+    is_saved = was_saved;
+  } else {
     new_channel_list();
     for (int i = 0; i < max_channel; ++i) {
       char line[40];
