@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include "radio/commands.h"
 #include "shots.h"
 #include "sim/sim.h"
+#include "temp_dir.h"
 #include "ui/keys.h"
 #include "ui/window.h"
 
@@ -273,13 +273,11 @@ struct outcome {
 };
 
 struct radio_faults : ::testing::Test {
-  fs::path dir, old_cwd = fs::current_path();
+  temp_dir tmp{"rmp-faults"};
+  fs::path dir = tmp.path, old_cwd = fs::current_path();
   const image before = radio_before();
 
   void SetUp() override {
-    char tmpl[] = "/tmp/rmp-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     fs::current_path(dir);
     fs::copy(fs::path(RMP_SOURCE_DIR) / "data", dir / "prog");
     fs::copy_file(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp",
@@ -291,7 +289,6 @@ struct radio_faults : ::testing::Test {
   void TearDown() override {
     sim_close();
     fs::current_path(old_cwd);
-    fs::remove_all(dir);
   }
 
   // One run of the program on golden.rmp against a radio holding `before`, with the fault armed
