@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "panel_screen.h"
 #include "menus/menu_commands.h"
 #include "menus/panels.h"
 #include "model/settings.h"
@@ -20,8 +20,6 @@ namespace {
 using namespace keys;
 // std::string values: GCC 12's optimiser warns wrongly about assigning a literal to a string.
 using namespace std::string_literals;
-
-std::vector<std::string> help_calls;
 
 const char* const dial_error = "Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>";
 const char* const code_error = "Expecting 3 columns decimal codes <0>-<9>";
@@ -47,35 +45,7 @@ std::ostream& operator<<(std::ostream& o, const dtmf_state& s) {
            << s.middle_code << "' " << s.groupcall << " " << s.aof << " " << s.answer << "}";
 }
 
-struct dtmf_panel_screen : ::testing::Test {
-  headless_session session;
-  panel_recorder recorder;
-  void SetUp() override {
-    reset_radio_settings();
-    help_calls.clear();
-    menu_commands = {};
-    menu_commands.help = [](const char* context) { help_calls.emplace_back(context); };
-    set_panel_recorder(&recorder);
-  }
-  void TearDown() override {
-    set_panel_recorder(nullptr);
-    menu_commands = {};
-  }
-  void type(const std::vector<key_code>& ks) {
-    for (key_code k : ks) session.keys({k});
-  }
-};
-
-std::vector<key_code> text(const std::string& s) {
-  std::vector<key_code> v;
-  for (char c : s) v.push_back(ascii_key(c));
-  return v;
-}
-
-std::vector<key_code> operator+(std::vector<key_code> a, const std::vector<key_code>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+struct dtmf_panel_screen : settings_panel_screen {};
 
 struct dtmf_case {
   const char* what;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
+#include "panel_screen.h"
 #include "temp_dir.h"
 #include "menus/menu_commands.h"
 #include "model/settings.h"
@@ -26,11 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> help_calls;
-
-struct option_panel_screen : ::testing::Test {
-  headless_session session;
-  panel_recorder recorder;
+struct option_panel_screen : settings_panel_screen {
   temp_dir tmp{"rmp-options"};
   fs::path dir = tmp.path;
   std::string saved_program_dir;
@@ -38,18 +34,13 @@ struct option_panel_screen : ::testing::Test {
   void SetUp() override {
     saved_program_dir = program_dir;
     program_dir = dir.string() + "/";
-    reset_radio_settings();
+    settings_panel_screen::SetUp();
     is_saved = 1;
-    help_calls.clear();
-    menu_commands = {};
-    menu_commands.help = [](const char* context) { help_calls.emplace_back(context); };
-    set_panel_recorder(&recorder);
     clear_screen(0xB0, 0x17);
     draw_status_box();
   }
   void TearDown() override {
-    set_panel_recorder(nullptr);
-    menu_commands = {};
+    settings_panel_screen::TearDown();
     program_dir = saved_program_dir;
   }
   fs::path config() const { return dir / "RMP.CFG"; }
