@@ -16,6 +16,7 @@
 #include "radio/eeprom.h"
 #include "radio/link.h"
 #include "sim/sim.h"
+#include "sim_link.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -437,18 +438,10 @@ class dtmfcode_radio_test : public dtmfcode_test {
 
   void SetUp() override {
     dtmfcode_test::SetUp();
-    set_virtual_clock(true);
-    set_panel_recorder(&panels);
-    set_port_backend(&sim);
-    printer_port = 1;
-    ASSERT_EQ(set_port(), 1);
-    init();
-    xwr_on();
+    attach_sim(sim, panels);
   }
   void TearDown() override {
-    set_port_backend(nullptr);
-    set_panel_recorder(nullptr);
-    set_virtual_clock(false);
+    detach_sim();
     dtmfcode_test::TearDown();
   }
 };

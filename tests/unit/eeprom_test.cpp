@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "radio/link.h"
 #include "sim/sim.h"
+#include "sim_link.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -38,21 +39,11 @@ class eeprom_test : public ::testing::Test {
   panel_recorder panels;
 
   void SetUp() override {
-    set_virtual_clock(true);
-    set_panel_recorder(&panels);
-    set_port_backend(&sim);
     new_channel_list();
-    printer_port = 1;
-    ASSERT_EQ(set_port(), 1);
-    init();
-    xwr_on();
+    ASSERT_NO_FATAL_FAILURE(attach_sim(sim, panels));
     sim.reset_counts();
   }
-  void TearDown() override {
-    set_port_backend(nullptr);
-    set_panel_recorder(nullptr);
-    set_virtual_clock(false);
-  }
+  void TearDown() override { detach_sim(); }
 
   void put_block(int channel, const block& b) {
     std::memcpy(&sim.chip.memory[calc_addr(channel)], b.data(), b.size());

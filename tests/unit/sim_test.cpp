@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "radio/eeprom.h"
 #include "radio/link.h"
+#include "sim_link.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
 
@@ -34,20 +35,10 @@ class sim_test : public ::testing::Test {
   panel_recorder panels;
 
   void SetUp() override {
-    set_virtual_clock(true);
-    set_panel_recorder(&panels);
-    set_port_backend(&sim);
-    printer_port = 1;
-    ASSERT_EQ(set_port(), 1);
-    init();
-    xwr_on();
+    ASSERT_NO_FATAL_FAILURE(attach_sim(sim, panels));
     sim.reset_counts();
   }
-  void TearDown() override {
-    set_port_backend(nullptr);
-    set_panel_recorder(nullptr);
-    set_virtual_clock(false);
-  }
+  void TearDown() override { detach_sim(); }
 
   // The bus steps of a byte write, without the write-cycle wait that block_write adds.
   bool raw_write(unsigned a, uint8_t v) {

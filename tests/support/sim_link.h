@@ -1,0 +1,11 @@
+// The simulated radio on the writer link, for tests that talk to it through the link functions.
+#pragma once
+#include "sim/sim.h"
+#include "stdpanel/panels.h"
+
+// Puts `sim` on printer port 1 with the writer initialised and switched on, the virtual clock
+// running and the standard panels recorded in `panels`. A fatal failure when the port does not
+// open.
+void attach_sim(sim_radio& sim, panel_recorder& panels);
+// Takes the radio, the recorder and the virtual clock away again.
+void detach_sim();
