@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/terminal.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/list.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/headless.h"
 #include "platform/progdir.h"
 #include "radio/commands.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/tcua.h"
 #include "ui/window.h"
 

@@ -7,7 +7,7 @@
 #include "model/chanedit.h"
 #include "model/guard.h"
 #include "model/settings.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/list.h"
 #include "ui/window.h"
 

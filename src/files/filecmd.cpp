@@ -12,7 +12,7 @@
 #include "model/status_box.h"
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 char filename[path_size] = "UNTITLED";

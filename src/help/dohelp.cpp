@@ -13,7 +13,7 @@
 #include "help/puthelp.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/string.h"
 #include "ui/window.h"
 

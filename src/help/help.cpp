@@ -7,7 +7,7 @@
 #include "help/dohelp.h"
 #include "help/puthelp.h"
 #include "stdpanel/panels.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 _history_data hfile_history{};

@@ -5,7 +5,7 @@
 #include "menus/panels.h"
 #include "menus/settings_panel.h"
 #include "model/settings.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "menus/tcuamenu.h"
 #include "model/channel.h"
 #include "model/guard.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 menu_command_table menu_commands{};
 

@@ -8,7 +8,7 @@
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/progdir.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

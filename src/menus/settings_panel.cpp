@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "menus/menu_commands.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 panel_key_line::panel_key_line() : saved_(get_screen(24, 0, 1, 80)) {
   put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);

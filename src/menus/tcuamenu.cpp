@@ -3,7 +3,7 @@
 #include <string>
 
 #include "menus/menu_commands.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

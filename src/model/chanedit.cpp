@@ -11,7 +11,7 @@
 #include "model/settings.h"
 #include "stdpanel/help_hook.h"
 #include "ui/button.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/list.h"
 #include "ui/radio.h"
 #include "ui/string.h"

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/cp437.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 /*
  * Key input from the terminal. Terminals report a key press as a byte or a short escape

@@ -15,7 +15,7 @@
 #include "radio/progress.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 void (*stdpanel_help)(const char* context) = nullptr;
 

@@ -22,7 +22,7 @@
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "ui/flist.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/string.h"
 #include "ui/window.h"
 #include "ui/xlist.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

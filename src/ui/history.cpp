@@ -8,7 +8,7 @@
 
 #include "ui/button.h"
 #include "ui/help_hook.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/list.h"
 
 void (*tcua_help)(const char* context) = nullptr;

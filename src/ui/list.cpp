@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

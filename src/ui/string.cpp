@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

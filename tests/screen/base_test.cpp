@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "harness.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/tcua.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "stdpanel/help_hook.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace {

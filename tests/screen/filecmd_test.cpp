@@ -21,7 +21,7 @@
 #include "model/settings.h"
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -27,7 +27,7 @@
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "harness.h"
 #include "shots.h"
 #include "ui/flist.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/string.h"
 
 namespace {

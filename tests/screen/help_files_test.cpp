@@ -18,7 +18,7 @@
 #include "menus/menu_commands.h"
 #include "menus/panels.h"
 #include "ui/tcua.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

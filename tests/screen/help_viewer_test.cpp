@@ -16,7 +16,7 @@
 #include "help/dohelp.h"
 #include "help/help.h"
 #include "help/mischelp.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "shots.h"
 #include "ui/help_hook.h"
 #include "ui/history.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/string.h"
 
 namespace {

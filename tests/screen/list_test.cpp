@@ -9,7 +9,7 @@
 
 #include "harness.h"
 #include "shots.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/list.h"
 #include "ui/xlist.h"
 

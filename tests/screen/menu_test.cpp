@@ -13,7 +13,7 @@
 #include "menus/tcuamenu.h"
 #include "model/channel.h"
 #include "model/settings.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

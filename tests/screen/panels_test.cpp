@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace {

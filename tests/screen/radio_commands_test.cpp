@@ -24,7 +24,7 @@
 #include "radio/eeprom.h"
 #include "radio/link.h"
 #include "sim/sim.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "shots.h"
 #include "sim/sim.h"
 #include "temp_dir.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

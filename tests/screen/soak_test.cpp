@@ -30,7 +30,7 @@
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/help_hook.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

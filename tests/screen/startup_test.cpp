@@ -17,7 +17,7 @@
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/progdir.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 
 #include "harness.h"
 #include "shots.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/string.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "menus/menu_commands.h"
 #include "menus/panels.h"
 #include "model/settings.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/tcua.h"
 
 namespace {

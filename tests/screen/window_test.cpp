@@ -8,7 +8,7 @@
 
 #include "harness.h"
 #include "platform/clock.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/window.h"
 
 namespace {

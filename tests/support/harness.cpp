@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/tcua.h"
 #include "ui/window.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "ui/keys.h"
+#include "platform/keys.h"
 #include "ui/tcua.h"
 
 struct settings_panel_screen : ::testing::Test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/keys.h"
+#include "platform/keys.h"
 
 #include <cctype>
 
