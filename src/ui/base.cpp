@@ -117,6 +117,11 @@ void put_fkeys(uint8_t number_attr, uint8_t label_attr, const char* l1, const ch
   put_char(24, 79, ' ', number_attr);
 }
 
+void put_field_help(const char* text) {
+  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
+  put_text(24, 0, text, color_data.fkey_labels_color, color_data.fkey_numbers_color);
+}
+
 void put_scroll_bar(int row, int column, int height, uint8_t attr, int position, int count) {
   if (height <= 2) return;
   uint8_t arrows = swapped(attr);

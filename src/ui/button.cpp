@@ -8,12 +8,6 @@ namespace {
 
 const char* const library_name = "TALVERN SAA/CUA Library";
 
-void put_help_line() {
-  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
-  put_text(24, 0, "|BUTTON:| Next field<TAB>, Previous<ShftTAB>, Select<Spacebar>",
-           color_data.fkey_labels_color, color_data.fkey_numbers_color);
-}
-
 // The keys that end a visit whether or not the dialog lists them.
 bool is_button_key(key_code key) {
   switch (key) {
@@ -52,7 +46,8 @@ void put_button(int row, int column, const char* label) {
 }
 
 key_code dialog_button(button_handle* b) {
-  if (is_help_line) put_help_line();
+  if (is_help_line)
+    put_field_help("|BUTTON:| Next field<TAB>, Previous<ShftTAB>, Select<Spacebar>");
   put_text(b->y, b->x, b->text, color_data.menu_highlight_color, color_data.menu_highlight_color);
   key_code key;
   do {

@@ -107,12 +107,9 @@ void put_flist(int row, int column, int rows, const char* const* list, int count
 }
 
 key_code dialog_flist(flist_handle* f) {
-  if (is_help_line) {
-    put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
-    put_text(24, 0,
-             "|DIR LIST:| Next field<TAB>, Previous<ShftTAB>, Parent dir<CtrlBS>, Select<ENTER>",
-             color_data.fkey_labels_color, color_data.fkey_numbers_color);
-  }
+  if (is_help_line)
+    put_field_help(
+        "|DIR LIST:| Next field<TAB>, Previous<ShftTAB>, Parent dir<CtrlBS>, Select<ENTER>");
   const window_handle* w = f->win;
   return dialog_flist_help(w->y + 1, w->x + 1, w->height - 2, f->list, f->count, f->start,
                            f->element_selected, f->info_y, f->info_x, f->dir_path,

@@ -100,12 +100,9 @@ void put_list(int row, int column, int rows, int text_width, const char* const* 
 }
 
 key_code dialog_list(list_handle* l) {
-  if (is_help_line) {
-    put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
-    put_text(24, 0,
-             "|LIST BOX:| Next field<TAB>, Previous<ShftTAB>, \x18\x19<PgUp><PgDn><Home><End>",
-             color_data.fkey_labels_color, color_data.fkey_numbers_color);
-  }
+  if (is_help_line)
+    put_field_help(
+        "|LIST BOX:| Next field<TAB>, Previous<ShftTAB>, \x18\x19<PgUp><PgDn><Home><End>");
   const window_handle* w = l->win;
   key_code key = dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, l->list,
                                   l->count, l->start, l->element_selected, l->view_x);

@@ -8,13 +8,6 @@ namespace {
 
 const char* const library_name = "TALVERN SAA/CUA Library";
 
-void put_help_line() {
-  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
-  put_text(24, 0,
-           "|RADIO BUTTON:| Next field<TAB>, Previous<ShftTAB>, Next selection<Spacebar> <\x18\x19>",
-           color_data.fkey_labels_color, color_data.fkey_numbers_color);
-}
-
 bool is_next_key(key_code key) {
   return key == keys::space || key == keys::right || key == keys::grey_right ||
          key == keys::down || key == keys::grey_down;
@@ -52,7 +45,9 @@ void put_radioset(int row, int column, const radio_handle* choices, int count, i
 }
 
 key_code dialog_radioset(radioset_handle* r) {
-  if (is_help_line) put_help_line();
+  if (is_help_line)
+    put_field_help(
+        "|RADIO BUTTON:| Next field<TAB>, Previous<ShftTAB>, Next selection<Spacebar> <\x18\x19>");
   return dialog_radioset_help(r->y, r->x, r->list, r->count, r->element_selected);
 }
 

@@ -79,9 +79,7 @@ void put_string(string_handle* s) {
 key_code dialog_string(string_handle* s) {
   if (is_help_line) {
     const uint8_t labels = color_data.fkey_labels_color;
-    put_area(24, 0, 1, 80, 3, ' ', labels);
-    put_text(24, 0, "|STRING INPUT:| Next field<TAB>, Previous<ShftTAB>", labels,
-             color_data.fkey_numbers_color);
+    put_field_help("|STRING INPUT:| Next field<TAB>, Previous<ShftTAB>");
     if (s->down_key_function)
       put_text(24, 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
                labels);

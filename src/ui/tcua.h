@@ -76,6 +76,9 @@ void put_part_text(int row, int column, const char* text, int count, uint8_t att
 void put_fkeys(uint8_t number_attr, uint8_t label_attr, const char* l1, const char* l2,
                const char* l3, const char* l4, const char* l5, const char* l6, const char* l7,
                const char* l8, const char* l9, const char* l10);
+// The bottom line while a field has the focus: the |marked| kind of field in the numbers
+// colour, its keys in the labels colour.
+void put_field_help(const char* text);
 void put_scroll_bar(int row, int column, int height, uint8_t attr, int position, int count);
 void update_scroll_bar(int row, int column, int height, int position, int count);
 void clear_screen(uint8_t ch, uint8_t attr);
