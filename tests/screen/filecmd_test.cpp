@@ -34,18 +34,7 @@ constexpr const char* cannot_create = "Cannot Open File For Output";
 constexpr const char* unsaved = "Channel Table Not Saved.  Are You Sure?";
 
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_all(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string sample_file() { return read_all(fs::path(RMP_SOURCE_DIR) / "data" / "CLUB.RMP"); }
+std::string sample_file() { return read_file(fs::path(RMP_SOURCE_DIR) / "data" / "CLUB.RMP"); }
 
 std::string table_rows() {
   std::string all;
@@ -136,7 +125,7 @@ TEST(FileCommands, NameFromTheCommandLine) {
     SCOPED_TRACE(c.name);
     program p;
     fs::create_directories(p.dir / "SUBDIR");
-    if (c.create) write_all(p.dir / c.create, c.contents ? c.contents : sample_file());
+    if (c.create) write_file(p.dir / c.create, c.contents ? c.contents : sample_file());
     lcd_display = 2;  // the sample's display mode is "Channel"
     const std::string title_before = p.title_row();
     open_file(c.name);
@@ -162,7 +151,7 @@ TEST(FileCommands, NameFromTheCommandLine) {
 
 TEST(FileCommands, CommandLineNameLongerThanAPathIsRefused) {
   program p;
-  write_all(p.dir / "Club.rmp", sample_file());
+  write_file(p.dir / "Club.rmp", sample_file());
   open_file("Club.rmp");
   const std::string huge(path_size + 5, 'a');
   open_file(huge.c_str());
@@ -188,17 +177,17 @@ TEST(FileCommands, SaveRightAfterStartWritesUntitledHere) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     program p;
-    if (c.existing) write_all(p.dir / "UNTITLED", c.existing);
+    if (c.existing) write_file(p.dir / "UNTITLED", c.existing);
     p.edit_a_channel();
     for (int a : c.answers) p.recorder.answers.push_back(a);
     save_file();
     EXPECT_EQ(p.recorder.questions, c.want_questions);
     EXPECT_TRUE(p.recorder.errors.empty());
     if (c.want_written) {
-      EXPECT_EQ(read_all(p.dir / "UNTITLED"), channel_file_text());
+      EXPECT_EQ(read_file(p.dir / "UNTITLED"), channel_file_text());
       EXPECT_EQ(is_saved, 1);
     } else {
-      EXPECT_EQ(read_all(p.dir / "UNTITLED"), c.existing);
+      EXPECT_EQ(read_file(p.dir / "UNTITLED"), c.existing);
       EXPECT_EQ(is_saved, 0);
     }
   }
@@ -206,12 +195,12 @@ TEST(FileCommands, SaveRightAfterStartWritesUntitledHere) {
 
 TEST(FileCommands, SaveToTheFileJustOpenedAsksToo) {
   program p;
-  write_all(p.dir / "Club.rmp", sample_file());
+  write_file(p.dir / "Club.rmp", sample_file());
   open_file("Club.rmp");
   p.recorder.answers.push_back(1);
   save_file();
   EXPECT_EQ(p.recorder.questions, std::vector<std::string>{overwrite});
-  EXPECT_EQ(read_all(p.dir / "Club.rmp"), sample_file());  // the writer gives back its input
+  EXPECT_EQ(read_file(p.dir / "Club.rmp"), sample_file());  // the writer gives back its input
 }
 
 TEST(FileCommands, SaveToADirectoryAsksNothingAndFails) {
@@ -245,7 +234,7 @@ TEST(FileCommands, SaveAs) {
     SCOPED_TRACE(c.name);
     program p;
     fs::create_directories(p.dir / "SUBDIR");
-    if (c.existing) write_all(p.dir / c.typed, c.existing);
+    if (c.existing) write_file(p.dir / c.typed, c.existing);
     p.edit_a_channel();
     update_title();
     for (int a : c.answers) p.recorder.answers.push_back(a);
@@ -256,14 +245,14 @@ TEST(FileCommands, SaveAs) {
     if (c.want_saved) {
       EXPECT_STREQ(filename, c.typed);
       EXPECT_EQ(p.title_row(), framed(c.typed));
-      EXPECT_EQ(read_all(p.dir / c.typed), channel_file_text());
+      EXPECT_EQ(read_file(p.dir / c.typed), channel_file_text());
       EXPECT_EQ(is_saved, 1);
     } else {
       EXPECT_STREQ(filename, "UNTITLED");
       EXPECT_EQ(p.title_row(), framed("UNTITLED"));
       EXPECT_EQ(is_saved, 0);
       if (c.existing) {
-        EXPECT_EQ(read_all(p.dir / c.typed), c.existing);
+        EXPECT_EQ(read_file(p.dir / c.typed), c.existing);
       }
     }
     EXPECT_FALSE(fs::exists(p.dir / "NODIR"));
@@ -273,7 +262,7 @@ TEST(FileCommands, SaveAs) {
 
 TEST(FileCommands, SaveAsThatFailsToWriteKeepsTheOldFileWhole) {
   program p;
-  write_all(p.dir / "Old.rmp", sample_file());
+  write_file(p.dir / "Old.rmp", sample_file());
   p.edit_a_channel();
   p.recorder.answers.push_back(1);
   fio_inject_failure(fio_op::write, EIO);
@@ -281,7 +270,7 @@ TEST(FileCommands, SaveAsThatFailsToWriteKeepsTheOldFileWhole) {
   saveas_file();
   EXPECT_EQ(p.recorder.questions, std::vector<std::string>{overwrite});
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"Write Error; File Not Saved"});
-  EXPECT_EQ(read_all(p.dir / "Old.rmp"), sample_file());
+  EXPECT_EQ(read_file(p.dir / "Old.rmp"), sample_file());
   EXPECT_EQ(is_saved, 0);
   // Nothing but the old file is left in the directory.
   EXPECT_EQ(std::distance(fs::directory_iterator(p.dir), fs::directory_iterator()), 1);
@@ -301,7 +290,7 @@ TEST(FileCommands, SaveAsEscChangesNothing) {
 
 TEST(FileCommands, OpenThenEscChangesNothingNotEvenTheTable) {
   program p;
-  write_all(p.dir / "Club.rmp", sample_file());
+  write_file(p.dir / "Club.rmp", sample_file());
   open_file("Club.rmp");
   const std::string rows = table_rows();
   p.keys({keys::tab, keys::esc});
@@ -336,8 +325,8 @@ TEST(FileCommands, UnsavedChangesAreAskedAboutBeforeThePrompt) {
 
 TEST(FileCommands, ThePatternChosenIsOfferedNextTime) {
   program p;
-  write_all(p.dir / "Club.rmp", sample_file());
-  write_all(p.dir / "NOTES.TXT", "notes\r\n");
+  write_file(p.dir / "Club.rmp", sample_file());
+  write_file(p.dir / "NOTES.TXT", "notes\r\n");
   // Open: the pattern *.rmp, then the first file it lists.
   p.type("*.rmp").keys({keys::tab, keys::enter});
   open_file(nullptr);
@@ -357,8 +346,8 @@ TEST(FileCommands, ThePatternChosenIsOfferedNextTime) {
 
 TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
   program p;
-  write_all(p.dir / "Club.rmp", sample_file());
-  write_all(p.dir / "BAD.RMP", "not a channel file\r\n");
+  write_file(p.dir / "Club.rmp", sample_file());
+  write_file(p.dir / "BAD.RMP", "not a channel file\r\n");
   open_file("Club.rmp");
   p.type("BAD*").keys({keys::tab, keys::enter});
   open_file(nullptr);
@@ -371,7 +360,7 @@ TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
 
 TEST(FileCommands, AFileThatVanishedAfterListingIsNotFound) {
   program p;
-  write_all(p.dir / "Gone.rmp", sample_file());
+  write_file(p.dir / "Gone.rmp", sample_file());
   // The file goes while the prompt shows it.
   static fs::path victim;
   victim = p.dir / "Gone.rmp";

@@ -46,13 +46,6 @@ struct option_panel_screen : settings_panel_screen {
   fs::path config() const { return dir / "RMP.CFG"; }
 };
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The file's text with one line end taken off; the line end must be the only one.
 std::string single_line(const std::string& text) {
   std::string line = text;

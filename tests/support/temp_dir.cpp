@@ -1,5 +1,7 @@
 #include "temp_dir.h"
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
 
@@ -15,4 +17,15 @@ temp_dir::~temp_dir() {
   // A test may have removed it already, and nothing may throw from here.
   std::error_code ec;
   fs::remove_all(path, ec);
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
 }

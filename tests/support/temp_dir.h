@@ -1,5 +1,5 @@
 // A fresh directory for one test under the system's temporary directory, removed with all it
-// holds when the test is done.
+// holds when the test is done, and whole files read and written as bytes.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -12,3 +12,8 @@ struct temp_dir {
   temp_dir(const temp_dir&) = delete;
   temp_dir& operator=(const temp_dir&) = delete;
 };
+
+// The file's bytes; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& p);
+// Replaces the file's content with `bytes`.
+void write_file(const std::filesystem::path& p, const std::string& bytes);

@@ -180,13 +180,6 @@ std::string fixture_path(const char* name) {
   return std::string(RMP_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class ChannelFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -300,7 +293,7 @@ TEST_F(ChannelFile, GoldenFile) {
     merge_channel(text, r.n, r.frequency, r.fs, r.offset, r.os, r.cs, r.ts);
     replace_channel(r.n, text);
   }
-  const std::string golden = read_bytes(fixture_path("golden.rmp"));
+  const std::string golden = read_file(fixture_path("golden.rmp"));
   ASSERT_FALSE(golden.empty());
   EXPECT_EQ(channel_file_text(), golden);
 
@@ -317,7 +310,7 @@ TEST_F(ChannelFile, SampleFilesLoadAndAreWhatTheWriterWrites) {
   for (const auto& entry : fs::directory_iterator(std::string(RMP_SOURCE_DIR) + "/data")) {
     if (entry.path().extension() != ".RMP") continue;
     ++samples;
-    const std::string bytes = read_bytes(entry.path().string());
+    const std::string bytes = read_file(entry.path().string());
     reset_radio_settings();
     const settings_snapshot at_load = take_settings();
     ASSERT_EQ(open_bytes(bytes), load_result::ok)
@@ -692,9 +685,6 @@ class ChannelFileOnDisk : public ChannelFile {
     std::sort(n.begin(), n.end());
     return n;
   }
-  void write_bytes(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
   void fill_table() {
     put_settings(other_settings());
     replace_channel(1, row_a.c_str());
@@ -709,7 +699,7 @@ TEST_F(ChannelFileOnDisk, SaveWritesTheFileAndMarksTheTableSaved) {
   fill_table();
   is_saved = 0;
   ASSERT_EQ(save_it(path("RADIO.RMP").c_str()), 1);
-  EXPECT_EQ(read_bytes(path("RADIO.RMP")), channel_file_text());
+  EXPECT_EQ(read_file(path("RADIO.RMP")), channel_file_text());
   EXPECT_EQ(is_saved, 1);
   EXPECT_TRUE(recorder.errors.empty());
   EXPECT_EQ(names(), std::vector<std::string>{"RADIO.RMP"});
@@ -723,23 +713,23 @@ TEST_F(ChannelFileOnDisk, SaveWritesTheFileAndMarksTheTableSaved) {
 }
 
 TEST_F(ChannelFileOnDisk, SaveReplacesAnOldFileAndKeepsItsPermissions) {
-  write_bytes(path("OLD.RMP"), "old content");
+  write_file(path("OLD.RMP"), "old content");
   ::chmod(path("OLD.RMP").c_str(), 0640);
   fill_table();
   ASSERT_EQ(save_it(path("OLD.RMP").c_str()), 1);
-  EXPECT_EQ(read_bytes(path("OLD.RMP")), channel_file_text());
+  EXPECT_EQ(read_file(path("OLD.RMP")), channel_file_text());
   struct stat st;
   ASSERT_EQ(::stat(path("OLD.RMP").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(ChannelFileOnDisk, SaveThroughASymbolicLinkReplacesWhatItPointsAt) {
-  write_bytes(path("REAL.RMP"), "old content");
+  write_file(path("REAL.RMP"), "old content");
   fs::create_symlink("REAL.RMP", dir / "LINK.RMP");
   fill_table();
   ASSERT_EQ(save_it(path("LINK.RMP").c_str()), 1);
   EXPECT_TRUE(fs::is_symlink(dir / "LINK.RMP"));
-  EXPECT_EQ(read_bytes(path("REAL.RMP")), channel_file_text());
+  EXPECT_EQ(read_file(path("REAL.RMP")), channel_file_text());
 }
 
 // A save that cannot go ahead: the message, the old file as it was, is_saved as it was, and no
@@ -769,7 +759,7 @@ TEST_F(ChannelFileOnDisk, FailedSavesKeepTheOldFile) {
       {"rename refused", fio_op::rename, EACCES, {}, {}, not_saved},
   };
   for (const failed_save& c : cases) {
-    write_bytes(path("KEEP.RMP"), "the old file");
+    write_file(path("KEEP.RMP"), "the old file");
     fill_table();
     is_saved = 0;
     recorder.errors.clear();
@@ -780,7 +770,7 @@ TEST_F(ChannelFileOnDisk, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0) << c.name;
     EXPECT_EQ(recorder.errors, std::vector<std::string>{c.message}) << c.name;
     EXPECT_EQ(recorder.cerrors, c.cerrors) << c.name;
-    EXPECT_EQ(read_bytes(path("KEEP.RMP")), "the old file") << c.name;
+    EXPECT_EQ(read_file(path("KEEP.RMP")), "the old file") << c.name;
     EXPECT_EQ(is_saved, 0) << c.name;
     EXPECT_EQ(names(), std::vector<std::string>{"KEEP.RMP"}) << c.name;
     fio_clear_failures();
@@ -795,30 +785,30 @@ TEST_F(ChannelFileOnDisk, RetryAfterACriticalErrorSaves) {
   ASSERT_EQ(save_it(path("RETRY.RMP").c_str()), 1);
   EXPECT_EQ(recorder.cerrors, std::vector<int>{fio_write_protect});
   EXPECT_TRUE(recorder.errors.empty());
-  EXPECT_EQ(read_bytes(path("RETRY.RMP")), channel_file_text());
+  EXPECT_EQ(read_file(path("RETRY.RMP")), channel_file_text());
   EXPECT_EQ(is_saved, 1);
 }
 
 TEST_F(ChannelFileOnDisk, SaveIntoAReadOnlyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  write_bytes(path("KEEP.RMP"), "the old file");
+  write_file(path("KEEP.RMP"), "the old file");
   ::chmod(dir.c_str(), 0555);
   fill_table();
   is_saved = 0;
   EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
   EXPECT_EQ(recorder.errors, std::vector<std::string>{"Cannot Open File For Output"});
-  EXPECT_EQ(read_bytes(path("KEEP.RMP")), "the old file");
+  EXPECT_EQ(read_file(path("KEEP.RMP")), "the old file");
   EXPECT_EQ(is_saved, 0);
 }
 
 TEST_F(ChannelFileOnDisk, SaveOverAReadOnlyFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  write_bytes(path("KEEP.RMP"), "the old file");
+  write_file(path("KEEP.RMP"), "the old file");
   ::chmod(path("KEEP.RMP").c_str(), 0444);
   fill_table();
   EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
   EXPECT_EQ(recorder.errors, std::vector<std::string>{"Cannot Open File For Output"});
-  EXPECT_EQ(read_bytes(path("KEEP.RMP")), "the old file");
+  EXPECT_EQ(read_file(path("KEEP.RMP")), "the old file");
 }
 
 TEST_F(ChannelFileOnDisk, SaveToADirectoryIsRefused) {
@@ -843,7 +833,7 @@ TEST_F(ChannelFileOnDisk, LoadThatCannotOpenShowsNothingAndEmptiesTheTable) {
 }
 
 TEST_F(ChannelFileOnDisk, ReadFaultCancelledFailsTheLoadRetriedLoadsIt) {
-  write_bytes(path("GOOD.RMP"), join(default_header()) + row_a + "\r\n");
+  write_file(path("GOOD.RMP"), join(default_header()) + row_a + "\r\n");
   put_settings(other_settings());
 
   recorder.cerror_answers = {fio_fail};
@@ -870,7 +860,7 @@ TEST_F(ChannelFileOnDisk, ReadErrorAfterTheHeaderIsNotTheEndOfTheFile) {
     std::snprintf(number, sizeof number, "%03d", n);
     lines.push_back(row(number, "145.5000", " 00.0000", "None ", "None "));
   }
-  write_bytes(path("BIG.RMP"), join(lines));
+  write_file(path("BIG.RMP"), join(lines));
   fio_inject_failure(fio_op::read, EINVAL, 1, 1);
   EXPECT_EQ(load_channel_file(path("BIG.RMP").c_str()), load_result::cannot_open);
   EXPECT_TRUE(recorder.errors.empty());

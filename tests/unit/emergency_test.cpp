@@ -30,12 +30,6 @@ struct emergency_fixture : testing::Test {
     set_panel_recorder(nullptr);
     fs::current_path(old_cwd);
   }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   void edit_a_channel() {
     char row[channel_row_size];
     merge_channel(row, 5, "145.6250", 3, "-00.6000", 1, 2, 13);
@@ -69,8 +63,8 @@ TEST_F(emergency_fixture, WritesALoadableCopyBesideTheFile) {
   std::ofstream(dir / "club.rmp.save") << "older copy";
   std::string path = emergency_save((dir / "club.rmp").string());
   ASSERT_EQ(path, (dir / "club.rmp.save.1").string());
-  EXPECT_EQ(read(dir / "club.rmp.save"), "older copy");  // untouched
-  EXPECT_EQ(read(path), channel_file_text());
+  EXPECT_EQ(read_file(dir / "club.rmp.save"), "older copy");  // untouched
+  EXPECT_EQ(read_file(path), channel_file_text());
   std::string row5 = channel_list[5];
 
   new_channel_list();

@@ -57,15 +57,6 @@ class FileServices : public ::testing::Test {
     set_critical_error_handler(nullptr);
   }
   std::string path(const char* name) const { return (dir / name).string(); }
-  void write_bytes(const std::string& p, const std::string& bytes) {
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  std::string read_bytes(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   temp_dir tmp{"rmp-fileio"};
   fs::path dir = tmp.path;
 };
@@ -137,7 +128,7 @@ TEST_F(FileServices, WhichFailuresAreCriticalAndWithWhichCode) {
       {fio_op::stat, ENOTDIR, -1, 0},
   };
   for (const row& r : rows) {
-    write_bytes(path("F"), "abcdefgh");
+    write_file(path("F"), "abcdefgh");
     calls.clear();
     fio_inject_failure(r.op, r.error);
     errno = 0;
@@ -155,7 +146,7 @@ TEST_F(FileServices, WhichFailuresAreCriticalAndWithWhichCode) {
 }
 
 TEST_F(FileServices, RetryRepeatsTheOperationUntilItWorks) {
-  write_bytes(path("F"), "abcdefgh");
+  write_file(path("F"), "abcdefgh");
   answers = {fio_retry, fio_retry};
   fio_inject_failure(fio_op::read, EIO, 2);
   fio_handle f = fio_open_read(path("F").c_str());
@@ -173,12 +164,12 @@ TEST_F(FileServices, RetriedWriteLeavesEveryByteOnce) {
   ASSERT_TRUE(f);
   ASSERT_TRUE(fio_write(*f, "0123456789", 10));
   ASSERT_TRUE(fio_close(f));
-  EXPECT_EQ(read_bytes(path("W")), "0123456789");
+  EXPECT_EQ(read_file(path("W")), "0123456789");
 }
 
 TEST_F(FileServices, WithoutAHandlerEveryCriticalErrorFails) {
   set_critical_error_handler(nullptr);
-  write_bytes(path("F"), "x");
+  write_file(path("F"), "x");
   fio_inject_failure(fio_op::open, ENOMEDIUM);
   EXPECT_EQ(fio_open_read(path("F").c_str()), nullptr);
   EXPECT_EQ(errno, ENOMEDIUM);
@@ -186,7 +177,7 @@ TEST_F(FileServices, WithoutAHandlerEveryCriticalErrorFails) {
 }
 
 TEST_F(FileServices, IgnoreIsHonouredOnlyWhereItWasOffered) {
-  write_bytes(path("F"), "x");
+  write_file(path("F"), "x");
   // Closing a file that was only read: Ignore is offered and makes the close a success.
   answers = {fio_ignore};
   fio_handle r = fio_open_read(path("F").c_str());
@@ -203,7 +194,7 @@ TEST_F(FileServices, IgnoreIsHonouredOnlyWhereItWasOffered) {
 }
 
 TEST_F(FileServices, InjectionSkipsThenFails) {
-  write_bytes(path("F"), "x");
+  write_file(path("F"), "x");
   fio_inject_failure(fio_op::stat, ENOENT, 2, 1);
   fio_stat_info info;
   EXPECT_EQ(fio_stat(path("F").c_str(), info), 1);
@@ -213,15 +204,15 @@ TEST_F(FileServices, InjectionSkipsThenFails) {
 }
 
 TEST_F(FileServices, ReplaceFileKeepsTheOldContentUntilTheNewIsComplete) {
-  write_bytes(path("T"), "old");
+  write_file(path("T"), "old");
   ::chmod(path("T").c_str(), 0604);
   fio_inject_failure(fio_op::write, ENOSPC);
   EXPECT_EQ(fio_replace_file(path("T").c_str(), "new content"), fio_replace_result::write_failed);
-  EXPECT_EQ(read_bytes(path("T")), "old");
+  EXPECT_EQ(read_file(path("T")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
   EXPECT_EQ(fio_replace_file(path("T").c_str(), "new content"), fio_replace_result::ok);
-  EXPECT_EQ(read_bytes(path("T")), "new content");
+  EXPECT_EQ(read_file(path("T")), "new content");
   struct stat st;
   ASSERT_EQ(::stat(path("T").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
@@ -232,11 +223,11 @@ TEST_F(FileServices, ReplaceFileKeepsTheOldContentUntilTheNewIsComplete) {
 TEST_F(FileServices, ReplaceFileWithAVeryLongName) {
   const std::string name(250, 'n');
   EXPECT_EQ(fio_replace_file(path(name.c_str()).c_str(), "x"), fio_replace_result::ok);
-  EXPECT_EQ(read_bytes(path(name.c_str())), "x");
+  EXPECT_EQ(read_file(path(name.c_str())), "x");
 }
 
 TEST_F(FileServices, QueriesOnNamesAndDirectories) {
-  write_bytes(path("FILE.RMP"), "12345");
+  write_file(path("FILE.RMP"), "12345");
   fs::create_directory(dir / "SUB");
   fs::create_symlink("nowhere", dir / "DANGLING");
 
@@ -278,7 +269,7 @@ TEST_F(FileServices, QueriesOnNamesAndDirectories) {
 
 TEST_F(FileServices, NothingIsWritableInAReadOnlyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  write_bytes(path("FILE.RMP"), "x");
+  write_file(path("FILE.RMP"), "x");
   ::chmod(path("FILE.RMP").c_str(), 0444);
   fs::create_directory(dir / "RO");
   ::chmod((dir / "RO").c_str(), 0555);
@@ -294,7 +285,7 @@ TEST_F(FileServices, OpeningADirectoryForReadingFails) {
 }
 
 TEST_F(FileServices, ReadFileHonoursItsLimit) {
-  write_bytes(path("F"), std::string(10000, 'z'));
+  write_file(path("F"), std::string(10000, 'z'));
   std::string out;
   EXPECT_EQ(fio_read_file(path("F").c_str(), out), 1);
   EXPECT_EQ(out.size(), 10000u);
@@ -341,7 +332,7 @@ TEST(DosText, LinesAsATextModeStreamGivesThem) {
 TEST_F(FileServices, TextFromAFileReadsAcrossBufferBoundsAndReportsReadErrors) {
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
-  write_bytes(path("T"), bytes);
+  write_file(path("T"), bytes);
   {
     fio_handle f = fio_open_read(path("T").c_str());
     dos_text_reader reader(*f);
