@@ -8,7 +8,7 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
-            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli
+            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps
 
 .PHONY: all deps configure run test check install bench clean
 
