@@ -26,12 +26,6 @@ std::vector<std::string> file_entries(int n) {
   return e;
 }
 
-std::vector<const char*> pointers(const std::vector<std::string>& items) {
-  std::vector<const char*> p;
-  for (const auto& s : items) p.push_back(s.c_str());
-  return p;
-}
-
 // Like the file prompt's layout, with a list of 14 rows: dialog at (0, 7); the list at dialog
 // (3, 1), 16 high, the information line at dialog (20, 2), the name field at dialog (1, 7).
 constexpr int dlg_row = 0, dlg_col = 7;

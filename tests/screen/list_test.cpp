@@ -32,12 +32,6 @@ std::vector<std::string> numbered_items(int n) {
   return items;
 }
 
-std::vector<const char*> pointers(const std::vector<std::string>& items) {
-  std::vector<const char*> p;
-  for (const auto& s : items) p.push_back(s.c_str());
-  return p;
-}
-
 // A dialog like the main window's, with the channel list at dialog row 2, column 1, 9 rows of
 // 48 columns: items on screen rows 3..11, pointer column 11, text from column 12, scroll bar 58.
 constexpr int dialog_row = 1, dialog_col = 10;

@@ -37,6 +37,12 @@ void headless_session::type(const std::string& text) {
   for (char c : text) backend.keys.push_back(ascii_key(c));
 }
 
+std::vector<const char*> pointers(const std::vector<std::string>& items) {
+  std::vector<const char*> p;
+  for (const auto& s : items) p.push_back(s.c_str());
+  return p;
+}
+
 std::string screen_text(int row, int col, int n) {
   std::string s;
   for (int i = 0; i < n && col + i < screen_cols; ++i)

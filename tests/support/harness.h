@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "stdpanel/panels.h"
@@ -22,6 +23,9 @@ struct headless_session {
   // Keys left unread in the script.
   size_t keys_left() const { return backend.keys.size(); }
 };
+
+// The items as the array of C strings a list box reads; valid while `items` is unchanged.
+std::vector<const char*> pointers(const std::vector<std::string>& items);
 
 // Raw CP437 characters of n cells from (row, col).
 std::string screen_text(int row, int col, int n);
