@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "shots.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "stdpanel/help_hook.h"
@@ -32,26 +33,11 @@ std::string focus_at(int row, int col) {
 }
 
 // Notes the focus and the screen every time the panel waits for a key.
-struct watching_keyboard : headless_backend {
+struct watching_keyboard : recording_backend {
   std::vector<std::string> focus;
-  std::vector<std::string> screens;  // 25 rows of 80 raw characters, joined
-  std::vector<std::string> attrs;    // their attributes
   uint16_t get_key() override {
     focus.push_back(focus_at(video_cursor.row, video_cursor.col));
-    std::string s, a;
-    for (int i = 0; i < screen_rows * screen_cols; ++i) {
-      s += char(video_buffer[i].ch);
-      a += char(video_buffer[i].attr);
-    }
-    screens.push_back(s);
-    attrs.push_back(a);
-    return headless_backend::get_key();
-  }
-  uint8_t attr(size_t screen, int row, int col) const {
-    return uint8_t(attrs.at(screen)[size_t(row * 80 + col)]);
-  }
-  std::string text(size_t screen, int row, int col, int n) const {
-    return screens.at(screen).substr(size_t(row * 80 + col), size_t(n));
+    return recording_backend::get_key();
   }
 };
 
@@ -102,7 +88,7 @@ struct chanedit_screen : ::testing::Test {
     replace_channel(number, content.c_str());
     is_saved = 1;
     keyboard.focus.clear();
-    keyboard.screens.clear();
+    keyboard.shots.clear();
     keyboard.keys.clear();
     panels.errors.clear();
     help_contexts.clear();
@@ -137,7 +123,7 @@ TEST_F(chanedit_screen, a_blank_channel_opens_on_the_defaults_and_enter_stores_t
 
   edit_channel(5);
 
-  ASSERT_EQ(keyboard.screens.size(), 1u);
+  ASSERT_EQ(keyboard.shots.size(), 1u);
   const auto& k = keyboard;
   EXPECT_NE(k.text(0, 14, 14, 51).find("Channel Number: 005"), std::string::npos);
   EXPECT_EQ(k.text(0, 15, 15, 10), "Frequency:");
@@ -305,7 +291,7 @@ TEST_F(chanedit_screen, the_selected_tone_is_the_fourth_visible_row_once_past_th
     prepare(3, row(3, "140.0000", " 00.0000", "Tone", c.tone));
     press({keys::esc});
     edit_channel(3);
-    ASSERT_EQ(keyboard.screens.size(), 1u);
+    ASSERT_EQ(keyboard.shots.size(), 1u);
     EXPECT_EQ(keyboard.text(0, 18, 43, 5), c.top);
     EXPECT_EQ(keyboard.text(0, c.pointer_row, 42, 6), std::string("\x10") + c.tone);
     EXPECT_EQ(keyboard.text(0, 20, 17, 3), "(\x07)") << "Tone marked";
@@ -318,10 +304,10 @@ TEST_F(chanedit_screen, after_none_the_next_edit_starts_on_the_first_tone) {
   edit_channel(4);
   ASSERT_EQ(channel_list[4], row(4, "140.0000", " 00.0000", "None", "None "));
 
-  keyboard.screens.clear();
+  keyboard.shots.clear();
   press({keys::esc});
   edit_channel(4);
-  ASSERT_EQ(keyboard.screens.size(), 1u);
+  ASSERT_EQ(keyboard.shots.size(), 1u);
   EXPECT_EQ(keyboard.text(0, 18, 42, 6), "\x10 67.0");
   EXPECT_EQ(keyboard.text(0, 19, 17, 3), "(\x07)") << "None marked";
 }
@@ -333,7 +319,7 @@ TEST_F(chanedit_screen, a_completed_text_is_shown_before_the_next_field) {
   type("-.6");
   press({keys::tab, keys::esc});
   edit_channel(2);
-  ASSERT_EQ(keyboard.screens.size(), 13u);
+  ASSERT_EQ(keyboard.shots.size(), 13u);
   EXPECT_EQ(keyboard.focus[7], "frequency");
   EXPECT_EQ(keyboard.text(7, 15, 26, 8), "145.625\xB0");
   EXPECT_EQ(keyboard.focus[8], "offset");

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "harness.h"
+#include "shots.h"
 #include "temp_dir.h"
 #include "model/channel.h"
 #include "model/settings.h"
@@ -93,22 +94,6 @@ struct watched_radio : sim_radio {
   }
 };
 
-// The screen each time the program waited for a key.
-struct watching_keyboard : headless_backend {
-  std::vector<std::string> screens;  // 25 rows of 80 raw characters, joined
-  std::vector<unsigned> cursors;     // the cursor shape then
-  uint16_t get_key() override {
-    cursors.push_back(video_cursor.shape);
-    std::string s;
-    for (int r = 0; r < screen_rows; ++r) s += screen_row(r);
-    screens.push_back(s);
-    return headless_backend::get_key();
-  }
-  std::string text(size_t screen, int row, int col, int n) const {
-    return screens.at(screen).substr(size_t(row * 80 + col), size_t(n));
-  }
-};
-
 // 145.6250 MHz, offset -0.6 MHz, Tone, 100.0 Hz, as the radio stores it.
 constexpr std::array<uint8_t, 8> block_145625 = {0xA1, 0x45, 0x62, 0x00, 0x60, 0x00, 0x05, 0x34};
 // 130.0000 MHz, no offset, Tone / Tone squelch, 67.0 Hz.
@@ -163,7 +148,7 @@ constexpr long for_ever = 1L << 30;
 
 struct radio_commands : ::testing::Test {
   headless_session session;
-  watching_keyboard keyboard;
+  recording_backend keyboard;
   watched_radio radio;
   panel_recorder panels;
 
@@ -362,7 +347,7 @@ TEST_F(radio_commands, a_table_using_channel_045_goes_to_a_50_channel_radio_but_
     put_row(2, row_130);
     put_row(45, row_145625);
     is_saved = 1;
-    keyboard.screens.clear();
+    keyboard.shots.clear();
     panels.errors.clear();
     fill_screen();
     const auto before = cells(0, 24);
@@ -374,7 +359,7 @@ TEST_F(radio_commands, a_table_using_channel_045_goes_to_a_50_channel_radio_but_
     EXPECT_TRUE(panels.errors.empty());
     EXPECT_EQ(keys_left(), 0u);
     if (c.warns) {
-      ASSERT_EQ(keyboard.screens.size(), 1u);
+      ASSERT_EQ(keyboard.shots.size(), 1u);
       EXPECT_EQ(keyboard.text(0, 3, 10, 1), "\xC9");  // double-line frame from (3, 10)
       EXPECT_EQ(keyboard.text(0, 20, 69, 1), "\xBC");
       EXPECT_NE(keyboard.text(0, 3, 10, 60).find("ERROR"), std::string::npos);
@@ -388,7 +373,7 @@ TEST_F(radio_commands, a_table_using_channel_045_goes_to_a_50_channel_radio_but_
       EXPECT_FALSE(r.saw("     Writing Channel"));
       EXPECT_FALSE(r.saw("       Resetting Radio ...       "));
     } else {
-      EXPECT_TRUE(keyboard.screens.empty());
+      EXPECT_TRUE(keyboard.shots.empty());
       EXPECT_EQ(r.block(45), block_145625);
       EXPECT_EQ(r.block(2), block_130);
       EXPECT_TRUE(r.saw("     Writing Channel 049 ...     "));
@@ -558,8 +543,7 @@ TEST_F(radio_commands, information_shows_the_capacity_until_the_button_is_left) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
     radio.set_capacity(c.size1, c.size2);
-    keyboard.screens.clear();
-    keyboard.cursors.clear();
+    keyboard.shots.clear();
     fill_screen();
     const auto before = cells(0, 24);
     const std::vector<std::string> rows = table();
@@ -568,11 +552,11 @@ TEST_F(radio_commands, information_shows_the_capacity_until_the_button_is_left) 
     information();
 
     EXPECT_EQ(keys_left(), 0u);
-    ASSERT_EQ(keyboard.screens.size(), 2u);
+    ASSERT_EQ(keyboard.shots.size(), 2u);
     EXPECT_EQ(keyboard.text(0, 9, 23, int(std::strlen(c.shown))), c.shown);
     EXPECT_NE(keyboard.text(0, 8, 20, 38).find("INFORMATION"), std::string::npos);
     EXPECT_EQ(keyboard.text(0, 11, 33, 9), "OK<ENTER>");
-    EXPECT_EQ(keyboard.cursors[0], 0x2000u) << "hidden while it runs";
+    EXPECT_EQ(keyboard.shots[0].cursor.shape, 0x2000u) << "hidden while it runs";
     EXPECT_TRUE(cells(0, 24) == before);
     EXPECT_EQ(table(), rows);
     EXPECT_TRUE(panels.errors.empty());

@@ -31,4 +31,9 @@ screen_shot take_shot();
 struct recording_backend : headless_backend {
   std::vector<screen_shot> shots;
   uint16_t get_key() override;
+  // Text and attribute of the given shot; a shot never taken is an error.
+  std::string text(size_t shot, int row, int col, int n) const {
+    return shots.at(shot).text(row, col, n);
+  }
+  uint8_t attr(size_t shot, int row, int col) const { return shots.at(shot).attr(row, col); }
 };
