@@ -95,6 +95,10 @@ void put_entry(const menu_handle& entry) {
 
 bool is_key(key_code k, key_code plain, key_code grey) { return k == plain || k == grey; }
 
+// The bar's neighbours of entry e, round from one end to the other.
+int entry_left_of(int e) { return e == 0 ? 3 : e - 1; }
+int entry_right_of(int e) { return e == 3 ? 0 : e + 1; }
+
 // The bar itself, before any pull-down: the chosen entry (0-3), or -1 after Esc.
 int run_bar(const std::array<menu_handle, 4>& bar) {
   int current = 0;
@@ -110,9 +114,9 @@ int run_bar(const std::array<menu_handle, 4>& bar) {
     if (key == keys::f1) {
       menu_help("MENU");
     } else if (is_key(key, keys::left, keys::grey_left)) {
-      current = current == 0 ? 3 : current - 1;
+      current = entry_left_of(current);
     } else if (is_key(key, keys::right, keys::grey_right)) {
-      current = current == 3 ? 0 : current + 1;
+      current = entry_right_of(current);
     } else {
       if (my_isalpha(key)) key = toalt(key);
       for (int i = 0; i < 4; ++i)
@@ -180,9 +184,9 @@ int dialog_menu_bar(int menu) {
     put_entry(bar[current]);
     if (result == menu_escape) return menu_escape;
     if (result == menu_previous)
-      current = current == 0 ? 3 : current - 1;
+      current = entry_left_of(current);
     else if (result == menu_next)
-      current = current == 3 ? 0 : current + 1;
+      current = entry_right_of(current);
     else
       return result;
   }
