@@ -109,20 +109,7 @@ int dtmf_functions_panel() {
     key = run_panel_loop(items.data(), item_count, dtmf_hot_keys, int(std::size(dtmf_hot_keys)),
                          "DTMF_FUNCTION");
   }
-  remove_button(help);
-  remove_button(cancel);
-  remove_button(ok);
-  remove_list(answer_box);
-  remove_radioset(aof_set);
-  remove_radioset(groupcall_set);
-  remove_string(middle_code_field);
-  remove_string(self_code_field);
-  remove_list(dtmfcall_box);
-  remove_list(c1tran_box);
-  remove_list(bptime_box);
-  remove_list(c1wait_box);
-  remove_string(ani_memory_field);
-  remove_list(ani_timing_box);
+  remove_panel_items(items.data(), item_count);
   remove_dialog(d);
 
   if (key != keys::enter) return 0;

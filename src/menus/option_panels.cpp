@@ -56,10 +56,7 @@ int run_option_panel(const option_panel& p, int& setting) {
     panel_key_line key_line;
     key = run_panel_loop(items.data(), item_count, hot, p.count, p.help_context, 2);
   }
-  remove_button(help);
-  remove_button(cancel);
-  remove_button(ok);
-  remove_radioset(set);
+  remove_panel_items(items.data(), item_count);
   remove_dialog(d);
 
   if (key != keys::enter) return 0;

@@ -80,3 +80,17 @@ key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key*
     }
   }
 }
+
+void remove_panel_items(const panel_item* items, int count) {
+  for (int i = count - 1; i >= 0; --i) {
+    const panel_item& item = items[i];
+    if (item.button)
+      remove_button(item.button);
+    else if (item.list)
+      remove_list(item.list);
+    else if (item.field)
+      remove_string(item.field);
+    else if (item.radioset)
+      remove_radioset(item.radioset);
+  }
+}

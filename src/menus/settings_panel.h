@@ -48,3 +48,7 @@ struct panel_hot_key {
 // from that item to the last. F1 opens help on the context and keeps the focus.
 key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key* hot_keys,
                         int hot_count, const char* help_context, int first_button = 0);
+
+// Removes the items' fields and buttons, last first, so that each gives back what was under it
+// when it was created; the dialog is left to the caller.
+void remove_panel_items(const panel_item* items, int count);

@@ -100,17 +100,7 @@ int users_functions_panel() {
     key = run_panel_loop(items.data(), int(items.size()), users_hot_keys,
                          int(std::size(users_hot_keys)), "USER_FUNCTION");
   }
-  remove_button(help);
-  remove_button(cancel);
-  remove_button(ok);
-  remove_radioset(beep_set);
-  remove_radioset(scan_set);
-  remove_radioset(ctcss_set);
-  remove_radioset(monitor_set);
-  remove_radioset(transfer_set);
-  remove_list(tot_box);
-  remove_radioset(bs_set);
-  remove_radioset(bcl_set);
+  remove_panel_items(items.data(), int(items.size()));
   remove_dialog(d);
 
   if (key != keys::enter) return 0;
@@ -174,12 +164,7 @@ int other_functions_panel() {
     key = run_panel_loop(items.data(), item_count, hot_keys.data(), int(hot_keys.size()),
                          "OTHER_FUNCTION");
   }
-  remove_button(help);
-  remove_button(cancel);
-  remove_button(ok);
-  remove_radioset(power_set);
-  remove_string(env_code_field);
-  for (int i = auto_dialer_count - 1; i >= 0; --i) remove_string(memory_fields[i]);
+  remove_panel_items(items.data(), item_count);
   remove_dialog(d);
 
   if (key != keys::enter) return 0;
