@@ -392,8 +392,21 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
     set_field(field, name);
 
     if (!modify_path(directory, current_pattern, field)) {
-      working.restore();
-      return keys::esc;
+      // The start name's directory may be gone (a medium taken out, a directory removed). Offer
+      // the same name in the current directory rather than no prompt at all, or the table could
+      // not be saved anywhere any more.
+      const char* slash = std::strrchr(name, '/');
+      bool retried = false;
+      if (slash && slash[1]) {
+        std::memcpy(directory, cwd.c_str(), cwd.size() + 1);
+        std::strcpy(current_pattern, "*.*");
+        set_field(field, slash + 1);
+        retried = modify_path(directory, current_pattern, field);
+      }
+      if (!retried) {
+        working.restore();
+        return keys::esc;
+      }
     }
     const int last = extra_key ? 7 : 6;
     int focus = first_field >= 1 && first_field <= last ? first_field : 1;

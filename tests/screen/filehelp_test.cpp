@@ -507,12 +507,29 @@ TEST(FilePrompt, MoreThanTwentyFourFilesShowsTheSelectionOnTheLastRow) {
 TEST(FilePrompt, AStartNameThatCannotBeAppliedEndsAtOnce) {
   tree t;
   prompt_session p;
-  const prompt_result r = p.run("NOSUCH/UNTITLED", "*.RMP");
+  // A missing directory with no file name in it leaves nothing to offer instead.
+  const prompt_result r = p.run("NOSUCH/", "*.RMP");
   EXPECT_EQ(r.key, keys::esc);
-  EXPECT_EQ(r.name, "NOSUCH/UNTITLED");
+  EXPECT_EQ(r.name, "NOSUCH/");
   EXPECT_EQ(r.pattern, "*.RMP");
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"Invalid Directory Specified"});
   EXPECT_TRUE(p.screen.shots.empty());
+  EXPECT_EQ(dialog_level, 0);
+}
+
+// A file whose directory has gone since it was opened can still be saved somewhere: the prompt
+// says so once and opens on the same name in the current directory.
+TEST(FilePrompt, AStartNameInAMissingDirectoryFallsBackToTheCurrentOne) {
+  tree t;
+  prompt_session p;
+  p.keys({keys::esc});
+  const prompt_result r = p.run("NOSUCH/UNTITLED", "*.RMP");
+  EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"Invalid Directory Specified"});
+  ASSERT_FALSE(p.screen.shots.empty()) << "the prompt did not open";
+  EXPECT_NE(p.last().text(3, 0, 80).find("UNTITLED"), std::string::npos);
+  EXPECT_EQ(r.key, keys::esc);
+  EXPECT_EQ(r.name, "NOSUCH/UNTITLED");  // Esc leaves the caller's buffers as they were
+  EXPECT_EQ(r.pattern, "*.RMP");
   EXPECT_EQ(dialog_level, 0);
 }
 
