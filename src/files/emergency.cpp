@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "files/chanfile.h"
 #include "model/channel.h"
@@ -32,9 +33,9 @@ std::string emergency_save_name(const std::string& current) {
   return {};
 }
 
-std::string emergency_save(const std::string& current) {
-  if (is_saved) return {};
-  const std::string text = channel_file_text();
+namespace {
+// Writes text into a new file named for `current`; the path, or empty when it could not be done.
+std::string write_copy(const std::string& current, const std::string& text) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path = emergency_save_name(current);
     if (path.empty()) return {};
@@ -58,5 +59,25 @@ std::string emergency_save(const std::string& current) {
     }
     return path;
   }
+  return {};
+}
+}  // namespace
+
+std::string emergency_save(const std::string& current) {
+  if (is_saved) return {};
+  const std::string text = channel_file_text();
+  std::string path = write_copy(current, text);
+  if (!path.empty()) return path;
+  // Beside the file is best; when its directory is gone or closed, the current directory and
+  // then the home directory still keep the work.
+  size_t slash = current.find_last_of('/');
+  std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+  if (name.empty()) name = "UNTITLED";
+  if (slash != std::string::npos) {
+    path = write_copy(name, text);
+    if (!path.empty()) return path;
+  }
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    return write_copy(std::string(home) + "/" + name, text);
   return {};
 }

@@ -8,7 +8,8 @@
 // plus ".save", or ".save.1", ".save.2" ... when that exists already.
 std::string emergency_save_name(const std::string& current);
 
-// Writes the live table and settings as a channel file next to `current`, never over an existing
+// Writes the live table and settings as a channel file next to `current` (or, when that cannot be
+// written, under the same name in the current directory, then in $HOME), never over an existing
 // file. Returns the path written, or an empty string when nothing was unsaved or nothing could be
 // written.
 std::string emergency_save(const std::string& current);

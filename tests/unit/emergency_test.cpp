@@ -79,8 +79,21 @@ TEST_F(emergency_fixture, NothingUnsavedWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "UNTITLED.save"));
 }
 
-TEST_F(emergency_fixture, UnwritableDirectoryWritesNothing) {
+// The file's directory has gone: the copy goes into the current directory, then into $HOME.
+TEST_F(emergency_fixture, AMissingDirectoryFallsBackToTheCurrentThenTheHomeDirectory) {
   edit_a_channel();
-  EXPECT_EQ(emergency_save("/nonexistent-dir/club.rmp"), "");
+  EXPECT_EQ(emergency_save("/nonexistent-dir/club.rmp"), "club.rmp.save");
+  EXPECT_EQ(read_file("club.rmp.save"), channel_file_text());
+
+  fs::create_directory("home");
+  const char* old_home = std::getenv("HOME");
+  std::string saved_home = old_home ? old_home : "";
+  setenv("HOME", (fs::current_path() / "home").c_str(), 1);
+  fs::current_path("/proc");  // nothing can be created here
+  std::string path = emergency_save("/nonexistent-dir/club.rmp");
+  fs::current_path(dir);
+  if (old_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
+  EXPECT_EQ(path, (dir / "home" / "club.rmp.save").string());
+  EXPECT_EQ(read_file(dir / "home" / "club.rmp.save"), channel_file_text());
 }
 }  // namespace
