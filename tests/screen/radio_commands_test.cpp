@@ -110,21 +110,6 @@ std::string make_row(const char* format, int number) {
 
 void put_row(int number, const char* format) { replace_channel(number, make_row(format, number).c_str()); }
 
-std::vector<std::string> table() { return {channel_list, channel_list + channel_count}; }
-
-// Every radio setting, so that a command that must not change them can be checked.
-std::string settings() {
-  char s[512];
-  std::snprintf(s, sizeof s,
-                "%d %d %d %d [%s] %d %d %d %d [%s] [%s] %d %d %d %d %d %d %d %d %d %d %d [%s] %d",
-                printer_port, lcd_display, write_protect, ani_timing, ani_memory, c1wait, bptime,
-                c1tran, dtmfcall, self_code, middle_code, groupcall, aof, answer, bcl, bs, tot,
-                transfer, monitor, ctcss, scan, beep, env_code, power);
-  std::string all = s;
-  for (const auto& m : auto_dialer_memory) all += std::string(" [") + m + "]";
-  return all;
-}
-
 // Bytes every random read sends to the EEPROM: the device address, the word address and the
 // device address again with the read bit.
 constexpr long sent_per_read = 3;
@@ -287,7 +272,7 @@ TEST_F(radio_commands, read_asks_first_only_when_work_would_be_lost) {
     is_saved = c.saved;
     panels.questions.clear();
     panels.answers.assign(c.answers.begin(), c.answers.end());
-    const std::vector<std::string> rows = table();
+    const std::vector<std::string> rows = channel_rows();
     const unsigned long writes = radio.data_writes, claims = radio.claims;
 
     read_all();
@@ -304,7 +289,7 @@ TEST_F(radio_commands, read_asks_first_only_when_work_would_be_lost) {
       // No cancels before the radio is touched.
       EXPECT_EQ(radio.claims, claims);
       EXPECT_EQ(radio.data_writes, writes);
-      EXPECT_EQ(table(), rows);
+      EXPECT_EQ(channel_rows(), rows);
       EXPECT_EQ(is_saved, c.saved);
     }
   }
@@ -392,8 +377,8 @@ TEST_F(radio_commands, write_to_200_channels_writes_every_block_blank_ones_too) 
   put_row(120, row_145625);
   put_row(199, row_130);
   is_saved = 0;
-  const std::vector<std::string> rows = table();
-  const std::string before_settings = settings();
+  const std::vector<std::string> rows = channel_rows();
+  const std::string before_settings = settings_text();
 
   write_all();
 
@@ -416,8 +401,8 @@ TEST_F(radio_commands, write_to_200_channels_writes_every_block_blank_ones_too) 
   EXPECT_EQ(reset->percent, "100%");
   EXPECT_EQ(reset->cells, 34);
   // The program's side is left alone.
-  EXPECT_EQ(table(), rows);
-  EXPECT_EQ(settings(), before_settings);
+  EXPECT_EQ(channel_rows(), rows);
+  EXPECT_EQ(settings_text(), before_settings);
   EXPECT_EQ(is_saved, 0);
   EXPECT_TRUE(radio.power());
   EXPECT_EQ(radio.data_register() & 0x04, 0);
@@ -460,8 +445,8 @@ TEST_F(radio_commands, what_write_puts_in_the_radio_read_brings_back) {
   lcd_display = 2;
   std::strcpy(self_code, "123");
   std::strcpy(auto_dialer_memory[0], "5551234");
-  const std::vector<std::string> rows = table();
-  const std::string written = settings();
+  const std::vector<std::string> rows = channel_rows();
+  const std::string written = settings_text();
   write_all();
   ASSERT_TRUE(panels.errors.empty());
 
@@ -470,8 +455,8 @@ TEST_F(radio_commands, what_write_puts_in_the_radio_read_brings_back) {
   read_all();
 
   ASSERT_TRUE(panels.errors.empty());
-  EXPECT_EQ(table(), rows);
-  EXPECT_EQ(settings(), written);
+  EXPECT_EQ(channel_rows(), rows);
+  EXPECT_EQ(settings_text(), written);
 }
 
 TEST_F(radio_commands, the_waits_of_a_command_are_the_writer_and_the_write_cycles) {
@@ -546,7 +531,7 @@ TEST_F(radio_commands, information_shows_the_capacity_until_the_button_is_left) 
     keyboard.shots.clear();
     fill_screen();
     const auto before = cells(0, 24);
-    const std::vector<std::string> rows = table();
+    const std::vector<std::string> rows = channel_rows();
     press({ascii_key('x'), c.key});  // a letter does not leave the button
 
     information();
@@ -558,7 +543,7 @@ TEST_F(radio_commands, information_shows_the_capacity_until_the_button_is_left) 
     EXPECT_EQ(keyboard.text(0, 11, 33, 9), "OK<ENTER>");
     EXPECT_EQ(keyboard.shots[0].cursor.shape, 0x2000u) << "hidden while it runs";
     EXPECT_TRUE(cells(0, 24) == before);
-    EXPECT_EQ(table(), rows);
+    EXPECT_EQ(channel_rows(), rows);
     EXPECT_TRUE(panels.errors.empty());
   }
 }
@@ -599,8 +584,8 @@ TEST_F(radio_commands, a_radio_that_does_not_answer_changes_nothing) {
       put_row(3, row_130);
       lcd_display = 2;
       is_saved = 0;
-      const std::vector<std::string> rows = table();
-      const std::string before = settings();
+      const std::vector<std::string> rows = channel_rows();
+      const std::string before = settings_text();
       const auto image = r.chip.memory;
       panels.errors.clear();
       panels.answers = {1};  // Read asks first: the table is not saved
@@ -608,8 +593,8 @@ TEST_F(radio_commands, a_radio_that_does_not_answer_changes_nothing) {
       c.command();
 
       EXPECT_EQ(panels.errors, std::vector<std::string>{"The Unit is Not Responding"});
-      EXPECT_EQ(table(), rows);
-      EXPECT_EQ(settings(), before);
+      EXPECT_EQ(channel_rows(), rows);
+      EXPECT_EQ(settings_text(), before);
       EXPECT_EQ(r.chip.memory, image);
       EXPECT_EQ(r.releases, 1u);
       EXPECT_EQ(r.data_register() & 0x04, 0);  // xwr off again
@@ -639,7 +624,7 @@ TEST_F(radio_commands, one_missing_acknowledge_is_retried) {
     new_channel_list();
     put_row(12, row_130);
     put_row(30, row_145625);
-    const std::vector<std::string> rows = table();
+    const std::vector<std::string> rows = channel_rows();
     if (c.command == read_all) is_saved = 1;
     panels.errors.clear();
 
@@ -745,8 +730,8 @@ TEST_F(radio_commands, a_write_that_fails_stops_where_it_failed_without_restarti
     for (int i = 0; i < 10; ++i) put_row(i, row_145625);
     lcd_display = 2;  // the radio says channel display
     is_saved = 0;
-    const std::vector<std::string> rows = table();
-    const std::string before = settings();
+    const std::vector<std::string> rows = channel_rows();
+    const std::string before = settings_text();
     panels.errors.clear();
 
     write_all();
@@ -756,8 +741,8 @@ TEST_F(radio_commands, a_write_that_fails_stops_where_it_failed_without_restarti
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(r.block(i) == block_145625, i < c.channels_written) << "channel " << i;
     EXPECT_FALSE(r.saw("       Resetting Radio ...       "));
-    EXPECT_EQ(table(), rows);
-    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(channel_rows(), rows);
+    EXPECT_EQ(settings_text(), before);
     EXPECT_EQ(is_saved, 0);
     EXPECT_EQ(r.releases, 1u);
   }
@@ -805,7 +790,7 @@ TEST_F(radio_commands, a_port_that_cannot_be_selected_is_reported_and_never_driv
       new_channel_list();
       put_row(3, row_130);
       is_saved = 1;
-      const std::vector<std::string> rows = table();
+      const std::vector<std::string> rows = channel_rows();
       panels.errors.clear();
       set_virtual_clock(true);
 
@@ -815,7 +800,7 @@ TEST_F(radio_commands, a_port_that_cannot_be_selected_is_reported_and_never_driv
                 std::vector<std::string>{*c.no_port ? c.no_port : c.no_claim});
       EXPECT_EQ(ports.claims, *c.no_port ? 0u : 1u);
       EXPECT_EQ(clock_now_ms(), 0u);  // not even xwr was switched
-      EXPECT_EQ(table(), rows);
+      EXPECT_EQ(channel_rows(), rows);
       EXPECT_EQ(is_saved, 1);
       EXPECT_FALSE(port_claimed());
     }

@@ -170,25 +170,10 @@ image expected_after_write(const fault_case& c, const image& before, const image
 }
 
 // ---- the program's side ----------------------------------------------------------------------
-std::vector<std::string> table() { return {channel_list, channel_list + channel_count}; }
-
 bool all_blank(const std::vector<std::string>& rows) {
   for (const std::string& r : rows)
     if (!is_blank_channel(r.c_str())) return false;
   return true;
-}
-
-// Every radio setting, printable, so two moments can be compared.
-std::string settings() {
-  char s[512];
-  std::snprintf(s, sizeof s,
-                "%d %d %d %d [%s] %d %d %d %d [%s] [%s] %d %d %d %d %d %d %d %d %d %d %d [%s] %d",
-                printer_port, lcd_display, write_protect, ani_timing, ani_memory, c1wait, bptime,
-                c1tran, dtmfcall, self_code, middle_code, groupcall, aof, answer, bcl, bs, tot,
-                transfer, monitor, ctcss, scan, beep, env_code, power);
-  std::string all = s;
-  for (const auto& m : auto_dialer_memory) all += std::string(" [") + m + "]";
-  return all;
 }
 
 // The program's data as it stood when it asked for a key.
@@ -202,7 +187,7 @@ struct moment {
 struct recording_keyboard : recording_backend {
   std::vector<moment> moments;
   uint16_t get_key() override {
-    moments.push_back({table(), settings(), is_saved});
+    moments.push_back({channel_rows(), settings_text(), is_saved});
     return recording_backend::get_key();
   }
 };

@@ -1,9 +1,12 @@
 #include "harness.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
 #include "platform/cp437.h"
+#include "model/channel.h"
+#include "model/settings.h"
 #include "platform/keys.h"
 #include "ui/tcua.h"
 #include "ui/window.h"
@@ -68,3 +71,17 @@ std::string screen_dump() {
   }
   return out;
 }
+
+std::string settings_text() {
+  char s[512];
+  std::snprintf(s, sizeof s,
+                "%d %d %d %d [%s] %d %d %d %d [%s] [%s] %d %d %d %d %d %d %d %d %d %d %d [%s] %d",
+                printer_port, lcd_display, write_protect, ani_timing, ani_memory, c1wait, bptime,
+                c1tran, dtmfcall, self_code, middle_code, groupcall, aof, answer, bcl, bs, tot,
+                transfer, monitor, ctcss, scan, beep, env_code, power);
+  std::string all = s;
+  for (const auto& m : auto_dialer_memory) all += std::string(" [") + m + "]";
+  return all;
+}
+
+std::vector<std::string> channel_rows() { return {channel_list, channel_list + channel_count}; }

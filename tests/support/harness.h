@@ -35,5 +35,9 @@ std::string screen_row(int row);
 uint8_t attr_at(int row, int col);
 // True when any row contains `text`.
 bool screen_contains(const std::string& text);
+// Every radio setting as one printable line, so that two moments can be compared.
+std::string settings_text();
+// The 200 rows of the channel table, copied.
+std::vector<std::string> channel_rows();
 // The screen as 25 lines (CP437 shown as UTF-8, NUL as a blank), for failure messages.
 std::string screen_dump();
