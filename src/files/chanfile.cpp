@@ -396,8 +396,9 @@ std::string channel_file_text() {
   return out;
 }
 
-int save_it(const char* path) {
-  const std::string text = channel_file_text();
+int save_it(const char* path) { return save_file_bytes(path, channel_file_text()); }
+
+int save_file_bytes(const char* path, std::string_view text) {
   // An existing file the user may not write is refused, as opening it for output would be,
   // although replacing it through its directory would work.
   if (fio_is_directory(path) || !fio_writable(path)) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "files/chanfile.h"
+#include "files/csv.h"
+#include "files/import_report.h"
 #include "model/channel.h"
 #include "model/guard.h"
 #include "model/status_box.h"
@@ -57,6 +59,55 @@ int may_overwrite(const char* name) {
   return confirmation_panel(8, overwrite_question);
 }
 
+// ---- other formats -------------------------------------------------------------------------
+// Open goes by what the file holds, Save by the name it is given.
+
+// True when the file starts with a CSV header line.
+bool is_csv_file(const char* name) {
+  fio_handle file = fio_open_read(name);
+  if (!file) return false;
+  char start[4096];
+  const long n = fio_read(*file, start, sizeof start);
+  fio_close(file);
+  return n > 0 && is_csv_header(std::string_view(start, size_t(n)));
+}
+
+// The name a table imported from `name` carries: the extension replaced by .RMP, so that Save
+// writes a channel file beside the list instead of over it.
+void set_imported_name(const char* name) {
+  std::string n = name;
+  const size_t base = n.find_last_of('/') + 1;  // npos + 1 is 0
+  const size_t dot = n.find_last_of('.');
+  if (dot != std::string::npos && dot > base) n.resize(dot);
+  n += ".RMP";
+  copy_path(filename, n.size() < size_t(path_size) ? n.c_str() : "UNTITLED");
+}
+
+// Reads a CSV list into the table; the table changes only when the whole file was read.
+void import_csv(const char* name, const char* pattern) {
+  std::string bytes;
+  if (!fio_read_file(name, bytes)) {
+    error_panel(cannot_open);
+    return;
+  }
+  const csv_import list = read_csv(bytes);
+  if (!list.error.empty()) {
+    error_panel(list.error.c_str());
+    return;
+  }
+  for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
+  is_saved = 0;
+  set_imported_name(name);
+  copy_path(filespec, pattern);
+  update_title();
+  if (!list.report.empty()) import_report_panel(list.imported, list.report);
+}
+
+int write_table(const char* path) {
+  if (has_csv_extension(path)) return save_file_bytes(path, csv_text(channel_list));
+  return save_it(path);
+}
+
 }  // namespace
 
 int is_directory(const char* name) { return fio_is_directory(name); }
@@ -77,6 +128,10 @@ void open_file(const char* file) {
     return;
   }
 
+  if (is_csv_file(name)) {
+    import_csv(name, pattern);
+    return;
+  }
   switch (load_channel_file(name)) {
     case load_result::cannot_open:
       error_panel(cannot_open);
@@ -95,7 +150,7 @@ void open_file(const char* file) {
 
 void save_file() {
   if (!may_overwrite(filename)) return;
-  save_it(filename);
+  write_table(filename);
 }
 
 void saveas_file() {
@@ -112,7 +167,7 @@ void saveas_file() {
   copy_path(filename, name);
   copy_path(filespec, pattern);
   update_title();
-  save_it(filename);
+  write_table(filename);
 }
 
 void update_title() {

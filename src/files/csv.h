@@ -1,0 +1,39 @@
+// Channel lists as CSV in the layout radio amateurs trade them in: a header line naming the
+// columns, then one memory per line (Location, Frequency, Duplex, Offset, Tone, ...). The reader
+// maps each line onto a channel row of the table as far as the radio can hold it and says in a
+// report which lines it left out or changed; the writer turns the table into that layout. Both
+// are pure: they work on bytes and rows, never on the live table, the settings or the screen.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+// True when the first non-empty line of `bytes` (a UTF-8 byte-order mark skipped) is a CSV
+// header: a record with a field named Location or Frequency. Such a file is read with read_csv,
+// whatever its name.
+bool is_csv_header(std::string_view bytes);
+
+// True when the name ends in ".csv", in any case: Save and Save As write CSV to such a name.
+bool has_csv_extension(std::string_view name);
+
+struct csv_import {
+  // Empty when the file was read; else the message that refuses it (rows and report then empty).
+  std::string error;
+  // The whole table as it is to become: channel_count rows of the row format, blank where no
+  // line came in.
+  std::vector<std::string> rows;
+  // One line for each line left out or changed, in file order ("Location 7: DTCS 023 not
+  // supported, imported without tone"), then the notes that concern the whole file. Empty when
+  // every line came in unchanged.
+  std::vector<std::string> report;
+  int imported = 0;  // lines taken into the table (a Location listed twice counts twice)
+};
+
+// Reads a CSV channel list. Lines whose Location, Frequency, Duplex, Offset or Mode the radio
+// cannot hold are left out; a tone it lacks is dropped (CTCSS None). The later of two lines with
+// the same Location wins.
+csv_import read_csv(std::string_view bytes);
+
+// The CSV for a table of channel_count rows: the header, then one line per non-blank row, with
+// CR LF line ends.
+std::string csv_text(const char* const* rows);
