@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/convert.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "files/emergency.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     std::puts("rmp 6.0 (QV-318)");
     return 0;
   }
+  if (o.convert) return convert_file(o.convert_in.c_str(), o.convert_out.c_str(), stderr);
 
   std::string error;
   for (const auto& [n, name] : o.ports)

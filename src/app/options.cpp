@@ -4,19 +4,28 @@
 
 const char* const usage_text =
     "Usage: rmp [OPTIONS] [CHANNEL-FILE]\n"
+    "       rmp --convert IN OUT\n"
     "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel port.\n"
     "\n"
-    "  CHANNEL-FILE        a channel file to open at start\n"
+    "  CHANNEL-FILE        a channel file, or a CSV channel list, to open at start\n"
     "  --simulate IMAGE    use the simulated radio, its EEPROM kept in the 2048-byte file IMAGE\n"
     "                      (created as an empty 200-channel radio when missing)\n"
     "  --no-delays         with --simulate: run the radio's waits on a virtual clock\n"
     "  --trace FILE        with --simulate: record the writer's bus as a VCD trace in FILE\n"
     "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or /dev/parport1) as\n"
     "                      LPT1, LPT2 or LPT3 instead of the n-th port found\n"
+    "  --convert IN OUT    convert without the screen: IN is read as a CSV channel list when\n"
+    "                      its first line is a CSV header, else as a channel file; OUT is\n"
+    "                      written as CSV when its name ends in .csv, else as a channel file.\n"
+    "                      Lines of IN left out or changed are listed on standard error.\n"
+    "                      Exit status 0 when OUT was written, 1 when IN was refused or OUT\n"
+    "                      could not be written (OUT is then left as it was)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
     "\n"
+    "Open and Save work the same way: a file is opened as CSV when its first line is a CSV\n"
+    "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
     "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
 
@@ -48,6 +57,14 @@ options parse_options(int argc, char** argv) {
       if (const char* v = value(i, a)) o.simulate = v;
     } else if (std::strcmp(a, "--trace") == 0) {
       if (const char* v = value(i, a)) o.trace = v;
+    } else if (std::strcmp(a, "--convert") == 0) {
+      if (i + 2 >= argc) {
+        o.error = "option '--convert' needs two values, IN and OUT";
+        break;
+      }
+      o.convert = true;
+      o.convert_in = argv[++i];
+      o.convert_out = argv[++i];
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -60,6 +77,8 @@ options parse_options(int argc, char** argv) {
       o.error = std::string("unknown option '") + a + "'";
     }
   }
+  if (o.error.empty() && o.convert && !o.file.empty())
+    o.error = "--convert takes no CHANNEL-FILE (IN and OUT name the files)";
   if (o.error.empty() && o.no_delays && o.simulate.empty())
     o.error = "--no-delays needs --simulate (a real radio needs its real waits)";
   if (o.error.empty() && !o.trace.empty() && o.simulate.empty())

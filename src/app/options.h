@@ -1,4 +1,4 @@
-// The command line: rmp [OPTIONS] [CHANNEL-FILE].
+// The command line: rmp [OPTIONS] [CHANNEL-FILE], or rmp --convert IN OUT.
 #pragma once
 #include <string>
 #include <utility>
@@ -12,6 +12,8 @@ struct options {
   bool no_delays = false;              // --no-delays: waits run on the virtual clock
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  bool convert = false;                // --convert IN OUT: convert a file and leave, no screen
+  std::string convert_in, convert_out;
   std::string error;                   // set when the command line is refused
 };
 

@@ -1,0 +1,66 @@
+// The conversion reuses the readers and the writers of Open and Save; their messages, which on
+// the screen are panels, are caught by a panel recorder and printed instead.
+#include "app/convert.h"
+
+#include <string>
+
+#include "files/chanfile.h"
+#include "files/csv.h"
+#include "model/channel.h"
+#include "platform/fileio.h"
+#include "stdpanel/panels.h"
+
+namespace {
+
+// Catches every panel for the length of a conversion: no screen, no keys; a question is No and a
+// critical error fails the operation.
+struct quiet_panels {
+  panel_recorder recorder;
+  panel_recorder* before = get_panel_recorder();
+  quiet_panels() { set_panel_recorder(&recorder); }
+  ~quiet_panels() { set_panel_recorder(before); }
+};
+
+void say(std::FILE* to, const char* file, const std::string& what) {
+  std::fprintf(to, "rmp: %s: %s\n", file, what.c_str());
+}
+
+// Reads IN into the table (and, from a channel file, the settings); false after its message.
+bool read_input(const char* in, std::FILE* messages, quiet_panels& panels) {
+  std::string bytes;
+  if (!fio_read_file(in, bytes)) {
+    say(messages, in, "File Not Found or Cannot Open File");
+    return false;
+  }
+  if (is_csv_header(bytes)) {
+    const csv_import list = read_csv(bytes);
+    if (!list.error.empty()) {
+      say(messages, in, list.error);
+      return false;
+    }
+    for (const std::string& line : list.report) say(messages, in, line);
+    for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
+    return true;
+  }
+  if (load_channel_bytes(bytes) != load_result::ok) {
+    for (const std::string& m : panels.recorder.errors) say(messages, in, m);
+    return false;
+  }
+  commit_channel_settings();
+  return true;
+}
+
+}  // namespace
+
+int convert_file(const char* in, const char* out, std::FILE* messages) {
+  quiet_panels panels;
+  new_channel_list();
+  if (!read_input(in, messages, panels)) return 1;
+  panels.recorder.errors.clear();
+  const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();
+  if (!save_file_bytes(out, text)) {
+    for (const std::string& m : panels.recorder.errors) say(messages, out, m);
+    return 1;
+  }
+  return 0;
+}
