@@ -313,9 +313,9 @@ class line_mapper {
     const std::string_view f = trimmed(field(frequency));
     if (f.empty()) return refused(out, lead + "no frequency, not imported");
     const decimal rx = parse_mhz(f);
-    if (!rx.ok || rx.negative)
+    if (!rx.ok)
       return refused(out, lead + "frequency \"" + shown(f) + "\" is not a number, not imported");
-    if (rx.huge) return refused(out, lead + shown(f) + " MHz is outside " + range_text);
+    if (rx.huge || rx.negative) return refused(out, lead + shown(f) + " MHz is outside " + range_text);
     if (!rx.whole_hz) return refused(out, lead + shown(f) + " MHz is not on the 5/12.5 kHz raster");
     if (std::string fault = frequency_fault(rx.hz); !fault.empty())
       return refused(out, lead + fault);
@@ -364,7 +364,7 @@ class line_mapper {
     // CTCSS.
     int ctcss_select = 1, tone_select = 1;
     const std::string_view t = trimmed(field(tone));
-    std::string dropped;  // the tone setting left out, for the report
+    std::string dropped;  // what the report says of the tone setting left out
     if (t.empty()) {
     } else if (same_word(t, "Tone") || same_word(t, "TSQL")) {
       const bool encode_only = same_word(t, "Tone");
@@ -373,20 +373,19 @@ class line_mapper {
         ctcss_select = encode_only ? 2 : 3;
         tone_select = i;
       } else {
-        dropped = hz.empty() ? std::string(encode_only ? "Tone" : "TSQL") + " without a tone"
-                             : "tone " + shown(hz);
+        dropped = hz.empty() ? std::string(encode_only ? "Tone" : "TSQL") + " without a tone frequency"
+                             : "tone " + shown(hz) + " not supported";
       }
     } else if (same_word(t, "DTCS") || same_word(t, "DTCS-R")) {
-      dropped = shown(t) + " " + shown(trimmed(field(dtcs_code)));
+      dropped = shown(t) + " " + shown(trimmed(field(dtcs_code))) + " not supported";
     } else if (same_word(t, "TSQL-R")) {
-      dropped = "TSQL-R " + shown(trimmed(field(ctone_freq)));
+      dropped = "TSQL-R " + shown(trimmed(field(ctone_freq))) + " not supported";
     } else if (same_word(t, "Cross")) {
-      dropped = "Cross " + shown(trimmed(field(cross_mode)));
+      dropped = "Cross " + shown(trimmed(field(cross_mode))) + " not supported";
     } else {
-      dropped = "tone mode \"" + shown(t) + "\"";
+      dropped = "tone mode \"" + shown(t) + "\" not supported";
     }
-    while (!dropped.empty() && dropped.back() == ' ') dropped.pop_back();
-    if (!dropped.empty()) out.note = lead + dropped + " not supported, imported without tone";
+    if (!dropped.empty()) out.note = lead + dropped + ", imported without tone";
 
     char rx_text[frequency_text_size], offset_text[frequency_text_size];
     std::snprintf(rx_text, sizeof rx_text, "%03u.%04u", receive.mhz, receive.khz);
@@ -443,16 +442,16 @@ csv_import read_csv(std::string_view bytes) {
   record r;
   const bool has_header = reader.next(r);
   const column_map at = has_header ? map_columns(r) : column_map{};
+  if (reader.unclosed()) {
+    result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
+    return result;
+  }
   if (!has_header || at[location] < 0) {
     result.error = "CSV File Has No Location Column";
     return result;
   }
   if (at[frequency] < 0) {
     result.error = "CSV File Has No Frequency Column";
-    return result;
-  }
-  if (reader.unclosed()) {
-    result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
     return result;
   }
 

@@ -1,0 +1,440 @@
+// CSV channel lists: which files count as CSV, what every kind of line becomes in the table and in
+// the report, the files refused, the writer's bytes, and the round trips through the writer.
+#include "files/csv.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/chanfile.h"
+#include "model/channel.h"
+#include "model/settings.h"
+#include "stdpanel/panels.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A row as the main window shows it, spelt out here rather than built by the row builder.
+std::string row(int n, const char* frequency, const char* offset, const char* mode,
+                const char* tone) {
+  char text[80];
+  std::snprintf(text, sizeof text, "  %03d   \xB3 %s  \xB3 %s \xB3 %-5s \xB3 %5s", n, frequency,
+                offset, mode, tone);
+  return text;
+}
+std::string simplex(int n, const char* frequency) {
+  return row(n, frequency, " 00.0000", "None", "None ");
+}
+
+// The non-blank rows of an import, by channel.
+std::map<int, std::string> filled(const csv_import& r) {
+  std::map<int, std::string> out;
+  for (size_t i = 0; i < r.rows.size(); ++i)
+    if (!is_blank_channel(r.rows[i].c_str())) out[int(i)] = r.rows[i];
+  return out;
+}
+
+const std::string header =
+    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+    "RxDtcsCode,CrossMode,Mode\n";
+const std::string not_kept = "Name, Comment and the other columns are not kept by the radio";
+
+struct csv_case {
+  const char* name;
+  std::string bytes;
+  std::map<int, std::string> rows;
+  std::vector<std::string> report;
+};
+
+void check(const csv_case& c) {
+  SCOPED_TRACE(c.name);
+  const csv_import r = read_csv(c.bytes);
+  EXPECT_EQ(r.error, "");
+  ASSERT_EQ(r.rows.size(), size_t(channel_count));
+  for (int i = 0; i < channel_count; ++i) {
+    const std::string& text = r.rows[size_t(i)];
+    ASSERT_EQ(text.size(), size_t(channel_row_length)) << i;
+    if (is_blank_channel(text.c_str())) {
+      char blank[channel_row_size];
+      make_blank_channel(blank, i);
+      EXPECT_EQ(text, blank) << i;
+    }
+  }
+  EXPECT_EQ(filled(r), c.rows);
+  EXPECT_EQ(r.report, c.report);
+}
+
+// ---- the layout --------------------------------------------------------------------------------
+
+TEST(Csv, Layout) {
+  const csv_case cases[] = {
+      {"quoted fields with commas, doubled quotes and a line end",
+       header + "1,\"Club, \"\"North\"\"\",146.520000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM\n"
+                "2,\"two\nlines\",\"146.5400\",,,,,,,,,,\n"
+                "x,,146.56\n",
+       {{1, simplex(1, "146.5200")}, {2, simplex(2, "146.5400")}},
+       // The record with the quoted line end took lines 3 and 4.
+       {"Line 5: Location \"x\" is not a number, not imported", not_kept}},
+      {"CR LF line ends",
+       "Location,Frequency\r\n3,145.5\r\n4,145.525\r\n",
+       {{3, simplex(3, "145.5000")}, {4, simplex(4, "145.5250")}},
+       {}},
+      {"LF line ends and no line end at the end",
+       "Location,Frequency\n3,145.5\n4,145.525",
+       {{3, simplex(3, "145.5000")}, {4, simplex(4, "145.5250")}},
+       {}},
+      {"a byte-order mark and empty lines",
+       "\xEF\xBB\xBFLocation,Frequency\r\n\r\n3,145.5\n\n\n4,145.525\n\n",
+       {{3, simplex(3, "145.5000")}, {4, simplex(4, "145.5250")}},
+       {}},
+      {"columns in another order, names in another case",
+       "tone,ctonefreq,FREQUENCY,Offset,rToneFreq,Duplex,location\n"
+       "TSQL,100.0,145.6250,0.6,67.0,-,7\n",
+       {{7, row(7, "145.6250", "-00.6000", "T/TSQ", "100.0")}},
+       {}},
+      {"only Location and Frequency",
+       "Location,Frequency\n0,130.0\n199,173.995\n",
+       {{0, simplex(0, "130.0000")}, {199, simplex(199, "173.9950")}},
+       {}},
+      {"unknown columns and a trailing comma",
+       "Bank,Location,Frequency,Colour,\nA,5,145.5,red,\n",
+       {{5, simplex(5, "145.5000")}},
+       {}},
+      {"gaps and a Location given twice: the later line wins",
+       "Location,Frequency\n3,145.5\n10,145.6\n3,145.7\n",
+       {{3, simplex(3, "145.7000")}, {10, simplex(10, "145.6000")}},
+       {"Location 3: listed again, this line replaces the earlier one"}},
+      {"a later line that is left out does not replace the earlier one",
+       "Location,Frequency\n3,145.5\n3,440.0\n",
+       {{3, simplex(3, "145.5000")}},
+       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950"}},
+      {"Locations outside 0-199 and not numbers",
+       "Location,Frequency\n200,145.5\n-1,145.5\n1.5,145.5\n,145.5\n99999999999999999999,145.5\n",
+       {},
+       {"Location 200: outside 0-199, not imported", "Location -1: outside 0-199, not imported",
+        "Line 4: Location \"1.5\" is not a number, not imported",
+        "Line 5: no Location, not imported",
+        "Location 99999999999999999999: outside 0-199, not imported"}},
+      {"frequencies out of range, off the raster, 6.25 kHz, not whole 100 Hz, not numbers",
+       "Location,Frequency\n1,440.0\n2,129.995\n3,174.0\n4,146.523\n5,146.50625\n6,146.5200001\n"
+       "7,abc\n8,\n9,146.5.2\n10,-146.52\n11,1234567890\n12,173.9950000\n13,.5\n",
+       {{12, simplex(12, "173.9950")}},
+       {"Location 1: 440.0000 MHz is outside 130.0000-173.9950",
+        "Location 2: 129.9950 MHz is outside 130.0000-173.9950",
+        "Location 3: 174.0000 MHz is outside 130.0000-173.9950",
+        "Location 4: 146.5230 MHz is not on the 5/12.5 kHz raster",
+        "Location 5: 146.506250 MHz is not on the 5/12.5 kHz raster",
+        "Location 6: 146.5200001 MHz is not on the 5/12.5 kHz raster",
+        "Location 7: frequency \"abc\" is not a number, not imported",
+        "Location 8: no frequency, not imported",
+        "Location 9: frequency \"146.5.2\" is not a number, not imported",
+        "Location 10: -146.52 MHz is outside 130.0000-173.9950",
+        "Location 11: 1234567890 MHz is outside 130.0000-173.9950",
+        "Location 13: 0.5000 MHz is outside 130.0000-173.9950"}},
+      {"every Duplex",
+       "Location,Frequency,Duplex,Offset\n"
+       "1,145.6,,0.6\n"             // simplex: the offset column means nothing
+       "2,145.6,+,0.6\n"
+       "3,145.6,-,0.600000\n"
+       "4,145.6,+,0\n"              // a zero offset carries no sign
+       "5,145.6,-,\n"
+       "6,145.6,split,146.2\n"      // the transmit frequency: 0.6 above
+       "7,145.6125,split,145.0125\n"
+       "8,145.6,split,145.6\n"
+       "9,145.6,off,0\n"
+       "10,145.6,x,0.6\n"
+       "11,145.6,+,16.0\n"
+       "12,145.6,+,15.9999\n"       // in range, but its transmit frequency is off the raster
+       "13,173.99,+,0.6\n"
+       "14,145.6,split,165.6\n"
+       "15,145.6,split,\n"
+       "16,145.6,-,0.60005\n"
+       "17,145.6,+,abc\n"
+       "18,145.6,SPLIT,161.5\n"
+       "19,130.0,-,1\n",
+       {{1, simplex(1, "145.6000")},
+        {2, row(2, "145.6000", "+00.6000", "None", "None ")},
+        {3, row(3, "145.6000", "-00.6000", "None", "None ")},
+        {4, simplex(4, "145.6000")},
+        {5, simplex(5, "145.6000")},
+        {6, row(6, "145.6000", "+00.6000", "None", "None ")},
+        {7, row(7, "145.6125", "-00.6000", "None", "None ")},
+        {8, simplex(8, "145.6000")},
+        {18, row(18, "145.6000", "+15.9000", "None", "None ")}},
+       {"Location 9: transmit inhibited, not imported",
+        "Location 10: duplex \"x\" not supported, not imported",
+        "Location 11: offset 16.0 MHz is above 15.9999, not imported",
+        "Location 12: transmit 161.5999 MHz is not on the 5/12.5 kHz raster, not imported",
+        "Location 13: transmit 174.5900 MHz is outside 130.0000-173.9950, not imported",
+        "Location 14: split 145.6000/165.6000 MHz is more than 15.9999 MHz apart, not imported",
+        "Location 15: split without a transmit frequency, not imported",
+        "Location 16: offset 0.60005 MHz is not a whole number of 100 Hz, not imported",
+        "Location 17: offset \"abc\" is not a number, not imported",
+        "Location 19: transmit 129.0000 MHz is outside 130.0000-173.9950, not imported"}},
+      {"every Tone",
+       "Location,Frequency,Tone,rToneFreq,cToneFreq,DtcsCode,CrossMode\n"
+       "1,145.5,,100.0,123.0,023,\n"
+       "2,145.5,Tone,100.0,123.0,023,\n"
+       "3,145.5,TSQL,100.0,123.0,023,\n"
+       "4,145.5,DTCS,100.0,123.0,023,\n"
+       "5,145.5,DTCS-R,100.0,123.0,754,\n"
+       "6,145.5,TSQL-R,100.0,123.0,023,\n"
+       "7,145.5,Cross,100.0,123.0,023,Tone->DTCS\n"
+       "8,145.5,Tone,69.3,123.0,023,\n"     // not one of the radio's tones
+       "9,145.5,TSQL,100.0,,023,\n"
+       "10,145.5,Buzz,100.0,123.0,023,\n"
+       "11,145.5,Tone,67,123.0,023,\n"
+       "12,145.5,TSQL,100.0,250.30,023,\n",
+       {{1, simplex(1, "145.5000")},
+        {2, row(2, "145.5000", " 00.0000", "Tone", "100.0")},
+        {3, row(3, "145.5000", " 00.0000", "T/TSQ", "123.0")},
+        {4, simplex(4, "145.5000")},
+        {5, simplex(5, "145.5000")},
+        {6, simplex(6, "145.5000")},
+        {7, simplex(7, "145.5000")},
+        {8, simplex(8, "145.5000")},
+        {9, simplex(9, "145.5000")},
+        {10, simplex(10, "145.5000")},
+        {11, row(11, "145.5000", " 00.0000", "Tone", " 67.0")},
+        {12, row(12, "145.5000", " 00.0000", "T/TSQ", "250.3")}},
+       {"Location 4: DTCS 023 not supported, imported without tone",
+        "Location 5: DTCS-R 754 not supported, imported without tone",
+        "Location 6: TSQL-R 123.0 not supported, imported without tone",
+        "Location 7: Cross Tone->DTCS not supported, imported without tone",
+        "Location 8: tone 69.3 not supported, imported without tone",
+        "Location 9: TSQL without a tone frequency, imported without tone",
+        "Location 10: tone mode \"Buzz\" not supported, imported without tone"}},
+      {"modes: FM, NFM and none come in, AM, DV and the rest do not",
+       "Location,Frequency,Mode\n1,145.5,FM\n2,145.5,NFM\n3,145.5,\n4,145.5,AM\n5,145.5,DV\n"
+       "6,145.5,WFM\n7,145.5,nfm\n",
+       {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.5000")}, {3, simplex(3, "145.5000")},
+        {7, simplex(7, "145.5000")}},
+       {"Location 4: mode AM not supported, not imported",
+        "Location 5: mode DV not supported, not imported",
+        "Location 6: mode WFM not supported, not imported"}},
+      {"a header only",
+       header,
+       {},
+       {}},
+      {"names and comments are reported once, for lines that came in",
+       "Location,Name,Frequency,Comment\n1,A,145.5,\n2,,145.6,c\n3,C,440.0,\n4,,145.7,\n",
+       {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.6000")}, {4, simplex(4, "145.7000")}},
+       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950", not_kept}},
+  };
+  for (const csv_case& c : cases) check(c);
+}
+
+// ---- bad input -----------------------------------------------------------------------------------
+
+TEST(Csv, BadInput) {
+  const std::string long_field(10000, '7');
+  const std::string nul(1, '\0');
+  const csv_case cases[] = {
+      {"a 10 000-character field",
+       "Location,Name,Frequency\n1," + long_field + ",145.5\n2,x,1" + long_field + "\n",
+       {{1, simplex(1, "145.5000")}},
+       {"Location 2: 1" + std::string(23, '7') + "... MHz is outside 130.0000-173.9950", not_kept}},
+      {"more fields than the header",
+       "Location,Name,Frequency\n1,Club, North,145.5\n2,Club,145.6,,\n3,x,145.7,146.0\n",
+       {{2, simplex(2, "145.6000")}},
+       {"Location 1: more fields than the header, not imported",
+        "Location 3: more fields than the header, not imported", not_kept}},
+      {"NUL bytes and control characters",
+       "Location,Name,Frequency\n1,a" + nul + "b,145.5\n2,x,145" + nul + ".5\n" + nul + ",x,145.5\n",
+       {{1, simplex(1, "145.5000")}},
+       {"Location 2: frequency \"145?.5\" is not a number, not imported",
+        "Line 4: Location \"?\" is not a number, not imported", not_kept}},
+      {"invalid UTF-8 in names and in the report",
+       "Location,Name,Frequency\n1,\xFF\xFE\xC3,145.5\n2,x,\xC3\x28\n",
+       {{1, simplex(1, "145.5000")}},
+       {"Location 2: frequency \"?(\" is not a number, not imported", not_kept}},
+  };
+  for (const csv_case& c : cases) check(c);
+
+  // Files refused as a whole: nothing of them reaches the table.
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  } refused[] = {
+      {"no Frequency column", "Location,Name\n1,x\n", "CSV File Has No Frequency Column"},
+      {"no Location column", "Frequency,Name\n145.5,x\n", "CSV File Has No Location Column"},
+      {"nothing at all", "", "CSV File Has No Location Column"},
+      {"an unclosed quote", "Location,Frequency\n1,145.5\n2,\"145.6\n3,145.7\n",
+       "CSV File Has An Unclosed Quote; Line 3"},
+      {"an unclosed quote in the header", "Location,\"Frequency\n", "CSV File Has An Unclosed Quote; Line 1"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const csv_import r = read_csv(c.bytes);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_TRUE(r.report.empty());
+  }
+}
+
+TEST(Csv, WhichFilesAreCsv) {
+  const struct {
+    std::string start;
+    bool csv;
+  } cases[] = {
+      {"Location,Name,Frequency\r\n", true},
+      {"\xEF\xBB\xBFLocation,Frequency\n", true},
+      {"\n\r\n\"Frequency\",Other\n", true},
+      {"Location\n", true},
+      {"Frequency,Name", true},
+      {"Name,Comment\nLocation,Frequency\n", false},  // only the first line counts
+      {"LCD Display: Channel\r\nProtect: No\r\n", false},
+      {"", false},
+      {std::string("\x7F" "ELF\x02\x01\x01\0\0\0Location", 18), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_csv_header(c.start), c.csv) << c.start;
+
+  for (const char* name : {"x.csv", "LIST.CSV", "a/b.Csv", ".csv"}) EXPECT_TRUE(has_csv_extension(name)) << name;
+  for (const char* name : {"x.rmp", "csv", "x.csv.rmp", "x_csv", ""}) EXPECT_FALSE(has_csv_extension(name)) << name;
+}
+
+// ---- the writer ----------------------------------------------------------------------------------
+
+TEST(Csv, WriterBytes) {
+  std::vector<std::string> table(channel_count);
+  for (int i = 0; i < channel_count; ++i) {
+    char blank[channel_row_size];
+    make_blank_channel(blank, i);
+    table[size_t(i)] = blank;
+  }
+  table[0] = simplex(0, "145.5000");
+  table[7] = row(7, "145.6125", "-00.6000", "Tone", "100.0");
+  table[12] = row(12, "145.6250", "+05.0000", "T/TSQ", " 67.0");
+  table[199] = row(199, "173.9950", " 00.0000", "None", "None ");
+  table[150] = row(150, "145.6000", " 01.0000", "None", "None ");  // a blank sign transmits above
+  std::vector<const char*> rows;
+  for (const std::string& t : table) rows.push_back(t.c_str());
+
+  EXPECT_EQ(csv_text(rows.data()),
+            "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+            "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+            "RPT2CALL,DVCODE\r\n"
+            "0,,145.500000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n"
+            "7,,145.612500,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,12.50,,,,,,,\r\n"
+            "12,,145.625000,+,5.000000,TSQL,88.5,67.0,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n"
+            "150,,145.600000,+,1.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n"
+            "199,,173.995000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n");
+
+  // An empty table is the header alone.
+  for (int i = 0; i < channel_count; ++i) {
+    char b[channel_row_size];
+    make_blank_channel(b, i);
+    table[size_t(i)] = b;
+    rows[size_t(i)] = table[size_t(i)].c_str();
+  }
+  const std::string empty = csv_text(rows.data());
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 1);
+  EXPECT_EQ(read_csv(empty).imported, 0);
+}
+
+// ---- round trips ---------------------------------------------------------------------------------
+
+// Every row the table can hold comes back from the writer unchanged and without a report.
+TEST(Csv, RandomTablesSurviveTheWriterAndTheReader) {
+  std::mt19937 rng(20261224);
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<std::string> table(channel_count);
+    std::vector<const char*> rows(channel_count);
+    for (int n = 0; n < channel_count; ++n) {
+      char text[channel_row_size];
+      make_blank_channel(text, n);
+      if (pick(3) != 0) {
+        // A frequency on the raster with a transmit frequency in range, as the edit panel makes.
+        unsigned rx, tx;
+        do {
+          rx = 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(44000 / 125 * 10) * 125);
+          tx = pick(4) == 0 ? rx : 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(3520) * 125);
+        } while (tx >= 1740000 || (rx > tx ? rx - tx : tx - rx) > 159999);
+        const unsigned off = rx > tx ? rx - tx : tx - rx;
+        char f[frequency_text_size], o[frequency_text_size];
+        std::snprintf(f, sizeof f, "%03u.%04u", rx / 10000, rx % 10000);
+        std::snprintf(o, sizeof o, "%c%02u.%04u", off == 0 ? ' ' : tx > rx ? '+' : '-',
+                      off / 10000, off % 10000);
+        merge_channel(text, n, f, int(rx % 100 / 25) + 1, o, int(off % 100 / 25) + 1,
+                      int(pick(3)) + 1, int(pick(tone_count)) + 1);
+      }
+      table[size_t(n)] = text;
+      rows[size_t(n)] = table[size_t(n)].c_str();
+    }
+    const csv_import back = read_csv(csv_text(rows.data()));
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.report, std::vector<std::string>{}) << "round " << round;
+    ASSERT_EQ(back.rows, table) << "round " << round;
+  }
+}
+
+struct CsvFiles : ::testing::Test {
+  panel_recorder recorder;
+  void SetUp() override {
+    set_panel_recorder(&recorder);
+    reset_radio_settings();
+    new_channel_list();
+  }
+  void TearDown() override { set_panel_recorder(nullptr); }
+};
+
+// A channel file, through CSV and back to a channel file: the same bytes (the settings stay as
+// the channel file left them, CSV has none).
+TEST_F(CsvFiles, SampleChannelFilesSurviveCsv) {
+  std::vector<fs::path> samples;
+  for (const auto& entry : fs::directory_iterator(std::string(RMP_SOURCE_DIR) + "/data"))
+    if (entry.path().extension() == ".RMP") samples.push_back(entry.path());
+  samples.push_back(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp");
+  ASSERT_GE(samples.size(), 3u);
+  for (const fs::path& p : samples) {
+    SCOPED_TRACE(p.string());
+    const std::string bytes = read_file(p);
+    ASSERT_EQ(load_channel_bytes(bytes), load_result::ok);
+    commit_channel_settings();
+    const std::string csv = csv_text(channel_list);
+    new_channel_list();
+    const csv_import back = read_csv(csv);
+    ASSERT_EQ(back.error, "");
+    EXPECT_EQ(back.report, std::vector<std::string>{});
+    for (int i = 0; i < channel_count; ++i) replace_channel(i, back.rows[size_t(i)].c_str());
+    EXPECT_EQ(channel_file_text(), bytes);
+  }
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
+// A list of 5 MB: every line read, the report as long as the file asks.
+TEST(Csv, FiveMegabytes) {
+  std::string bytes = header;
+  int lines = 0;
+  while (bytes.size() < 5u << 20) {
+    const int n = lines % 250;  // 200-249 are out of range; 0-199 come again and again
+    bytes += std::to_string(n) + ",\"Repeater, " + std::to_string(lines) + "\",14" +
+             std::to_string(4 + n % 2) + ".5" + std::to_string(n % 10) + "0000,-,0.600000,TSQL,"
+             "88.5,100.0,023,NN,023,Tone->Tone,FM\r\n";
+    ++lines;
+  }
+  const csv_import r = read_csv(bytes);
+  ASSERT_EQ(r.error, "");
+  const int rounds = lines / 250, rest = lines % 250;
+  const int in_range = rounds * 200 + std::min(rest, 200);
+  EXPECT_EQ(r.imported, in_range);
+  // Every line past the first of each channel replaces one; every channel past 199 is refused.
+  EXPECT_EQ(r.report.size(), size_t((in_range - 200) + (lines - in_range) + 1));
+  EXPECT_EQ(r.report.back(), not_kept);
+  EXPECT_EQ(r.report.front(), "Location 200: outside 0-199, not imported");
+  // The last round's lines win.
+  EXPECT_EQ(r.rows[5], row(5, "145.5500", "-00.6000", "T/TSQ", "100.0"));
+  EXPECT_EQ(r.rows[198], row(198, "144.5800", "-00.6000", "T/TSQ", "100.0"));
+}
+
+}  // namespace
