@@ -3,6 +3,7 @@
 #   make run      install missing packages (as root), build, start on the simulated radio
 #   make test     install missing packages (as root), build, run the whole test suite
 #   make install  PREFIX=/usr/local DESTDIR=
+#   make screens  draw the README's pictures anew into doc/screens
 #   make deb      build the Debian package build/rmp_6.0-1_<arch>.deb from the work tree
 
 BUILD    ?= build
@@ -14,7 +15,7 @@ PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletes
 # What `make run` needs: the program alone, without the test suites.
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
 
-.PHONY: all deps run-deps configure run test check install bench deb clean
+.PHONY: all deps run-deps configure run test check install bench deb screens clean
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -75,6 +76,9 @@ bench: all
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+screens: all
+	./$(BUILD)/rmp_screens doc/screens
 
 # The package is built from a copy of the work tree (committed or not) under $(BUILD)/deb, so
 # dpkg-buildpackage leaves nothing in the tree or beside it.
