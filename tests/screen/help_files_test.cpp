@@ -103,8 +103,8 @@ TEST_F(shipped_help, every_context_the_program_asks_for_resolves) {
   EXPECT_GE(contexts.size(), 1u + 5 + 3 + 6 + 3 + 6) << "the menus and panels asked too little";
 
   // The main window, the history list and the viewer's own keys; the channel panel, the file
-  // prompt and the three questions of the confirmation panel.
-  for (const char* c : {"", "*", "INDEX", "HYPE^*", "CHANNEL_EDIT", "FILE_PROMPT",
+  // prompt, the import report and the three questions of the confirmation panel.
+  for (const char* c : {"", "*", "INDEX", "HYPE^*", "CHANNEL_EDIT", "FILE_PROMPT", "IMPORT_REPORT",
                         "CONFIRM%Channel Table Not Saved.  Are You Sure?",
                         "CONFIRM%Blank Channel?", "CONFIRM%File Exists.  Overwrite?"})
     contexts.insert(c);
@@ -146,7 +146,7 @@ TEST_F(shipped_help, the_chapters_the_program_needs_are_there) {
   for (const char* c : {"*", "INDEX", "MENU", "FILE_MENU", "RADIO_MENU", "OPTION_MENU",
                         "HELP_MENU", "PRINTER_PORT", "LCD_DISPLAY", "PROTECT", "DTMF_FUNCTION",
                         "USER_FUNCTION", "OTHER_FUNCTION", "CHANNEL_EDIT", "FILE_PROMPT",
-                        "CONFIRM"})
+                        "CSV_FILES", "IMPORT_REPORT", "CONFIRM"})
     EXPECT_TRUE(have.count(c)) << c;
   EXPECT_EQ(have.size(), chapters.size()) << "a chapter name is used twice";
   EXPECT_EQ(chapters_of(data_dir + "HYPE.HLP").at(0), "*");
