@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -337,44 +339,175 @@ TEST(Csv, WriterBytes) {
     rows[size_t(i)] = table[size_t(i)].c_str();
   }
   const std::string empty = csv_text(rows.data());
-  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 1);
+  EXPECT_EQ(empty,
+            "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+            "DtcsPolarity,RxDtcsCode,CrossMode,Mode,TStep,Skip,Power,Comment,URCALL,RPT1CALL,"
+            "RPT2CALL,DVCODE\r\n");
   EXPECT_EQ(read_csv(empty).imported, 0);
 }
 
 // ---- round trips ---------------------------------------------------------------------------------
 
+// A table as the edit panel and the channel files make it: each channel in use with probability
+// `in_use`/3, a frequency on either raster and a transmit frequency in range, any CTCSS mode and
+// tone.
+std::vector<std::string> random_table(std::mt19937& rng, unsigned in_use = 2) {
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  std::vector<std::string> table(channel_count);
+  for (int n = 0; n < channel_count; ++n) {
+    char text[channel_row_size];
+    make_blank_channel(text, n);
+    if (pick(3) < in_use) {
+      unsigned rx, tx;
+      do {
+        rx = 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(44000 / 125 * 10) * 125);
+        tx = pick(4) == 0 ? rx : 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(3520) * 125);
+      } while (tx >= 1740000 || (rx > tx ? rx - tx : tx - rx) > 159999);
+      const unsigned off = rx > tx ? rx - tx : tx - rx;
+      char f[frequency_text_size], o[frequency_text_size];
+      std::snprintf(f, sizeof f, "%03u.%04u", rx / 10000, rx % 10000);
+      std::snprintf(o, sizeof o, "%c%02u.%04u", off == 0 ? ' ' : tx > rx ? '+' : '-',
+                    off / 10000, off % 10000);
+      merge_channel(text, n, f, int(rx % 100 / 25) + 1, o, int(off % 100 / 25) + 1,
+                    int(pick(3)) + 1, int(pick(tone_count)) + 1);
+    }
+    table[size_t(n)] = text;
+  }
+  return table;
+}
+
+std::string csv_of(const std::vector<std::string>& table) {
+  std::vector<const char*> rows;
+  for (const std::string& t : table) rows.push_back(t.c_str());
+  return csv_text(rows.data());
+}
+
 // Every row the table can hold comes back from the writer unchanged and without a report.
 TEST(Csv, RandomTablesSurviveTheWriterAndTheReader) {
   std::mt19937 rng(20261224);
-  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
   for (int round = 0; round < 2000; ++round) {
-    std::vector<std::string> table(channel_count);
-    std::vector<const char*> rows(channel_count);
-    for (int n = 0; n < channel_count; ++n) {
-      char text[channel_row_size];
-      make_blank_channel(text, n);
-      if (pick(3) != 0) {
-        // A frequency on the raster with a transmit frequency in range, as the edit panel makes.
-        unsigned rx, tx;
-        do {
-          rx = 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(44000 / 125 * 10) * 125);
-          tx = pick(4) == 0 ? rx : 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(3520) * 125);
-        } while (tx >= 1740000 || (rx > tx ? rx - tx : tx - rx) > 159999);
-        const unsigned off = rx > tx ? rx - tx : tx - rx;
-        char f[frequency_text_size], o[frequency_text_size];
-        std::snprintf(f, sizeof f, "%03u.%04u", rx / 10000, rx % 10000);
-        std::snprintf(o, sizeof o, "%c%02u.%04u", off == 0 ? ' ' : tx > rx ? '+' : '-',
-                      off / 10000, off % 10000);
-        merge_channel(text, n, f, int(rx % 100 / 25) + 1, o, int(off % 100 / 25) + 1,
-                      int(pick(3)) + 1, int(pick(tone_count)) + 1);
-      }
-      table[size_t(n)] = text;
-      rows[size_t(n)] = table[size_t(n)].c_str();
-    }
-    const csv_import back = read_csv(csv_text(rows.data()));
+    const std::vector<std::string> table = random_table(rng);
+    const csv_import back = read_csv(csv_of(table));
     ASSERT_EQ(back.error, "");
     ASSERT_EQ(back.report, std::vector<std::string>{}) << "round " << round;
     ASSERT_EQ(back.rows, table) << "round " << round;
+  }
+}
+
+// The writer's lines split at commas (it quotes nothing).
+std::vector<std::vector<std::string>> records_of(const std::string& csv) {
+  std::vector<std::vector<std::string>> out;
+  size_t start = 0;
+  while (start < csv.size()) {
+    const size_t end = csv.find("\r\n", start);
+    const std::string line = csv.substr(start, end - start);
+    start = end + 2;
+    std::vector<std::string> fields;
+    size_t f = 0;
+    for (;;) {
+      const size_t comma = line.find(',', f);
+      fields.push_back(line.substr(f, comma == std::string::npos ? std::string::npos : comma - f));
+      if (comma == std::string::npos) break;
+      f = comma + 1;
+    }
+    out.push_back(fields);
+  }
+  return out;
+}
+
+// The same list written the way other programs and hand edits write it: columns in any order
+// and case, the neutral ones left out, unknown columns and names full of commas, quotes and line
+// ends, fields quoted or not, CR LF or LF, a byte-order mark, empty lines, lines in any order.
+// It reads into the same table, and the table writes the same CSV again.
+TEST(Csv, RandomSpellingsOfAListReadTheSame) {
+  std::mt19937 rng(1224);
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  const std::set<std::string> needed = {"Location", "Frequency", "Duplex", "Offset",
+                                        "Tone",     "rToneFreq", "cToneFreq"};
+  const char* const unknown_names[] = {"Bank", "Zone", "Notes", "\"Odd, name\"", "X"};
+  const char* const junk[] = {"", "a,b", "say \"hi\"", "two\nlines", "\r\n", ",,,", "\xC3\xA9t\xC3\xA9",
+                              "\xFF\xFE", "  padded  ", "Location", "\"", "Tone,TSQL",
+                              "\"x, y\"", "1\",\"2", "\"\"\""};
+  auto quoted = [](const std::string& f) {
+    std::string q = "\"";
+    for (char c : f) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+  };
+  auto letter_case = [&](std::string name) {
+    for (char& c : name)
+      if (pick(4) == 0) c = char(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c));
+    return name;
+  };
+
+  for (int round = 0; round < 2000; ++round) {
+    const std::vector<std::string> table = random_table(rng, pick(3) + 1);
+    const std::string canonical = csv_of(table);
+    const std::vector<std::vector<std::string>> records = records_of(canonical);
+
+    // Columns: the canonical ones kept (the needed always, the others by chance), unknown ones
+    // put in, all shuffled. -1 - k stands for unknown column k.
+    std::vector<int> columns;
+    for (size_t c = 0; c < records[0].size(); ++c)
+      if (needed.count(records[0][c]) || pick(2)) columns.push_back(int(c));
+    for (unsigned k = pick(3); k > 0; --k) columns.push_back(-1 - int(pick(std::size(unknown_names))));
+    std::shuffle(columns.begin(), columns.end(), rng);
+    const bool names = std::find(columns.begin(), columns.end(), 1) != columns.end() && pick(2);
+    bool any_name = false;
+
+    auto end_line = [&] { return pick(2) ? "\r\n" : "\n"; };
+    auto write_record = [&](const std::vector<std::string>& fields) {
+      std::string line;
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += ',';
+        const std::string& f = fields[i];
+        const bool must_quote = f.find_first_of(",\"\r\n") != std::string::npos;
+        line += must_quote || pick(3) == 0 ? quoted(f) : f;
+      }
+      return line;
+    };
+
+    std::string bytes = pick(2) ? "\xEF\xBB\xBF" : "";
+    std::vector<std::string> header;
+    for (int c : columns)
+      header.push_back(c >= 0 ? letter_case(records[0][size_t(c)]) : unknown_names[-1 - c]);
+    // An unknown name that needs quotes is given with them.
+    std::string head;
+    for (size_t i = 0; i < header.size(); ++i) {
+      if (i) head += ',';
+      head += header[i].front() == '"' || pick(3) != 0 ? header[i] : quoted(header[i]);
+    }
+    bytes += head + end_line();
+
+    std::vector<std::string> lines;
+    for (size_t r = 1; r < records.size(); ++r) {
+      std::vector<std::string> fields;
+      for (int c : columns) {
+        if (c < 0) {
+          fields.push_back(junk[pick(std::size(junk))]);
+        } else if (c == 1 && names) {
+          std::string name = junk[pick(std::size(junk))];
+          any_name = any_name || name.find_first_not_of(" \t") != std::string::npos;
+          fields.push_back(name);
+        } else {
+          fields.push_back(records[r][size_t(c)]);
+        }
+      }
+      lines.push_back(write_record(fields));
+    }
+    std::shuffle(lines.begin(), lines.end(), rng);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      while (pick(8) == 0) bytes += end_line();  // empty lines
+      bytes += lines[i];
+      if (i + 1 < lines.size() || pick(2)) bytes += end_line();
+    }
+
+    const csv_import back = read_csv(bytes);
+    const auto where = [&] { return "round " + std::to_string(round) + ": " + ::testing::PrintToString(bytes); };
+    ASSERT_EQ(back.error, "") << where();
+    ASSERT_EQ(back.report, any_name ? std::vector<std::string>{not_kept} : std::vector<std::string>{})
+        << where();
+    ASSERT_EQ(back.rows, table) << where();
+    ASSERT_EQ(csv_of(back.rows), canonical) << where();
   }
 }
 
@@ -408,6 +541,128 @@ TEST_F(CsvFiles, SampleChannelFilesSurviveCsv) {
     EXPECT_EQ(back.report, std::vector<std::string>{});
     for (int i = 0; i < channel_count; ++i) replace_channel(i, back.rows[size_t(i)].c_str());
     EXPECT_EQ(channel_file_text(), bytes);
+  }
+  EXPECT_TRUE(recorder.errors.empty());
+}
+
+// Lines put together from good and bad values of every column. Whatever the reader takes in is
+// a table a channel file holds, and it comes back from the writer unchanged.
+TEST_F(CsvFiles, WhateverIsImportedIsATableTheRadioHolds) {
+  std::mt19937 rng(31);
+  auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+  struct number {
+    std::string text;
+    unsigned long long hz;  // what the text says
+  };
+  auto mhz = [&](unsigned low, unsigned span) {
+    // low + a random part of span MHz, on a 100 Hz, a 6.25 kHz or a 1 Hz grid, written with 0
+    // to 6 decimals (fewer than the value needs cut it) or with a seventh, zero decimal.
+    const unsigned grid = pick(3) == 0 ? 6250 : pick(3) == 0 ? 1 : 100;
+    const unsigned long long hz =
+        1000000ull * low + (unsigned long long)(rng() % (span * (1000000ull / grid))) * grid;
+    const int decimals = int(pick(8)), kept = std::min(decimals, 6);
+    unsigned long long fraction = hz % 1000000, scale = 1;
+    for (int k = kept; k < 6; ++k) fraction /= 10, scale *= 10;
+    char text[40];
+    if (decimals == 0)
+      std::snprintf(text, sizeof text, "%llu", hz / 1000000);
+    else
+      std::snprintf(text, sizeof text, "%llu.%0*llu%s", hz / 1000000, kept, fraction,
+                    decimals == 7 ? "0" : "");
+    return number{text, hz / 1000000 * 1000000 + fraction * scale};
+  };
+  auto tone = [&] {
+    const char* odd[] = {"", "69.3", "100", "254.1", "x", "88.50", "-67.0"};
+    if (pick(3) == 0) return std::string(odd[pick(std::size(odd))]);
+    std::string t = tone_list[pick(tone_count)];  // " 67.0": taken with its space or without
+    if (pick(2)) t.erase(0, t.find_first_not_of(' '));
+    return t;
+  };
+  const char* const duplex[] = {"", "+", "-", "split", "off", "SPLIT", "x", " + "};
+  const char* const modes[] = {"", "FM", "NFM", "AM", "DV", "WFM", "nfm"};
+  const char* const tones[] = {"", "Tone", "TSQL", "DTCS", "DTCS-R", "TSQL-R", "Cross", "tsql", "?"};
+  // The receive and transmit frequency of a row, in Hz.
+  auto row_hz = [](const std::string& r) {
+    const unsigned long long rx = std::stoull(r.substr(10, 3)) * 1000000 + std::stoull(r.substr(14, 4)) * 100;
+    const unsigned long long off = std::stoull(r.substr(23, 2)) * 1000000 + std::stoull(r.substr(26, 4)) * 100;
+    return std::pair{rx, r[22] == '-' ? rx - off : rx + off};
+  };
+
+  for (int round = 0; round < 1000; ++round) {
+    std::string bytes = "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,Mode\n";
+    std::multimap<int, std::pair<unsigned long long, unsigned long long>> sent;  // rx, tx by channel
+    for (unsigned line = pick(300); line > 0; --line) {
+      const int n = pick(10) ? int(pick(215)) : -3;
+      const std::string location = n >= 0 || pick(2) ? std::to_string(n) : "x";
+      const number rx = pick(4) ? mhz(129, 46) : mhz(0, 999);
+      const std::string d = duplex[pick(std::size(duplex))];
+      const number off = d == "split" ? mhz(128, 48) : mhz(0, 17);
+      // Duplex in any case and with spaces around it.
+      const std::string dx = d == " + " ? "+" : d == "SPLIT" ? "split" : d;
+      const unsigned long long tx = dx == "split" ? off.hz
+                                    : dx == "-"   ? rx.hz - off.hz
+                                    : dx == "+"   ? rx.hz + off.hz
+                                                  : rx.hz;
+      sent.insert({n, {rx.hz, tx}});
+      bytes += location + ",," + rx.text + "," + d + "," + off.text + "," +
+               tones[pick(std::size(tones))] + "," + tone() + "," + tone() + "," +
+               modes[pick(std::size(modes))] + "\n";
+    }
+    const csv_import first = read_csv(bytes);
+    ASSERT_EQ(first.error, "");
+    ASSERT_EQ(first.rows.size(), size_t(channel_count));
+
+    // Each channel that came in holds the frequencies of a line for it, exactly; of each channel
+    // that did not, the report speaks.
+    for (int n = 0; n < channel_count; ++n) {
+      const auto [from, to] = sent.equal_range(n);
+      const std::string& r = first.rows[size_t(n)];
+      if (is_blank_channel(r.c_str())) {
+        const std::string lead = "Location " + std::to_string(n) + ":";
+        const bool told = std::any_of(first.report.begin(), first.report.end(),
+                                      [&](const std::string& l) { return l.starts_with(lead); });
+        EXPECT_TRUE(from == to || told) << "round " << round << ": channel " << n << "\n" << bytes;
+      } else {
+        const auto hz = row_hz(r);
+        EXPECT_TRUE(std::any_of(from, to, [&](const auto& line) { return line.second == hz; }))
+            << "round " << round << ": " << r << "\n" << bytes;
+      }
+    }
+
+    // Through a channel file: every row loads and the rows come back as they were.
+    for (int i = 0; i < channel_count; ++i) replace_channel(i, first.rows[size_t(i)].c_str());
+    const std::string file = channel_file_text();
+    ASSERT_EQ(load_channel_bytes(file), load_result::ok) << "round " << round << "\n" << bytes;
+    for (int i = 0; i < channel_count; ++i) ASSERT_EQ(channel_list[i], first.rows[size_t(i)]) << i;
+
+    // Through the writer: the same rows, nothing to report.
+    const csv_import second = read_csv(csv_of(first.rows));
+    ASSERT_EQ(second.report, std::vector<std::string>{}) << "round " << round;
+    ASSERT_EQ(second.rows, first.rows) << "round " << round;
+    if (HasFailure()) return;
+  }
+}
+
+// A table through a channel file and CSV and back, both ways round: a channel file written,
+// read, written as CSV and read again gives the same bytes; so does a CSV list read, written as
+// a channel file, read and written as CSV.
+TEST_F(CsvFiles, RandomTablesSurviveChannelFilesAndCsv) {
+  std::mt19937 rng(2412);
+  for (int round = 0; round < 1000; ++round) {
+    const std::vector<std::string> table = random_table(rng, unsigned(rng() % 3) + 1);
+    for (int i = 0; i < channel_count; ++i) replace_channel(i, table[size_t(i)].c_str());
+    const std::string file = channel_file_text();
+
+    ASSERT_EQ(load_channel_bytes(file), load_result::ok) << "round " << round;
+    const std::string csv = csv_text(channel_list);
+    new_channel_list();
+    const csv_import list = read_csv(csv);
+    ASSERT_EQ(list.report, std::vector<std::string>{}) << "round " << round;
+    for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
+    ASSERT_EQ(channel_file_text(), file) << "round " << round;
+
+    ASSERT_EQ(load_channel_bytes(file), load_result::ok) << "round " << round;
+    ASSERT_EQ(csv_text(channel_list), csv) << "round " << round;
   }
   EXPECT_TRUE(recorder.errors.empty());
 }
