@@ -50,6 +50,27 @@ TEST(Options, Ports) {
   EXPECT_EQ(o.ports[1].second, "/dev/parport0");
 }
 
+TEST(Options, Convert) {
+  const struct {
+    std::initializer_list<const char*> args;
+    std::string in, out;
+  } cases[] = {
+      {{"--convert", "list.csv", "club.rmp"}, "list.csv", "club.rmp"},
+      {{"--simulate", "r.img", "--convert", "a", "b"}, "a", "b"},
+      {{"--convert", "--help", "-"}, "--help", "-"},  // IN and OUT are names, whatever they look like
+  };
+  for (const auto& c : cases) {
+    const options o = parse(c.args);
+    EXPECT_EQ(o.error, "");
+    EXPECT_TRUE(o.convert);
+    EXPECT_EQ(o.convert_in, c.in);
+    EXPECT_EQ(o.convert_out, c.out);
+    EXPECT_EQ(o.file, "");
+    EXPECT_FALSE(o.help);
+  }
+  EXPECT_FALSE(parse({"x.rmp"}).convert);
+}
+
 TEST(Options, Refused) {
   struct {
     std::initializer_list<const char*> args;
@@ -62,6 +83,12 @@ TEST(Options, Refused) {
       {{"--port", "LPT4=x"}, "bad --port value 'LPT4=x' (expected LPT1=NAME, LPT2=NAME or LPT3=NAME)"},
       {{"--port", "LPT1="}, "bad --port value 'LPT1=' (expected LPT1=NAME, LPT2=NAME or LPT3=NAME)"},
       {{"--trace", "t.vcd"}, "--trace needs --simulate"},
+      {{"--convert"}, "option '--convert' needs two values, IN and OUT"},
+      {{"--convert", "in.csv"}, "option '--convert' needs two values, IN and OUT"},
+      {{"--convert", "in.csv", "out.rmp", "third"},
+       "--convert takes no CHANNEL-FILE (IN and OUT name the files)"},
+      {{"x.rmp", "--convert", "in.csv", "out.rmp"},
+       "--convert takes no CHANNEL-FILE (IN and OUT name the files)"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }
