@@ -73,13 +73,15 @@ bool is_csv_file(const char* name) {
 }
 
 // The name a table imported from `name` carries: the extension replaced by .RMP, so that Save
-// writes a channel file beside the list instead of over it.
+// writes a channel file beside the list instead of over it. A list that is itself called .RMP
+// keeps its whole name in front of the new extension.
 void set_imported_name(const char* name) {
   std::string n = name;
   const size_t base = n.find_last_of('/') + 1;  // npos + 1 is 0
   const size_t dot = n.find_last_of('.');
   if (dot != std::string::npos && dot > base) n.resize(dot);
   n += ".RMP";
+  if (n == name) n += ".RMP";
   copy_path(filename, n.size() < size_t(path_size) ? n.c_str() : "UNTITLED");
 }
 

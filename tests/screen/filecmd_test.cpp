@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/chanfile.h"
+#include "files/csv.h"
 #include "files/filecmd.h"
 #include "harness.h"
 #include "shots.h"
@@ -20,6 +21,7 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/fileio.h"
+#include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
 #include "ui/window.h"
@@ -416,5 +418,191 @@ TEST(FileCommands, TitleIsTheNameCentredOrItsEnd) {
     EXPECT_EQ(screen_text(6, 50, 1), "\xBA");
     EXPECT_EQ(attr_at(1, 1), color_data.menu_border_color);
     EXPECT_EQ(attr_at(1, 25), color_data.menu_text_color);
+  }
+}
+
+// ---- CSV lists -----------------------------------------------------------------------------
+
+namespace {
+
+// A row as the main window shows it.
+std::string shown_row(int n, const char* frequency, const char* offset, const char* mode,
+                      const char* tone) {
+  char text[80];
+  std::snprintf(text, sizeof text, "  %03d   \xB3 %s  \xB3 %s \xB3 %-5s \xB3 %5s", n, frequency,
+                offset, mode, tone);
+  return text;
+}
+
+// A list every line of which the radio holds as it is.
+const std::string clean_list =
+    "Location,Frequency,Duplex,Offset,Tone,rToneFreq\r\n"
+    "1,145.6125,-,0.6,Tone,100.0\r\n"
+    "5,146.52,,,,\r\n";
+
+std::vector<std::string> clean_list_rows() {
+  std::vector<std::string> rows;
+  for (int i = 0; i < channel_count; ++i) {
+    char blank[channel_row_size];
+    make_blank_channel(blank, i);
+    rows.push_back(blank);
+  }
+  rows[1] = shown_row(1, "145.6125", "-00.6000", "Tone", "100.0");
+  rows[5] = shown_row(5, "146.5200", " 00.0000", "None", "None ");
+  return rows;
+}
+
+std::vector<std::string> help_asked;
+void record_help(const char* context) { help_asked.push_back(context); }
+
+}  // namespace
+
+TEST(FileCommands, OpenACsvList) {
+  // The list is read by what it holds, whatever its name; the title is that name with .RMP in
+  // place of its extension, never the list's own name.
+  const struct {
+    const char* name;
+    const char* title;
+  } cases[] = {
+      {"list.csv", "list.RMP"},
+      {"LIST", "LIST.RMP"},
+      {"dir.v2/list", "dir.v2/list.RMP"},
+      {"club.rmp", "club.RMP"},
+      {"CLUB.RMP", "CLUB.RMP.RMP"},
+      {"two.dots.CSV", "two.dots.RMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program p;
+    fs::create_directories(p.dir / "dir.v2");
+    write_file(p.dir / c.name, clean_list);
+    lcd_display = 2;
+    tot = 9;
+    const std::string settings = settings_text();
+    open_file(c.name);
+    EXPECT_TRUE(p.recorder.errors.empty());
+    EXPECT_EQ(channel_rows(), clean_list_rows());
+    EXPECT_EQ(is_saved, 0);
+    EXPECT_EQ(settings_text(), settings);
+    EXPECT_STREQ(filename, c.title);
+    EXPECT_EQ(p.title_row(), framed(c.title));
+    EXPECT_STREQ(filespec, "*.*");
+    EXPECT_TRUE(p.screen.shots.empty());  // nothing to report, no panel
+    EXPECT_EQ(read_file(p.dir / c.name), clean_list);
+  }
+}
+
+TEST(FileCommands, ACsvListWithLinesLeftOutShowsTheReport) {
+  program p;
+  std::string list = clean_list;
+  for (int n = 100; n < 120; ++n) list += std::to_string(n) + ",440.0,,,,\r\n";
+  write_file(p.dir / "big.csv", list);
+  const std::string key_line = screen_row(24);
+  p.keys({keys::pgdn, keys::pgdn, keys::enter});
+  open_file("big.csv");
+
+  ASSERT_EQ(p.screen.shots.size(), 3u);
+  const screen_shot& first = p.screen.shots.front();
+  EXPECT_TRUE(first.has("IMPORT REPORT"));
+  EXPECT_TRUE(first.has("2 lines imported; left out or changed:"));
+  EXPECT_TRUE(first.has("Location 100: 440.0000 MHz is outside 130.0000-173.9950"));
+  EXPECT_FALSE(first.has("Location 119:"));  // further down
+  EXPECT_TRUE(first.has("F1\x20Help"));
+  const screen_shot& last = p.screen.shots.back();
+  EXPECT_TRUE(last.has("Location 119: 440.0000 MHz is outside 130.0000-173.9950"));
+  EXPECT_FALSE(last.has("Location 100:"));
+
+  // Closed: the table behind it holds the list, the key line is back.
+  EXPECT_EQ(p.screen.keys.size(), 0u);
+  EXPECT_FALSE(screen_contains("IMPORT REPORT"));
+  EXPECT_EQ(screen_row(24), key_line);
+  EXPECT_EQ(channel_rows(), clean_list_rows());
+  EXPECT_STREQ(filename, "big.RMP");
+}
+
+TEST(FileCommands, TheImportReportClosesWithEnterOrEscAndHelpsWithF1) {
+  const struct {
+    const char* name;
+    std::vector<uint16_t> keys;
+    std::vector<std::string> help;
+  } cases[] = {
+      {"Enter", {keys::enter}, {}},
+      {"keypad Enter", {keys::keypad_enter}, {}},
+      {"Esc", {keys::esc}, {}},
+      {"F1, then Esc", {keys::f1, keys::esc}, {"IMPORT_REPORT"}},
+      {"Tab to OK, Space", {keys::tab, keys::space}, {}},
+      {"Tab Tab to Help, Space, Esc", {keys::tab, keys::tab, keys::space, keys::esc}, {"IMPORT_REPORT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program p;
+    help_asked.clear();
+    void (*before)(const char*) = stdpanel_help;
+    stdpanel_help = record_help;
+    write_file(p.dir / "l.csv", clean_list + "7,145.5,off,,,\r\n");
+    for (uint16_t k : c.keys) p.screen.keys.push_back(k);
+    open_file("l.csv");
+    stdpanel_help = before;
+    EXPECT_EQ(p.screen.keys.size(), 0u);
+    EXPECT_EQ(help_asked, c.help);
+    EXPECT_TRUE(p.screen.shots.front().has("Location 7: transmit inhibited, not imported"));
+    EXPECT_FALSE(screen_contains("IMPORT REPORT"));
+    EXPECT_EQ(channel_rows(), clean_list_rows());
+  }
+}
+
+TEST(FileCommands, ARefusedCsvListChangesNothing) {
+  const struct {
+    const char* contents;
+    const char* message;
+  } cases[] = {
+      {"Location,Name\r\n1,x\r\n", "CSV File Has No Frequency Column"},
+      {"Frequency,Name\r\n145.5,x\r\n", "CSV File Has No Location Column"},
+      {"Location,Frequency\r\n1,145.5\r\n2,\"146.5\r\n3,147.0\r\n", "CSV File Has An Unclosed Quote; Line 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    program p;
+    write_file(p.dir / "Club.rmp", sample_file());
+    open_file("Club.rmp");
+    const std::vector<std::string> rows = channel_rows();
+    const std::string settings = settings_text();
+    const std::string title = p.title_row();
+    write_file(p.dir / "bad.csv", c.contents);
+    open_file("bad.csv");
+    EXPECT_EQ(p.recorder.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(channel_rows(), rows);
+    EXPECT_EQ(settings_text(), settings);
+    EXPECT_STREQ(filename, "Club.rmp");
+    EXPECT_EQ(p.title_row(), title);
+    EXPECT_EQ(is_saved, 1);
+  }
+}
+
+TEST(FileCommands, SaveWritesCsvByTheName) {
+  const struct {
+    const char* typed;
+    bool csv;
+  } cases[] = {
+      {"out.csv", true}, {"OUT.CSV", true}, {"out.Csv", true},
+      {"out.rmp", false}, {"out.csv.rmp", false}, {"csv", false}, {"out_csv", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    program p;
+    write_file(p.dir / "Club.rmp", sample_file());
+    open_file("Club.rmp");
+    p.type(c.typed).keys({keys::enter});
+    saveas_file();
+    const auto written = [&] { return c.csv ? csv_text(channel_list) : channel_file_text(); };
+    EXPECT_TRUE(p.recorder.errors.empty());
+    EXPECT_EQ(read_file(p.dir / c.typed), written());
+    EXPECT_EQ(is_saved, 1);
+    // Save (F2) to the same name after a change: the same format again.
+    p.edit_a_channel();
+    p.recorder.answers.push_back(1);
+    save_file();
+    EXPECT_EQ(read_file(p.dir / c.typed), written());
+    EXPECT_EQ(is_saved, 1);
   }
 }
