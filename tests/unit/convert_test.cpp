@@ -93,7 +93,8 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   write_file(path("old.rmp"), "the old OUT\n");
   write_file(path("nofreq.csv"), "Location,Name\n1,x\n");
   write_file(path("unclosed.csv"), "Location,Frequency\n1,\"145.5\n");
-  write_file(path("binary.bin"), std::string("\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE", 14));
+  static const char elf[] = "\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE";
+  write_file(path("binary.bin"), std::string(elf, sizeof elf - 1));
   write_file(path("good.csv"), "Location,Frequency\n1,145.5\n");
   fs::create_directory(path("adir"));
   const struct {

@@ -364,7 +364,7 @@ std::vector<std::string> random_table(std::mt19937& rng, unsigned in_use = 2) {
         tx = pick(4) == 0 ? rx : 1300000 + (pick(2) ? pick(44000 / 5) * 50 : pick(3520) * 125);
       } while (tx >= 1740000 || (rx > tx ? rx - tx : tx - rx) > 159999);
       const unsigned off = rx > tx ? rx - tx : tx - rx;
-      char f[frequency_text_size], o[frequency_text_size];
+      char f[16], o[16];  // room for any unsigned, though the values fit the 8 characters
       std::snprintf(f, sizeof f, "%03u.%04u", rx / 10000, rx % 10000);
       std::snprintf(o, sizeof o, "%c%02u.%04u", off == 0 ? ' ' : tx > rx ? '+' : '-',
                     off / 10000, off % 10000);
