@@ -149,7 +149,21 @@ struct picture {
   // When set, the picture is taken at the first present at which this holds, instead of at the
   // next key read after `before`.
   std::function<bool()> when;
+  const char* list = nullptr;       // bytes of a CSV list written as `file` for this picture only
 };
+
+// A club's repeater list as directories hand it out: some of it the radio holds, some not.
+constexpr const char* club_list =
+    "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+    "RxDtcsCode,CrossMode,Mode\r\n"
+    "1,\"Hilltop, North\",145.612500,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM\r\n"
+    "2,Town,145.750000,-,0.600000,TSQL,88.5,123.0,023,NN,023,Tone->Tone,FM\r\n"
+    "3,Digital,145.587500,-,0.600000,DTCS,88.5,88.5,023,NN,023,Tone->Tone,FM\r\n"
+    "7,Simplex,145.500000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM\r\n"
+    "12,UHF link,439.500000,-,7.600000,Tone,88.5,88.5,023,NN,023,Tone->Tone,FM\r\n"
+    "20,Airband,124.725000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,AM\r\n"
+    "31,Weather,162.550000,off,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM\r\n"
+    "40,Marine 16,156.800000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM\r\n";
 
 std::string row_text(int r) {
   std::string s;
@@ -208,6 +222,7 @@ std::vector<picture> pictures() {
       {"help", "SAMPLE.RMP", {keys::f1}, {}},
       {"radio-write", "SAMPLE.RMP", {keys::alt_r, ch('w')}, write_progress_half_done},
       {"dtmf-settings", "SAMPLE.RMP", {keys::alt_o, ch('d')}, {}},
+      {"import-report", "club-list.csv", {}, {}, club_list},
   };
 }
 
@@ -242,6 +257,7 @@ int run(const fs::path& out) {
     fs::remove_all(demo);
     fs::create_directories(demo);
     for (const char* f : {"SAMPLE.RMP", "CLUB.RMP"}) fs::copy_file(self / f, demo / f);
+    if (p.list) std::ofstream(demo / p.file, std::ios::binary) << p.list;
     set_fixed_times(demo);
     fs::current_path(demo);
 
