@@ -669,27 +669,31 @@ TEST_F(CsvFiles, RandomTablesSurviveChannelFilesAndCsv) {
 
 // A list of 5 MB: every line read, the report as long as the file asks.
 TEST(Csv, FiveMegabytes) {
+  // Rounds of 250 lines: channels 0-199, each round on another frequency, then 200-249, which
+  // are out of range. Every line and its fate is known here.
   std::string bytes = header;
-  int lines = 0;
-  while (bytes.size() < 5u << 20) {
-    const int n = lines % 250;  // 200-249 are out of range; 0-199 come again and again
-    bytes += std::to_string(n) + ",\"Repeater, " + std::to_string(lines) + "\",14" +
-             std::to_string(4 + n % 2) + ".5" + std::to_string(n % 10) + "0000,-,0.600000,TSQL,"
-             "88.5,100.0,023,NN,023,Tone->Tone,FM\r\n";
-    ++lines;
+  std::vector<std::string> report;
+  std::map<int, std::string> rows;
+  for (int line = 0; bytes.size() < 5u << 20; ++line) {
+    const int n = line % 250, round = line / 250;
+    const unsigned mhz = 131 + unsigned(round % 42);  // its transmit frequency 0.6 MHz below
+    char frequency[16];
+    std::snprintf(frequency, sizeof frequency, "%u.5%u00", mhz, unsigned(n % 10));
+    bytes += std::to_string(n) + ",\"Repeater, " + std::to_string(line) + "\"," + frequency +
+             "00,-,0.600000,TSQL,88.5,100.0,023,NN,023,Tone->Tone,FM\r\n";
+    if (n >= 200) {
+      report.push_back("Location " + std::to_string(n) + ": outside 0-199, not imported");
+      continue;
+    }
+    if (round > 0)
+      report.push_back("Location " + std::to_string(n) + ": listed again, this line replaces the earlier one");
+    rows[n] = row(n, frequency, "-00.6000", "T/TSQ", "100.0");
   }
+  report.push_back(not_kept);
   const csv_import r = read_csv(bytes);
   ASSERT_EQ(r.error, "");
-  const int rounds = lines / 250, rest = lines % 250;
-  const int in_range = rounds * 200 + std::min(rest, 200);
-  EXPECT_EQ(r.imported, in_range);
-  // Every line past the first of each channel replaces one; every channel past 199 is refused.
-  EXPECT_EQ(r.report.size(), size_t((in_range - 200) + (lines - in_range) + 1));
-  EXPECT_EQ(r.report.back(), not_kept);
-  EXPECT_EQ(r.report.front(), "Location 200: outside 0-199, not imported");
-  // The last round's lines win.
-  EXPECT_EQ(r.rows[5], row(5, "145.5500", "-00.6000", "T/TSQ", "100.0"));
-  EXPECT_EQ(r.rows[198], row(198, "144.5800", "-00.6000", "T/TSQ", "100.0"));
+  EXPECT_EQ(filled(r), rows);
+  EXPECT_EQ(r.report, report);
 }
 
 }  // namespace
