@@ -133,7 +133,9 @@ TEST(FileCommands, NameFromTheCommandLine) {
     EXPECT_EQ(is_saved, 1);
     if (c.want_loaded) {
       EXPECT_STREQ(filename, c.name);
-      EXPECT_EQ(p.title_row(), framed(c.name));
+      // UTF-8 names are shown in code page 437: é is the one cell 0x82.
+      const std::string shown = c.name == std::string("caf\xC3\xA9.rmp") ? "caf\x82.rmp" : c.name;
+      EXPECT_EQ(p.title_row(), framed(shown));
       EXPECT_FALSE(is_blank_channel(channel_list[3]));
       EXPECT_EQ(lcd_display, 1);
       EXPECT_EQ(screen_text(7, 69, 9), "Channel  ");
@@ -157,7 +159,8 @@ TEST(FileCommands, CommandLineNameLongerThanAPathIsRefused) {
   open_file(huge.c_str());
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{not_found});
   EXPECT_STREQ(filename, "Club.rmp");
-  EXPECT_TRUE(is_blank_channel_list());
+  // Nothing was read, so the table is still the one loaded.
+  EXPECT_FALSE(is_blank_channel_list());
 }
 
 // ---- Save ----------------------------------------------------------------------------------
@@ -318,8 +321,9 @@ TEST(FileCommands, UnsavedChangesAreAskedAboutBeforeThePrompt) {
     EXPECT_EQ(p.recorder.questions, std::vector<std::string>{unsaved});
     EXPECT_EQ(p.screen.shots.empty(), !c.want_prompt);
     EXPECT_EQ(table_rows(), rows);
-    // A Yes counts as agreement to lose the changes even when the prompt is then left.
-    EXPECT_EQ(is_saved, c.answer);
+    // The work is still unsaved after the prompt is left, whatever the answer was, so that
+    // leaving asks again.
+    EXPECT_EQ(is_saved, 0);
   }
 }
 
