@@ -113,14 +113,6 @@ struct kind_case {
   std::string want;   // the outcome line
 };
 
-// Makes everything in the directory belong to the ordinary user, as if that user made it.
-void hand_over(const fs::path& dir) {
-  if (::geteuid() != 0) return;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (::lchown(e.path().c_str(), ordinary_uid(), ordinary_gid()) != 0) std::abort();
-  if (::chown(dir.c_str(), ordinary_uid(), ordinary_gid()) != 0) std::abort();
-}
-
 // Runs one case as the ordinary user, in `dir`, and gives back its outcome line.
 std::string run_case(const kind_case& c, const fs::path& dir) {
   return in_child(true, [&] {
@@ -366,7 +358,6 @@ TEST(FileKinds, OpenAndSaveAsOnEveryKindOfName) {
     temp_dir t{"rmp-kinds"};
     fs::create_directory(t.path / "home");
     c.make(t.path);
-    ::chmod(t.path.c_str(), 0755);
     hand_over(t.path);
     if (fs::exists(t.path / "RO")) ::chmod((t.path / "RO").c_str(), 0555);
     std::string want = c.want;

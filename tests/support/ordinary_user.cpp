@@ -3,11 +3,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 uid_t ordinary_uid() {
   if (::geteuid() != 0) return ::geteuid();
@@ -79,4 +81,14 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
   if (WIFSIGNALED(status))
     return "[child stopped by signal " + std::to_string(WTERMSIG(status)) + "] " + out;
   return out;
+}
+
+void hand_over(const std::filesystem::path& dir) {
+  ::chmod(dir.c_str(), 0755);
+  if (::geteuid() != 0) return;
+  if (::chown(dir.c_str(), ordinary_uid(), ordinary_gid()) != 0)
+    throw std::runtime_error("cannot hand over " + dir.string());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (::lchown(e.path().c_str(), ordinary_uid(), ordinary_gid()) != 0)
+      throw std::runtime_error("cannot hand over " + e.path().string());
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -16,3 +17,7 @@ gid_t ordinary_gid();
 // change its user, the text returned starts with "[child" and says what happened.
 std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
                      int seconds = 20);
+
+// Makes `dir` (mode 0755) and everything in it belong to the ordinary user, as if that user had
+// made them; links themselves, not what they lead to.
+void hand_over(const std::filesystem::path& dir);
