@@ -815,6 +815,38 @@ TEST_F(ChannelFileOnDisk, AWritableFileInAReadOnlyDirectoryIsSavedInPlace) {
   EXPECT_EQ(names(), std::vector<std::string>{"KEEP.RMP"});
 }
 
+// A file with another link is written in place; the message says whether its old content
+// survived a failed write.
+TEST_F(ChannelFileOnDisk, AFailedSaveInPlaceSaysWhatBecameOfTheOldContent) {
+  struct {
+    int failures;
+    std::vector<std::string> errors;
+    bool old_kept;
+  } const cases[] = {
+      {1, {"Write Error; File Not Saved"}, true},
+      {2, {"Write Error; File Not Saved, Old Contents Lost"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failures);
+    fs::remove(dir / "KEEP.RMP");
+    fs::remove(dir / "LINK.RMP");
+    write_file(path("KEEP.RMP"), "the old file");
+    fs::create_hard_link(dir / "KEEP.RMP", dir / "LINK.RMP");
+    recorder.errors.clear();
+    fill_table();
+    is_saved = 0;
+    fio_inject_failure(fio_op::write, ENOSPC, c.failures);
+    EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
+    fio_clear_failures();
+    EXPECT_EQ(recorder.errors, c.errors);
+    EXPECT_EQ(is_saved, 0);
+    if (c.old_kept) {
+      EXPECT_EQ(read_file(path("LINK.RMP")), "the old file");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"KEEP.RMP", "LINK.RMP"}));
+  }
+}
+
 TEST_F(ChannelFileOnDisk, SaveOverAReadOnlyFileIsRefused) {
   write_file(path("KEEP.RMP"), "the old file");
   ::chmod(path("KEEP.RMP").c_str(), 0444);
