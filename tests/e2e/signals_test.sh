@@ -1,7 +1,6 @@
 # Told to end with unsaved work: SIGTERM and SIGHUP keep the table and settings in a channel file
 # beside the current file (never over an existing one) and give the terminal back, also after an
-# Open agreed to and then cancelled; without unsaved
-# work nothing is written.
+# Open agreed to and then cancelled; without unsaved work nothing is written.
 set -u
 . "$(dirname "$0")/lib.sh"
 RMP=$1
