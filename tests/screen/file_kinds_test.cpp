@@ -233,6 +233,11 @@ TEST(FileKinds, OpenAndSaveAsOnEveryKindOfName) {
        how::save_as, "a.rmp", {1}, "b.rmp",
        "questions=[File Exists.  Overwrite?] errors=[] title=a.rmp filename=a.rmp "
        "table=edited saved=1 file 644 user links=2 same new beside=[a.rmp|b.rmp|home]"},
+      {"another user's writable file is written in place and stays theirs", true,
+       [](const fs::path& d) { make_old(d / "Theirs.rmp", 0666); }, how::save_as, "Theirs.rmp",
+       {1}, "Theirs.rmp",
+       "questions=[File Exists.  Overwrite?] errors=[] title=Theirs.rmp filename=Theirs.rmp "
+       "table=edited saved=1 file 666 root links=1 same new beside=[Theirs.rmp|home]"},
       {"a writable file in a closed directory is written in place", false,
        [](const fs::path& d) {
          fs::create_directory(d / "RO");
@@ -359,6 +364,10 @@ TEST(FileKinds, OpenAndSaveAsOnEveryKindOfName) {
     fs::create_directory(t.path / "home");
     c.make(t.path);
     hand_over(t.path);
+    // Made by root and left root's.
+    if (fs::exists(t.path / "Theirs.rmp")) {
+      ASSERT_EQ(::chown((t.path / "Theirs.rmp").c_str(), 0, 0), 0);
+    }
     if (fs::exists(t.path / "RO")) ::chmod((t.path / "RO").c_str(), 0555);
     std::string want = c.want;
     EXPECT_EQ(run_case(c, t.path), want);
