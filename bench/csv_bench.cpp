@@ -64,7 +64,7 @@ int main() {
   if (!mkdtemp(dir_template)) return 1;
   const std::string dir = dir_template;
   const std::string path = dir + "/LIST.csv";
-  const double save = microseconds_per(200, [&] { ok = ok && save_file_bytes(path.c_str(), csv_text(channel_list)); });
+  const double save = microseconds_per(200, [&] { ok = ok && save_bytes(path.c_str(), csv_text(channel_list)); });
   std::string back;
   const double load = microseconds_per(2000, [&] {
     ok = ok && fio_read_file(path.c_str(), back) && read_csv(back).imported == channel_count;

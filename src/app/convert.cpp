@@ -58,7 +58,7 @@ int convert_file(const char* in, const char* out, std::FILE* messages) {
   if (!read_input(in, messages, panels)) return 1;
   panels.recorder.errors.clear();
   const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();
-  if (!save_file_bytes(out, text)) {
+  if (!save_bytes(out, text)) {
     for (const std::string& m : panels.recorder.errors) say(messages, out, m);
     return 1;
   }

@@ -12,6 +12,7 @@
 #include "model/channel.h"
 #include "model/guard.h"
 #include "model/status_box.h"
+#include "platform/cp437.h"
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
@@ -53,24 +54,22 @@ int prompt(const char* title, char* name, char* pattern) {
   return key != keys::esc;
 }
 
-// An existing file (not a directory) is overwritten only when the user agrees.
-int may_overwrite(const char* name) {
-  if (!fio_exists(name) || is_directory(name)) return 1;
-  return confirmation_panel(8, overwrite_question);
+// Checks a name before anything is written to it. Only a regular file or a new name is written
+// through; a FIFO, a device or a directory is refused and left alone, and so are an empty name
+// and a new name with a wildcard (a file named "*.RMP" would be taken by the next "rm *.RMP" for
+// all the others). An existing file is overwritten only when the user agrees. 1 to go on.
+int may_save_to(const char* name) {
+  fio_target target;
+  if (!*name || !fio_resolve_target(name, target) || (target.exists && !target.regular) ||
+      (!target.exists && (std::strpbrk(name, "*?") || std::strpbrk(target.path.c_str(), "*?")))) {
+    error_panel(cannot_create);
+    return 0;
+  }
+  return target.exists ? confirmation_panel(8, overwrite_question) : 1;
 }
 
 // ---- other formats -------------------------------------------------------------------------
 // Open goes by what the file holds, Save by the name it is given.
-
-// True when the file starts with a CSV header line.
-bool is_csv_file(const char* name) {
-  fio_handle file = fio_open_read(name);
-  if (!file) return false;
-  char start[4096];
-  const long n = fio_read(*file, start, sizeof start);
-  fio_close(file);
-  return n > 0 && is_csv_header(std::string_view(start, size_t(n)));
-}
 
 // The name a table imported from `name` carries: the extension replaced by .RMP, so that Save
 // writes a channel file beside the list instead of over it. A list that is itself called .RMP
@@ -85,17 +84,13 @@ void set_imported_name(const char* name) {
   copy_path(filename, n.size() < size_t(path_size) ? n.c_str() : "UNTITLED");
 }
 
-// Reads a CSV list into the table; the table changes only when the whole file was read.
-void import_csv(const char* name, const char* pattern) {
-  std::string bytes;
-  if (!fio_read_file(name, bytes)) {
-    error_panel(cannot_open);
-    return;
-  }
+// Takes a CSV list's bytes into the table; the table changes only when the whole list was read.
+// 0 after the message that refuses the list.
+int import_csv(const char* name, const char* pattern, std::string_view bytes) {
   const csv_import list = read_csv(bytes);
   if (!list.error.empty()) {
     error_panel(list.error.c_str());
-    return;
+    return 0;
   }
   for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
   is_saved = 0;
@@ -103,11 +98,14 @@ void import_csv(const char* name, const char* pattern) {
   copy_path(filespec, pattern);
   update_title();
   if (!list.report.empty()) import_report_panel(list.imported, list.report);
+  return 1;
 }
 
-int write_table(const char* path) {
-  if (has_csv_extension(path)) return save_file_bytes(path, csv_text(channel_list));
-  return save_it(path);
+// The table written safely, as CSV to a name ending in .csv, else as a channel file; 1 when
+// saved (is_saved is then set).
+int write_table(const char* name) {
+  if (has_csv_extension(name)) return save_bytes(name, csv_text(channel_list));
+  return save_bytes(name, channel_file_text());
 }
 
 }  // namespace
@@ -115,26 +113,39 @@ int write_table(const char* path) {
 int is_directory(const char* name) { return fio_is_directory(name); }
 
 void open_file(const char* file) {
+  // A Yes to the question gives the table up only for a file that is then loaded: a cancelled
+  // or failed open leaves the work unsaved, so that leaving asks again.
+  const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   char name[path_size];
   char pattern[path_size];
   if (file) {
     if (std::strlen(file) >= size_t(path_size)) {
-      new_channel_list();
+      is_saved = was_saved;
       error_panel(cannot_open);
       return;
     }
     copy_path(name, file);
     copy_path(pattern, filespec);
   } else if (!prompt("OPEN FILE", name, pattern)) {
+    is_saved = was_saved;
     return;
   }
 
-  if (is_csv_file(name)) {
-    import_csv(name, pattern);
+  // The whole file is read before the table is touched: a file that cannot be opened or read
+  // (a FIFO, a device, a directory, a read error) leaves the table as it was.
+  std::string bytes;
+  if (!fio_read_file(name, bytes)) {
+    is_saved = was_saved;
+    error_panel(cannot_open);
     return;
   }
-  switch (load_channel_file(name)) {
+  if (is_csv_header(bytes)) {
+    // A list that is refused leaves the table, and so the work to keep, as it was.
+    if (!import_csv(name, pattern, bytes)) is_saved = was_saved;
+    return;
+  }
+  switch (load_channel_bytes(bytes)) {
     case load_result::cannot_open:
       error_panel(cannot_open);
       return;
@@ -151,7 +162,7 @@ void open_file(const char* file) {
 }
 
 void save_file() {
-  if (!may_overwrite(filename)) return;
+  if (!may_save_to(filename)) return;
   write_table(filename);
 }
 
@@ -159,17 +170,12 @@ void saveas_file() {
   char name[path_size];
   char pattern[path_size];
   if (!prompt("SAVE FILE AS", name, pattern)) return;
-  if (!may_overwrite(name)) return;
-  // Only probed, not opened for output: that would empty an existing file before its new content
-  // is written, and save_it replaces the file only once the new content is complete.
-  if (is_directory(name) || !fio_writable(name)) {
-    error_panel(cannot_create);
-    return;
-  }
+  if (!may_save_to(name)) return;
+  // The name becomes the current file only once the table is in it.
+  if (!write_table(name)) return;
   copy_path(filename, name);
   copy_path(filespec, pattern);
   update_title();
-  write_table(filename);
 }
 
 void update_title() {
@@ -177,7 +183,7 @@ void update_title() {
   // The title is the file's name, drawn as it is (no hot-key markup); one that does not fit
   // between the corners shows its end, which tells the files apart.
   const int room = frame_width - 2;
-  std::string title = filename;
+  std::string title = name_to_cp437(filename);
   if (int(title.size()) > room) title = "..." + title.substr(title.size() - size_t(room - 3));
   const int column = frame_column + (frame_width - int(title.size())) / 2;
   for (size_t i = 0; i < title.size(); ++i)
