@@ -69,7 +69,6 @@ int main() {
   const double load = microseconds_per(2000, [&] {
     ok = ok && fio_read_file(path.c_str(), back) && read_csv(back).imported == channel_count;
   });
-  std::filesystem::remove_all(dir);
 
   std::printf("200-row list: %zu bytes\n", small.size());
   std::printf("write (format)       %9.1f us\n", write);
@@ -77,12 +76,20 @@ int main() {
   std::printf("read from memory     %9.1f us\n", read);
   std::printf("read from disk       %9.1f us\n", load);
   std::printf("large lists, read from memory:\n");
+  std::string five;
   for (size_t mb : {1, 2, 5}) {
     const std::string list = big_list(mb << 20);
     const double us = microseconds_per(5, [&] { ok = ok && read_csv(list).error.empty(); });
     std::printf("  %zu MB (%7zu bytes)  %9.1f us   %7.1f us per MB\n", mb, list.size(), us,
                 us / (double(list.size()) / double(1 << 20)));
+    if (mb == 5) five = list;
   }
+  // The writer never makes more than 200 lines; a list of 5 MB is written only as bytes taken
+  // over, the way Save writes any file.
+  const std::string big_path = dir + "/BIG.csv";
+  const double big_save = microseconds_per(5, [&] { ok = ok && save_bytes(big_path.c_str(), five); });
+  std::printf("5 MB list written to disk (flushed)  %9.1f us\n", big_save);
+  std::filesystem::remove_all(dir);
   if (!ok || !recorder.errors.empty()) {
     std::printf("FAILED: a read or write did not succeed\n");
     return 1;
