@@ -7,5 +7,6 @@
 #include <cstdio>
 
 // The exit status: 0 when OUT was written (lines may have been left out), 1 when IN was refused
-// or OUT could not be written; OUT is then as it was.
+// or OUT could not be written; OUT is then as it was (but for a file that had to be written in
+// place and could not be put back either, which its message says).
 int convert_file(const char* in, const char* out, std::FILE* messages);
