@@ -267,7 +267,9 @@ const char* read_row(std::string line, int& last_ch) {
   const unsigned offset_khz = static_cast<unsigned>((offset[4] - '0') * 1000 +
                                                     (offset[5] - '0') * 100 +
                                                     (offset[6] - '0') * 10 + (offset[7] - '0'));
-  if (sign == ' ' && (offset_mhz != 0 || offset_khz != 0)) return "Bad Offset; Line %d";
+  // A blank sign with a value is what the edit panel makes of an offset typed after a space;
+  // it counts as added, as validate_both takes it, and the row is kept as it stands.
+  if (offset_mhz > max_offset_mhz) return "Bad Offset; Line %d";
   if (!validate_both(mhz, khz, sign, offset_mhz, offset_khz))
     return "Illegal Frequency/Offset Combination; Line %d";
 

@@ -59,7 +59,7 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 // Everything between the information block and the last channel; 1 when the radio now holds
 // the whole table.
 int write_everything(dialog_handle* d) {
-  if (range_error()) return 0;
+  if (range_error() || !check_channels_fit()) return 0;
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
     error_panel("Information Block Write Failed");
