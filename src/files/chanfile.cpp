@@ -6,6 +6,7 @@
 
 #include "model/channel.h"
 #include "model/frequency.h"
+#include "model/guard.h"
 #include "stdpanel/panels.h"
 
 int new_lcd_display, new_write_protect;
@@ -360,6 +361,7 @@ void commit_channel_settings() {
         break;
     }
   }
+  remember_settings();
 }
 
 std::string channel_file_text() {
@@ -409,6 +411,7 @@ int save_it(const char* path) {
   switch (fio_replace_file(path, text)) {
     case fio_replace_result::ok:
       is_saved = 1;
+      remember_settings();
       return 1;
     case fio_replace_result::cannot_create:
       error_panel("Cannot Open File For Output");

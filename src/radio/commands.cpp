@@ -107,6 +107,7 @@ void read_all() {
       show_progress(d, i + 1, max_channel);
     }
     decode_settings();
+    remember_settings();
     update_status();
     is_saved = 0;
   }
