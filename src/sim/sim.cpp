@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -138,15 +139,24 @@ uint8_t sim_radio::read_status() {
 
 namespace {
 std::unique_ptr<sim_radio> program_radio;
+
+// A fatal report ends the program with exit(), perhaps in the middle of a command.
+void save_at_exit() {
+  std::string error;
+  sim_save(error);
 }
+}  // namespace
 
 bool sim_open(const std::string& image_path, std::string& error) {
   auto radio = std::make_unique<sim_radio>();
   if (!radio->load(image_path, error)) return false;
   set_port_backend(radio.get());
+  if (!program_radio) std::atexit(save_at_exit);
   program_radio = std::move(radio);
   return true;
 }
+
+bool sim_save(std::string& error) { return !program_radio || program_radio->save(error); }
 
 void sim_close() {
   if (!program_radio) return;

@@ -7,7 +7,7 @@
 // The simulated writer answers on each of LPT1-LPT3.
 //
 // The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing
-// and saved whenever a command releases the port.
+// and saved whenever a command releases the port, and when the program ends in the middle of one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -67,6 +67,9 @@ struct sim_radio : port_backend, port_device {
 bool sim_open(const std::string& image_path, std::string& error);
 // Uninstalls it (the real ports come back) and forgets it.
 void sim_close();
+// Saves the installed radio's image now, as a real EEPROM would keep every byte it has taken:
+// for a program told to end in the middle of a command. true when there is nothing to save.
+bool sim_save(std::string& error);
 // The installed simulated radio, or null.
 sim_radio* sim_instance();
 // Starts recording the bus into a VCD file (SCL, SDA, power); false and the reason when the file

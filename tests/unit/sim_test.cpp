@@ -145,6 +145,57 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   set_virtual_clock(false);
 }
 
+// A program that ends in the middle of a command (a fatal report exits, a termination signal
+// runs the shutdown hook) still leaves the bytes the EEPROM has taken in the image.
+TEST(sim_image, bytes_written_before_the_program_ends_mid_command_are_in_the_image) {
+  temp_dir dir{"rmp-sim"};
+  fs::path image = dir.path / "radio.img";
+  struct ending {
+    const char* what;
+    void (*end)();
+  };
+  const ending endings[] = {
+      {"exit, as the fatal report ends", [] { std::exit(1); }},
+      {"the shutdown hook's save, then death", [] {
+         std::string error;
+         if (!sim_save(error)) std::exit(3);
+         _exit(1);
+       }},
+  };
+  uint8_t value = 0x40;
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    ++value;
+    // Two bytes written and verified on the simulated radio, then the ending.
+    auto write_then_end = [&] {
+      std::string error;
+      if (!sim_open(image.string(), error)) std::exit(2);
+      set_virtual_clock(true);
+      panel_recorder panels;
+      set_panel_recorder(&panels);
+      printer_port = 1;
+      if (set_port() != 1) std::exit(2);
+      init();
+      xwr_on();
+      uint8_t data[2];
+      data[0] = value;
+      data[1] = 0x5A;
+      if (block_write(data, 1500, 2) != 1) std::exit(2);
+      e.end();  // the port is never released
+    };
+    EXPECT_EXIT(write_then_end(),
+        ::testing::ExitedWithCode(1), "");
+    std::vector<uint8_t> bytes = file_bytes(image);
+    ASSERT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(bytes[1500], value);
+    EXPECT_EQ(bytes[1501], 0x5A);
+    EXPECT_FALSE(fs::exists(image.string() + ".tmp"));
+  }
+  // Nothing installed: nothing to save, and no failure.
+  std::string error;
+  EXPECT_TRUE(sim_save(error));
+}
+
 // ---- the EEPROM on the bus -------------------------------------------------------------------
 
 TEST_F(sim_test, a_byte_write_is_followed_by_a_write_cycle_that_refuses_the_read_back) {
