@@ -84,6 +84,7 @@ int write_everything(dialog_handle* d) {
 }  // namespace
 
 void read_all() {
+  read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   dialog_handle* d = open_progress("READ");
@@ -106,13 +107,16 @@ void read_all() {
       }
       show_progress(d, i + 1, max_channel);
     }
-    decode_settings();
+    // Values a channel file could not hold are brought into its range here, so that the
+    // table saves and opens again; the user is told which once the Read is over.
+    adjusted = decode_read_settings();
     remember_settings();
     update_status();
     is_saved = 0;
   }
   link.close(d, false);
   remove_dialog(d);
+  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
 }
 
 void write_all() {
