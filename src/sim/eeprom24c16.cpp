@@ -58,6 +58,7 @@ void eeprom_24c16::on_stop(uint64_t now_us) {
     memory[latch_page + i] = value;
   }
   latched.fill(false);
+  committed_page = latch_page;
   write_pending = false;
   cycle_start = now_us;
   cycle_end = now_us + write_cycle_us;

@@ -29,6 +29,7 @@ struct eeprom_24c16 {
   unsigned long bytes_received = 0;   // since power-up
   unsigned long bytes_committed = 0;  // since power-up
   unsigned long writes = 0;           // committed bytes over the whole life, for tests
+  unsigned committed_page = 0;        // first address of the page committed last
 
   // Supply from the writer; dropping it loses the bus state and any page not yet committed.
   void set_power(bool on);

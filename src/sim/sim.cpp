@@ -84,6 +84,16 @@ bool sim_radio::save(std::string& error) {
   return true;
 }
 
+void sim_radio::store_page(unsigned address) {
+  if (image_path.empty()) return;
+  // Opened for each page, so that the file a save has renamed into place is the one written.
+  std::FILE* f = std::fopen(image_path.c_str(), "r+b");
+  if (!f) return;
+  if (std::fseek(f, long(address), SEEK_SET) == 0)
+    std::fwrite(&chip.memory[address], 1, eeprom_24c16::page_size, f);
+  std::fclose(f);
+}
+
 void sim_radio::reset_counts() {
   chip.bytes_received = 0;
   chip.bytes_committed = 0;
@@ -120,7 +130,9 @@ void sim_radio::write_data(uint8_t value) {
   chip.set_power(radio_present && power());
   bool before = sda_line();
   trace.record(scl_line(), before, power());
+  const unsigned long committed = chip.writes;
   chip.bus(scl_line(), before, clock_now_us());
+  if (chip.writes != committed) store_page(chip.committed_page);
   // The EEPROM answers a falling clock edge by changing what it drives; show that as its own
   // step after the edge.
   trace.record(scl_line(), sda_line(), power());

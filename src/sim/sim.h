@@ -6,8 +6,10 @@
 // does inside the writer is not modelled; the bus reaches the EEPROM while the radio has power.
 // The simulated writer answers on each of LPT1-LPT3.
 //
-// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing
-// and saved whenever a command releases the port, and when the program ends in the middle of one.
+// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing.
+// Every page the chip commits goes into the file at once, as a real EEPROM keeps it however the
+// program ends (a crash or SIGKILL included); the whole image is saved again whenever a command
+// releases the port, and when the program ends in the middle of one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -59,6 +61,9 @@ struct sim_radio : port_backend, port_device {
 
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
+  // Puts the page at `address` into the image file in place. A failure shows when the command
+  // releases the port, whose save writes the whole image and reports why it cannot.
+  void store_page(unsigned address);
 };
 
 // ---- the program's simulated radio (--simulate IMAGE) ---------------------------------------

@@ -3,10 +3,12 @@
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -146,21 +148,28 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
 }
 
 // A program that ends in the middle of a command (a fatal report exits, a termination signal
-// runs the shutdown hook) still leaves the bytes the EEPROM has taken in the image.
+// runs the shutdown hook, a crash or SIGKILL runs nothing at all) still leaves the bytes the
+// EEPROM has taken in the image.
 TEST(sim_image, bytes_written_before_the_program_ends_mid_command_are_in_the_image) {
   temp_dir dir{"rmp-sim"};
   fs::path image = dir.path / "radio.img";
   struct ending {
     const char* what;
     void (*end)();
+    std::function<bool(int)> status;  // how the process must have ended
   };
   const ending endings[] = {
-      {"exit, as the fatal report ends", [] { std::exit(1); }},
+      {"exit, as the fatal report ends", [] { std::exit(1); }, ::testing::ExitedWithCode(1)},
       {"the shutdown hook's save, then death", [] {
          std::string error;
          if (!sim_save(error)) std::exit(3);
          _exit(1);
-       }},
+       }, ::testing::ExitedWithCode(1)},
+      {"killed, nothing runs", [] { raise(SIGKILL); }, ::testing::KilledBySignal(SIGKILL)},
+      {"a crash, nothing of the program's runs", [] {
+         signal(SIGSEGV, SIG_DFL);
+         raise(SIGSEGV);
+       }, ::testing::KilledBySignal(SIGSEGV)},
   };
   uint8_t value = 0x40;
   for (const ending& e : endings) {
@@ -183,8 +192,7 @@ TEST(sim_image, bytes_written_before_the_program_ends_mid_command_are_in_the_ima
       if (block_write(data, 1500, 2) != 1) std::exit(2);
       e.end();  // the port is never released
     };
-    EXPECT_EXIT(write_then_end(),
-        ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(write_then_end(), e.status, "");
     std::vector<uint8_t> bytes = file_bytes(image);
     ASSERT_EQ(bytes.size(), 2048u);
     EXPECT_EQ(bytes[1500], value);
