@@ -129,7 +129,9 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   xwr_on();
   const uint8_t data[3] = {0x11, 0x22, 0x33};
   ASSERT_EQ(block_write(data, 1000, 3), 1);
-  EXPECT_NE(file_bytes(image)[1000], 0x11);  // not yet: the command is still running
+  // Already there while the command runs, as the chip keeps every byte it has committed.
+  EXPECT_EQ(file_bytes(image)[1000], 0x11);
+  EXPECT_EQ(file_bytes(image)[1002], 0x33);
   xwr_off();
   EXPECT_EQ(release_port(), 1);
   std::vector<uint8_t> bytes = file_bytes(image);
