@@ -229,6 +229,54 @@ TEST_F(roundtrip, radio_file_radio) {
   }
 }
 
+// Radio -> file -> radio for the settings a file cannot hold as the radio has them: the Read
+// names what it fitted, the file holds the fitted value, and Write stores that.
+TEST_F(roundtrip, settings_radio_file_radio) {
+  struct setting_case {
+    const char* name;
+    size_t at;            // EEPROM address
+    uint8_t held;         // what the radio holds there
+    std::string message;  // the Read's message
+    std::string line;     // the file's line for it
+    uint8_t written;      // what Write stores there
+  };
+  const setting_case cases[] = {
+      {"time-out timer 0xFF", 48 + 21, 0xFF, "Values Adjusted: Timer", "PTT time out timer: 450sec",
+       15},
+      {"time-out timer 15", 48 + 21, 15, "", "PTT time out timer: 450sec", 15},
+      {"self code 0, 12, 3", 48 + 1, 0xC3, "Values Adjusted: Self Code", "Self code: 093", 0x93},
+      {"environmental code 4, 5, 15", 48 + 3, 0x5F, "Values Adjusted: Env Code",
+       "Environmental code: 059", 0x59},
+      // An empty radio's digit areas hold zeros.
+      {"ANI count 0xFF", 48 + 15, 0xFF, "Values Adjusted: ANI",
+       "ANI memory: " + std::string(24, '0'), 24},
+      {"memory 1 count 25", 48 + 14, 25, "Values Adjusted: Dial 1",
+       "Auto dialer memory 1: " + std::string(24, '0'), 24},
+  };
+  for (const setting_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_radio radio;
+    radio.chip.memory[c.at] = c.held;
+    reset_radio_settings();
+    new_channel_list();
+    panels.errors.clear();
+    on_radio(radio, read_all);
+    EXPECT_EQ(panels.errors,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+
+    panels.errors.clear();
+    ASSERT_NO_FATAL_FAILURE(save_and_open(file));
+    ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_NE(read_file(file).find("\r\n" + c.line + "\r\n"), std::string::npos) << c.line;
+
+    sim_radio fresh;
+    fresh.chip.memory = radio.chip.memory;
+    on_radio(fresh, write_all);
+    ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_EQ(fresh.chip.memory[c.at], c.written);
+  }
+}
+
 // What a route cannot carry is refused where it enters, with the table kept or the radio left
 // as it was.
 TEST_F(roundtrip, an_offset_of_16_mhz_or_more_never_reaches_the_radio) {
