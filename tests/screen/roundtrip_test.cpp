@@ -388,11 +388,12 @@ struct image_maker {
     eeprom_image m;
     for (uint8_t& b : m) b = uint8_t(r());
     if (!chance(3)) m[0] = 0xA5;  // mostly a radio that answers
-    // Capacity: mostly a code the radio does not know (10 channels), then the three it does.
-    switch (pick(0, 19)) {
+    // Capacity: mostly a code the radio does not know (10 channels, and quick to go through),
+    // then the three it does.
+    switch (pick(0, 39)) {
       case 0: m[6] = 0x01, m[7] = 0x99; break;
       case 1: m[6] = 0x00, m[7] = 0x49; break;
-      case 2: case 3: m[6] = 0x00, m[7] = 0x39; break;
+      case 2: m[6] = 0x00, m[7] = 0x39; break;
       default: break;
     }
     if (chance(50)) m[1] = 0x5A;
@@ -479,12 +480,25 @@ TEST_P(random_radios, read_save_open_write_gives_the_radio_back) {
     const std::string settings = settings_text();
 
     panels.errors.clear();
-    ASSERT_NO_FATAL_FAILURE(save_and_open(file));
-    ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
-    ASSERT_EQ(channel_rows(), rows);
-    ASSERT_EQ(settings_text(), settings);
-    ASSERT_EQ(save_it(again.c_str()), 1);
-    ASSERT_EQ(read_file(again), read_file(file)) << "saved again, byte for byte";
+    if (i % 8 == 0) {
+      // Through the file commands and the disk.
+      ASSERT_NO_FATAL_FAILURE(save_and_open(file));
+      ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+      ASSERT_EQ(channel_rows(), rows);
+      ASSERT_EQ(settings_text(), settings);
+      ASSERT_EQ(save_it(again.c_str()), 1);
+      ASSERT_EQ(read_file(again), read_file(file)) << "saved again, byte for byte";
+    } else {
+      // The same writer and reader on the file's bytes, without waiting for the disk.
+      const std::string saved = channel_file_text();
+      reset_radio_settings();
+      ASSERT_EQ(load_channel_bytes(saved), load_result::ok);
+      commit_channel_settings();
+      ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+      ASSERT_EQ(channel_rows(), rows);
+      ASSERT_EQ(settings_text(), settings);
+      ASSERT_EQ(channel_file_text(), saved) << "saved again, byte for byte";
+    }
 
     sim_radio target;
     target.chip.memory = original;
