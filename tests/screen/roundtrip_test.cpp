@@ -4,7 +4,9 @@
 // make the trip is refused, or fitted and named, before anything is lost.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -85,9 +87,8 @@ struct roundtrip : ::testing::Test {
   }
 };
 
-sim_radio& with_block(sim_radio& radio, int channel, const block& b) {
+void put_block(sim_radio& radio, int channel, const block& b) {
   std::memcpy(&radio.chip.memory[size_t(176 + 8 * channel)], b.data(), 8);
-  return radio;
 }
 
 block block_of(const sim_radio& radio, int channel) {
@@ -171,10 +172,7 @@ TEST_F(roundtrip, panel_file_panel) {
 // File -> radio -> file: the row writes the block the radio means by it, and reads back as the
 // same bytes of the file.
 TEST_F(roundtrip, file_radio_file) {
-  const std::string header = [] {
-    std::string text = channel_file_text();  // a blank table at the values at load
-    return text;
-  }();
+  const std::string header = channel_file_text();  // a blank table, the values at load
   for (const edge& e : edges()) {
     SCOPED_TRACE(e.name);
     write_file(file, header + e.row + "\r\n");
@@ -210,7 +208,7 @@ TEST_F(roundtrip, radio_file_radio) {
     held[3] = 0x5C;  // whatever the radio keeps in the bits that carry nothing
     held[5] |= 0xC0;
     held[6] |= 0x30;
-    with_block(radio, 7, held);
+    put_block(radio, 7, held);
     new_channel_list();
     panels.errors.clear();
     on_radio(radio, read_all);
