@@ -86,6 +86,7 @@ bool sim_radio::save(std::string& error) {
 void sim_radio::reset_counts() {
   chip.bytes_received = 0;
   chip.bytes_committed = 0;
+  chip.bytes_sent = 0;
   data_writes = data_reads = status_reads = 0;
 }
 

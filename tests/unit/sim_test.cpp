@@ -148,6 +148,7 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
 // ---- the EEPROM on the bus -------------------------------------------------------------------
 
 TEST_F(sim_test, a_byte_write_is_followed_by_a_write_cycle_that_refuses_the_read_back) {
+  sim.chip.write_cycle_us = 10000;  // one of the slowest parts
   ASSERT_TRUE(raw_write(300, 0x5A));
   uint8_t v = 0;
   EXPECT_FALSE(raw_read(300, v)) << "answered inside its write cycle";
