@@ -70,16 +70,27 @@ bool read_current(eeprom_image& current, int channels) {
   return false;
 }
 
-bool written_and_verified(const eeprom_image& target, const page& p) {
+// One page written, its write cycle waited for by polling, and read back into `back`.
+enum class page_outcome {
+  verified,    // the radio holds the page
+  differs,     // read back, and some byte is not what was written
+  unanswered,  // a missing acknowledge, or a write cycle that did not end in time
+};
+
+page_outcome write_page(const eeprom_image& target, const page& p, uint8_t* back) {
   const unsigned len = p.end - p.first;
-  uint8_t back[page_size];
-  return page_write(&target[p.first], p.first, len) && ack_poll(p.first) &&
-         sequential_read(back, p.first, len) && std::memcmp(back, &target[p.first], len) == 0;
+  if (!page_write(&target[p.first], p.first, len) || !ack_poll(p.first) ||
+      !sequential_read(back, p.first, len))
+    return page_outcome::unanswered;
+  return std::memcmp(back, &target[p.first], len) == 0 ? page_outcome::verified
+                                                       : page_outcome::differs;
 }
 
 // The page once more byte by byte the compatible way; a channel page channel by channel, so that
-// a failure names its channel. false after the compatible Write's message for the block.
-bool rewritten_bytewise(const eeprom_image& target, const page& p) {
+// a failure names its channel. When the page was read back, a channel block it shows right is
+// left as it is. false after the compatible Write's message for the block.
+bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t* back,
+                        bool read_back) {
   switch (p.what) {
     case part::info:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
@@ -90,12 +101,15 @@ bool rewritten_bytewise(const eeprom_image& target, const page& p) {
       error_panel("DTMF Information Block Write Failed");
       return false;
     case part::channels:
-      for (unsigned a = p.first; a < p.end; a += channel_block_size)
+      for (unsigned a = p.first; a < p.end; a += channel_block_size) {
+        if (read_back && std::memcmp(back + (a - p.first), &target[a], channel_block_size) == 0)
+          continue;
         if (!block_write(&target[a], a, channel_block_size)) {
           diagnostic_error("Write Operation Failed; Channel %d",
                            int((a - channels_address) / channel_block_size));
           return false;
         }
+      }
       return true;
   }
   return false;
@@ -151,7 +165,11 @@ int fast_write(dialog_handle* d) {
                     first_changed_channel(current, target, p));
       progress_line(d, line);
     }
-    if (!written_and_verified(target, p) && !rewritten_bytewise(target, p)) return 0;
+    uint8_t back[page_size];
+    const page_outcome outcome = write_page(target, p, back);
+    if (outcome != page_outcome::verified &&
+        !rewritten_bytewise(target, p, back, outcome == page_outcome::differs))
+      return 0;
     show_progress(d, ++done, int(pages.size()));
   }
   if (pages.empty()) show_progress(d, 0, 0);  // nothing to change: done at once
