@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -236,6 +237,20 @@ void table_unlike_the_radio() {
   for (auto& m : auto_dialer_memory) std::strcpy(m, "987654321987654321987654");
 }
 
+// The table and the settings a Read of `radio` would give.
+void table_as_the_radio_holds(const image& radio) {
+  std::memcpy(&info_block, &radio[info_block_address], sizeof info_block);
+  std::memcpy(&dtmf_info_block, &radio[dtmf_info_block_address], sizeof dtmf_info_block);
+  decode_settings();
+  new_channel_list();
+  for (int n = 0; n < capacity(radio[6], radio[7]); ++n) {
+    char row[channel_row_size];
+    const int result = decode_channel(&radio[calc_addr(n)], n, row);
+    ASSERT_GE(result, 0) << "channel " << n;
+    if (result > 0) replace_channel(n, row);
+  }
+}
+
 constexpr int pages_written = 1 + 8 + 100;
 constexpr unsigned page_address(int k) {
   return k == 0 ? 0u : k <= 8 ? 48u + 16u * unsigned(k - 1) : 176u + 16u * unsigned(k - 9);
@@ -373,6 +388,126 @@ TEST_F(fast_write, every_fault_ends_as_the_compatible_write_would_or_the_fallbac
       EXPECT_EQ(radio.chip.writes, 0u);
     }
   }
+}
+
+// ---- progress ------------------------------------------------------------------------------
+
+TEST_F(fast_write, progress_moves_page_by_page_and_names_the_channels_written) {
+  // Five channels changed on a full radio: 0, 17 and 18 (two pages), 101 and 199.
+  const image before = radio_before();
+  table_as_the_radio_holds(before);
+  for (int n : {0, 17, 18, 101, 199}) replace_channel(n, row_text(n, "145.62", "-00.60").c_str());
+
+  watched_radio radio;
+  radio.chip.memory = before;
+  write(radio, false);
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+  EXPECT_EQ(radio.chip.bytes_committed, 5u * 16);
+
+  // While each page goes out, its first changed channel is named beside the share of the pages
+  // already done; the last one ends at 100 %.
+  std::vector<std::pair<std::string, std::string>> steps;
+  for (const auto& v : radio.seen)
+    if (v.line.find("Writing Channel") != std::string::npos &&
+        (steps.empty() || steps.back() != std::make_pair(v.line, v.percent)))
+      steps.push_back({v.line, v.percent});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"     Writing Channel 000 ...     ", "  0%"}, {"     Writing Channel 017 ...     ", " 20%"},
+      {"     Writing Channel 018 ...     ", " 40%"}, {"     Writing Channel 101 ...     ", " 60%"},
+      {"     Writing Channel 199 ...     ", " 80%"}, {"     Writing Channel 199 ...     ", "100%"},
+  };
+  EXPECT_EQ(steps, expected);
+}
+
+TEST_F(fast_write, a_radio_that_already_holds_the_table_is_not_written_and_shows_it_done) {
+  const image before = radio_before();
+  table_as_the_radio_holds(before);
+  watched_radio radio;
+  radio.chip.memory = before;
+  write(radio, false);
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+  EXPECT_EQ(radio.chip.writes, 0u);
+  EXPECT_EQ(radio.chip.memory, before);
+  ASSERT_FALSE(radio.seen.empty());
+  bool done = false;
+  for (const auto& v : radio.seen) done = done || v.percent == "100%";
+  EXPECT_TRUE(done) << "the bar never showed the Write done";
+}
+
+// ---- the bus, decoded by sigrok --------------------------------------------------------------
+
+std::string run(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+TEST_F(fast_write, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  temp_dir dir{"rmp-fastwrite"};
+  const fs::path vcd = dir.path / "bus.vcd";
+  sim_radio radio;
+  radio.chip.memory[6] = 0x02;  // a 10-channel radio
+  radio.chip.memory[7] = 0x00;
+  std::memcpy(&info_block, &radio.chip.memory[info_block_address], sizeof info_block);
+  std::memcpy(&dtmf_info_block, &radio.chip.memory[dtmf_info_block_address], sizeof dtmf_info_block);
+  decode_settings();
+  replace_channel(0, row_text(0, "145.62", "-00.60").c_str());
+  replace_channel(3, row_text(3, "145.62", "-00.60").c_str());
+  std::string error;
+  ASSERT_TRUE(radio.trace.open(vcd.string(), error)) << error;
+  write(radio, false);
+  radio.trace.close();
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+
+  const std::string ops =
+      run("sigrok-cli -I vcd -i " + vcd.string() +
+          " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,eeprom24xx:chip=generic"
+          " -A eeprom24xx=ops 2>&1");
+  // The preparation reads both information blocks a byte at a time; then one sequential read
+  // of the ten channel blocks, and for each of the two pages holding a changed channel one page
+  // write and one sequential read back. (The polls between them are current-address reads the
+  // decoder does not list.)
+  auto hex = [](const uint8_t* p, unsigned n) {
+    std::string t;
+    for (unsigned i = 0; i < n; ++i) {
+      char b[4];
+      std::snprintf(b, sizeof b, i ? " %02X" : "%02X", p[i]);
+      t += b;
+    }
+    return t;
+  };
+  auto op = [&](const char* what, unsigned addr, unsigned n, const uint8_t* data) {
+    char head[80];
+    std::snprintf(head, sizeof head, "eeprom24xx-1: %s (addr=%02X, %u byte%s): ", what,
+                  addr & 0xFF, n, n == 1 ? "" : "s");
+    return head + hex(data, n);
+  };
+  const image& after = radio.chip.memory;
+  std::vector<std::string> expected;
+  for (unsigned a = 0; a < 16; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
+  for (unsigned a = 48; a < 176; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
+  image zeros{};
+  expected.push_back(op("Sequential random read", 176, 80, &zeros[0]));
+  for (unsigned a : {176u, 192u}) {
+    expected.push_back(op("Page write", a, 16, &after[a]));
+    expected.push_back(op("Sequential random read", a, 16, &after[a]));
+  }
+  std::vector<std::string> decoded;
+  size_t i = 0;
+  while (i < ops.size()) {
+    size_t j = ops.find('\n', i);
+    if (j == std::string::npos) j = ops.size();
+    if (ops.compare(i, 13, "eeprom24xx-1:") == 0) decoded.push_back(ops.substr(i, j - i));
+    i = j + 1;
+  }
+  EXPECT_EQ(decoded, expected) << ops;
+  EXPECT_NE(after[176], 0) << "channel 0 was not written";
 }
 
 }  // namespace
