@@ -214,6 +214,42 @@ TEST_P(equivalence, fast_and_compatible_writes_leave_the_same_bytes) {
 }
 INSTANTIATE_TEST_SUITE_P(seeded, equivalence, ::testing::Range(0, 8));
 
+// Read takes each channel block by one sequential read instead of a random read per byte; it
+// must find the same table, settings and messages, invalid blocks included.
+TEST_F(fast_write, fast_and_compatible_reads_find_the_same_table_settings_and_messages) {
+  for (unsigned seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 r(seed);
+    image start = random_radio(r);
+    // Mostly radios that read whole; every fourth has one invalid block somewhere.
+    char row[channel_row_size];
+    for (int n = 0; n < channel_count; ++n)
+      if (decode_channel(&start[calc_addr(n)], n, row) < 0) start[calc_addr(n)] &= 0x7F;
+    if (seed % 4 == 0) start[calc_addr(int(r() % capacity(start[6], start[7])))] = 0xFF;
+    struct result {
+      std::vector<std::string> table, errors;
+      std::string settings;
+    } got[2];
+    for (int compatible = 0; compatible < 2; ++compatible) {
+      sim_radio radio;
+      radio.chip.memory = start;
+      set_port_backend(&radio);
+      compatible_write = compatible;
+      panels.errors.clear();
+      reset_radio_settings();
+      new_channel_list();
+      is_saved = 1;
+      read_all();
+      set_port_backend(nullptr);
+      got[compatible] = {channel_rows(), panels.errors, settings_text()};
+    }
+    EXPECT_EQ(got[0].table, got[1].table);
+    EXPECT_EQ(got[0].errors, got[1].errors);
+    EXPECT_EQ(got[0].settings, got[1].settings);
+    if (HasFailure()) return;
+  }
+}
+
 // ---- faults --------------------------------------------------------------------------------
 // The radio before: valid, 200 channels, every block in use with 130.0000 MHz, settings at the
 // radio's defaults and the reserved bytes marked. The table and the settings differ from it in
