@@ -48,7 +48,7 @@ struct watched_radio : sim_radio {
   }
 };
 
-struct fast_write : ::testing::Test {
+struct fast_writes : ::testing::Test {
   headless_session session;
   panel_recorder panels;
 
@@ -189,7 +189,7 @@ void random_table_and_settings(std::mt19937& r, const image& radio) {
 
 // Seeded and repeatable; the cases are spread over several tests so that they run side by side.
 constexpr int cases_per_part = 300;
-struct equivalence : fast_write, ::testing::WithParamInterface<int> {};
+struct equivalence : fast_writes, ::testing::WithParamInterface<int> {};
 
 TEST_P(equivalence, fast_and_compatible_writes_leave_the_same_bytes) {
   const int part = GetParam();
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(seeded, equivalence, ::testing::Range(0, 8));
 
 // Read takes each channel block by one sequential read instead of a random read per byte; it
 // must find the same table, settings and messages, invalid blocks included.
-TEST_F(fast_write, fast_and_compatible_reads_find_the_same_table_settings_and_messages) {
+TEST_F(fast_writes, fast_and_compatible_reads_find_the_same_table_settings_and_messages) {
   for (unsigned seed = 0; seed < 400; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 r(seed);
@@ -377,7 +377,7 @@ const fault_case fault_cases[] = {
      }, "The Unit Stopped Responding; Nothing Written", 0, 0},
 };
 
-TEST_F(fast_write, every_fault_ends_as_the_compatible_write_would_or_the_fallback_finishes) {
+TEST_F(fast_writes, every_fault_ends_as_the_compatible_write_would_or_the_fallback_finishes) {
   const image before = radio_before();
   table_unlike_the_radio();
   sim_radio clean;
@@ -428,7 +428,7 @@ TEST_F(fast_write, every_fault_ends_as_the_compatible_write_would_or_the_fallbac
 
 // ---- progress ------------------------------------------------------------------------------
 
-TEST_F(fast_write, progress_moves_page_by_page_and_names_the_channels_written) {
+TEST_F(fast_writes, progress_moves_page_by_page_and_names_the_channels_written) {
   // Five channels changed on a full radio: 0, 17 and 18 (two pages), 101 and 199.
   const image before = radio_before();
   table_as_the_radio_holds(before);
@@ -455,7 +455,7 @@ TEST_F(fast_write, progress_moves_page_by_page_and_names_the_channels_written) {
   EXPECT_EQ(steps, expected);
 }
 
-TEST_F(fast_write, a_radio_that_already_holds_the_table_is_not_written_and_shows_it_done) {
+TEST_F(fast_writes, a_radio_that_already_holds_the_table_is_not_written_and_shows_it_done) {
   const image before = radio_before();
   table_as_the_radio_holds(before);
   watched_radio radio;
@@ -483,7 +483,7 @@ std::string run(const std::string& command) {
   return out;
 }
 
-TEST_F(fast_write, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
+TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
   if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
   temp_dir dir{"rmp-fastwrite"};
   const fs::path vcd = dir.path / "bus.vcd";
