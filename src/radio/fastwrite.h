@@ -1,7 +1,8 @@
 // Fast Write: the Write command's result with far fewer waits. The radio's current contents are
 // read first; only the 16-byte pages holding a byte that must change are written, each as one
 // page write followed by acknowledge polling and a read-back. A page that fails is written once
-// more byte by byte the compatible way, and only when that fails too does the Write end, with the
+// more byte by byte the compatible way (of a channel page that was read back, only the channel
+// blocks that came back wrong), and only when that fails too does the Write end, with the
 // compatible Write's message for the block. The order is the compatible Write's (information
 // block, DTMF information block, channels), so a Write cut short leaves what it would leave.
 #pragma once
