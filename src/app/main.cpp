@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "radio/commands.h"
+#include "radio/fastwrite.h"
 #include "sim/sim.h"
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  compatible_write = o.compatible_write;
   std::string error;
   for (const auto& [n, name] : o.ports)
     if (!set_port_name(n, name, error)) return refuse(error, 2);

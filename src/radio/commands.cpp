@@ -11,8 +11,10 @@
 #include "model/status_box.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "radio/progress.h"
+#include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "platform/keys.h"
@@ -60,6 +62,7 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 // the whole table.
 int write_everything(dialog_handle* d) {
   if (range_error() || !check_channels_fit()) return 0;
+  if (!compatible_write) return fast_write(d);
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
     error_panel("Information Block Write Failed");
@@ -99,7 +102,7 @@ void read_all() {
       char line[40];
       std::snprintf(line, sizeof line, "     Reading Channel %3.3d ...     ", i);
       progress_line(d, line);
-      if (!read_channel(i)) {
+      if (!(compatible_write ? read_channel(i) : read_channel_sequential(i))) {
         // A table read only in part would pass for the radio's; it is dropped, while the
         // settings below are still taken over.
         new_channel_list();

@@ -97,6 +97,7 @@ void sim_radio::store_page(unsigned address) {
 void sim_radio::reset_counts() {
   chip.bytes_received = 0;
   chip.bytes_committed = 0;
+  chip.bytes_sent = 0;
   data_writes = data_reads = status_reads = 0;
 }
 

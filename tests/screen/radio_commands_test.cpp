@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/port.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 #include "platform/keys.h"
@@ -138,6 +139,8 @@ struct radio_commands : ::testing::Test {
   panel_recorder panels;
 
   void SetUp() override {
+    // These cases count the bytes of the described byte-by-byte timing.
+    compatible_write = true;
     set_screen_backend(&keyboard);
     set_panel_recorder(&panels);
     set_port_backend(&radio);
@@ -150,6 +153,7 @@ struct radio_commands : ::testing::Test {
     set_port_backend(nullptr);
     set_panel_recorder(nullptr);
     set_screen_backend(&session.backend);
+    compatible_write = false;
   }
   void press(std::initializer_list<key_code> codes) {
     for (key_code k : codes) keyboard.keys.push_back(k);
