@@ -5,6 +5,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "platform/mouse.h"
 #include "platform/video.h"
 
 // Thrown by get_key() when the script has run out, so that a test whose keys do not lead where it
@@ -15,6 +16,7 @@ struct script_exhausted : std::runtime_error {
 
 struct headless_backend : screen_backend {
   std::deque<uint16_t> keys;  // the script, front first
+  std::deque<mouse_event> mouse;  // the events of the script's keys::mouse entries, in order
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
@@ -33,6 +35,9 @@ struct headless_backend : screen_backend {
   void show_frozen();
 
   void present(const screen_element*, const cursor_state&) override { ++presents; }
+  // Appends a mouse event to the script.
+  void push_mouse(const mouse_event& e);
+
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
   bool monochrome() const override { return mono; }

@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/keys.h"
+#include "platform/mouse.h"
 #include "platform/signals.h"
 
 // ---- Screen writer ----
@@ -226,7 +229,8 @@ struct terminal_backend final : screen_backend {
   std::string out;                  // the bytes of one present, sent in one write
   std::string input;                // bytes read from the terminal, not yet decoded
   uint64_t input_at_ms = 0;         // when input last grew: the escape delay runs from there
-  std::deque<uint16_t> ready;       // decoded keys not yet taken
+  std::deque<decoded_key> ready;    // decoded keys (and mouse events) not yet taken
+  click_tracker clicks;             // tells double clicks from single ones as reports arrive
   screen_element last[screen_rows * screen_cols] = {};  // the last frame, for repainting
   cursor_state last_cursor;
 
@@ -311,7 +315,10 @@ void terminal_backend::decode_input() {
     bool more = now_ms() - input_at_ms < uint64_t(escape_delay_ms);
     decoded_key d = decode_key(input, more);
     if (d.status == decode_status::need_more) return;
-    if (d.status == decode_status::key) ready.push_back(d.code);
+    if (d.status == decode_status::key) {
+      if (d.code == keys::mouse) clicks.observe(d.mouse, now_ms());
+      ready.push_back(d);
+    }
     input.erase(0, d.used);
   }
 }
@@ -342,9 +349,10 @@ uint16_t terminal_backend::get_key() {
     // Keys typed while only the too-small notice shows would act on a screen nobody sees.
     if (writer.too_small()) ready.clear();
     if (!ready.empty()) {
-      uint16_t k = ready.front();
+      decoded_key k = ready.front();
       ready.pop_front();
-      return k;
+      if (k.code == keys::mouse) platform_set_mouse_event(k.mouse);
+      return k.code;
     }
     int timeout = -1;
     if (!input.empty()) {
@@ -362,7 +370,7 @@ uint16_t terminal_backend::poll_key() {
   read_input(0);
   decode_input();
   if (writer.too_small()) ready.clear();
-  return ready.empty() ? 0 : ready.front();
+  return ready.empty() ? 0 : ready.front().code;
 }
 
 // ---- Opening ----
@@ -396,7 +404,17 @@ struct terminal_description {
   terminal_caps caps;
   std::string enter;  // alternate screen and keypad transmit on
   std::string leave;  // all of it undone
+  bool mouse = false; // the terminal can report the mouse
 };
+
+// ---- Mouse reports ----
+
+// Normal tracking (1000: presses, releases, the wheel) in the SGR form (1006), which has no limit
+// on coordinates and says which button was released. Off again before anything else is undone.
+constexpr std::string_view mouse_reports_on = "\033[?1000h\033[?1006h";
+constexpr std::string_view mouse_reports_off = "\033[?1006l\033[?1000l";
+bool mouse_wanted = true;        // --no-mouse clears it
+bool mouse_on = false;           // the open terminal was asked for reports
 
 bool describe_terminal(const char* term, terminal_description& d, std::string& error);
 
@@ -439,6 +457,8 @@ bool terminal_open(std::string& error) {
   }
 
   leave_len = 0;
+  mouse_on = mouse_wanted && d.mouse;
+  if (mouse_on) add_leave(std::string(mouse_reports_off));
   add_leave(d.leave);
   backend.writer = screen_writer(d.caps);
   backend.mono = d.caps.mono;
@@ -457,6 +477,7 @@ bool terminal_open(std::string& error) {
   }
   is_open = true;
   send(d.enter.data(), d.enter.size());
+  if (mouse_on) send(mouse_reports_on.data(), mouse_reports_on.size());
   return true;
 }
 
@@ -476,6 +497,25 @@ void terminal_close() {
     }
   }
   tcsetattr(in_fd, TCSANOW, &saved_termios);
+}
+
+void set_terminal_mouse(bool wanted) { mouse_wanted = wanted; }
+
+bool terminal_mouse_on() { return is_open && mouse_on; }
+
+bool terminal_can_report_mouse(const char* term, bool has_kmous, bool has_xm) {
+  std::string_view t = term ? term : "";
+  // The Linux console lists kmous, but reports only in the old form, whose raw coordinate bytes
+  // would arrive as typed characters; it knows nothing of the SGR form.
+  if (t == "linux" || t.starts_with("linux-")) return false;
+  if (has_kmous || has_xm) return true;
+  // Entries that leave kmous out although the terminal reports the mouse.
+  static constexpr std::string_view families[] = {"xterm", "tmux", "screen", "rxvt", "vte",
+                                                  "gnome", "konsole", "alacritty", "kitty",
+                                                  "foot", "wezterm", "st-", "putty"};
+  for (std::string_view f : families)
+    if (t.starts_with(f)) return true;
+  return false;
 }
 
 screen_backend* terminal_screen() { return is_open ? &backend : nullptr; }
@@ -526,6 +566,9 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
     // Without an alternate screen at least leave a clean one.
     d.leave += rmcup.empty() ? std::string("\033[H\033[2J") : rmcup;
   }
+  const char* xm = tigetstr("XM");
+  d.mouse = terminal_can_report_mouse(term, !str("kmous").empty(),
+                                      xm && xm != reinterpret_cast<char*>(-1) && *xm);
   del_curterm(cur_term);
   set_curterm(before);
   return usable;

@@ -40,6 +40,21 @@ void headless_session::type(const std::string& text) {
   for (char c : text) backend.keys.push_back(ascii_key(c));
 }
 
+void headless_session::click(int row, int col) {
+  backend.push_mouse(mouse_press(row, col));
+  backend.push_mouse(mouse_release(row, col));
+}
+
+void headless_session::double_click(int row, int col) {
+  click(row, col);
+  backend.push_mouse(mouse_press(row, col, true));
+  backend.push_mouse(mouse_release(row, col));
+}
+
+void headless_session::wheel(int row, int col, bool down, int steps) {
+  for (int i = 0; i < steps; ++i) backend.push_mouse(mouse_wheel(row, col, down));
+}
+
 std::vector<const char*> pointers(const std::vector<std::string>& items) {
   std::vector<const char*> p;
   for (const auto& s : items) p.push_back(s.c_str());
