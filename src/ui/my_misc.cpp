@@ -1,6 +1,8 @@
 // The screen, cursor and keyboard services the rest of the library reaches the platform through.
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "platform/keys.h"
+#include "ui/mouse.h"
 #include "ui/tcua.h"
 
 int is_monochrome_adapter() {
@@ -18,7 +20,10 @@ void my_gotoyx(int row, int column) {
   video_cursor.col = column;
 }
 
-key_code my_getch() { return platform_get_key(); }
+key_code my_getch() {
+  if (take_reposted_mouse()) return keys::mouse;
+  return platform_get_key();
+}
 
 key_code my_getch_at(int row, int column) {
   my_gotoyx(row, column);
