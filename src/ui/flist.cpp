@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -41,6 +42,37 @@ void follow_selection(string_handle* field, const char* dir_path, const char* en
   for (const char* c = entry; *c && *c != ' ' && used < room; ++c) field->field[used++] = *c;
   field->field[used] = '\0';
   put_string(field);
+}
+
+// What a mouse event does to the entries from (row, column) and their scroll bar: the key it
+// stands for, `picked` with the entry in picked_entry, a wheel turn, or 0 for nothing. A press
+// outside gives what it stands for there (keys::mouse for nothing).
+constexpr key_code picked = 0xFF01, wheel_up = 0xFF02, wheel_down = 0xFF03;  // scan code 0xFF: no key
+
+key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, int& picked_entry) {
+  const mouse_event& e = mouse_now();
+  const bool over = mouse_in(e, row, column, R, frame_width - 1);  // with the bar
+  if (e.action == mouse_action::wheel_up || e.action == mouse_action::wheel_down)
+    return over ? (e.action == mouse_action::wheel_up ? wheel_up : wheel_down) : 0;
+  if (!is_click(keys::mouse)) return 0;
+  if (!over) return click_key(e);
+  const int r = e.row - row;
+  if (e.col == column + 29) {
+    if (count <= 2 * R) return 0;
+    if (r == 0) return keys::up;
+    if (r == R - 1) return keys::down;
+    return r <= (p - s) / 2 ? keys::pgup : keys::pgdn;
+  }
+  const int c = e.col - column - 1;  // from the left column's first name cell
+  int side;
+  if (c >= 0 && c < name_width) side = 0;
+  else if (c >= 15 && c < 15 + name_width) side = 1;
+  else return 0;
+  const int k = s + 2 * r + side;
+  if (count <= 0 || k < 1 || k > count) return 0;
+  if (e.double_click && k == p) return keys::enter;
+  picked_entry = k;
+  return picked;
 }
 
 }  // namespace
@@ -151,7 +183,21 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
     }
 
     const bool any = count != 0;
-    if (is_key(key, keys::up, keys::grey_up)) {
+    int times = 1;  // the wheel turns three rows, each as the arrow does
+    int picked_entry = 0;
+    if (key == keys::mouse) {
+      key = flist_mouse_key(row, column, R, count, s, p, picked_entry);
+      if (key == keys::mouse) break;  // the dialog may move the focus there
+      if (key == wheel_up || key == wheel_down) {
+        times = 3;
+        key = key == wheel_up ? keys::up : keys::down;
+      }
+    }
+    for (int t = 0; t < times; ++t) {
+    if (key == picked) {
+      m = 0;
+      p = picked_entry;
+    } else if (is_key(key, keys::up, keys::grey_up)) {
       m = 0;
       p = std::max(1, p - 2);
       if (p < s) s -= 2;
@@ -200,6 +246,8 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
         if (p < s || p - s > page) s = std::max(1, made_odd(p - page));
       }
     }
+    }
+    if (key == picked) key = 0;
     if (any) put_flist(row, column, R, list, count, s, p, info_row, info_column);
   } while (!is_critical(key));
 
@@ -215,6 +263,11 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
   }
   delete[] typed;
   return key;
+}
+
+screen_area flist_area(const flist_handle* f) {
+  if (!f || !f->win) return {};
+  return {f->win->y, f->win->x, f->win->height, f->win->width};
 }
 
 void remove_flist(flist_handle* f) {

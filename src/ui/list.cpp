@@ -254,6 +254,11 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
   return key;
 }
 
+screen_area list_area(const list_handle* l) {
+  if (!l || !l->win) return {};
+  return {l->win->y, l->win->x, l->win->height, l->win->width};
+}
+
 void remove_list(list_handle* l) {
   if (!l) return;
   remove_window(l->win);

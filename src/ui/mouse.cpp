@@ -9,7 +9,9 @@
 
 namespace {
 
-bool reposted = false;  // the current event is to be read once more
+bool has_unread = false;   // a key was put back to be read once more
+key_code unread = 0;       // that key
+mouse_event unread_event;  // its event, when it is keys::mouse
 
 struct click_zone {
   int row, column, width;
@@ -31,6 +33,20 @@ constexpr key_name key_names[] = {
     {"\x11\xC4\xD9", keys::enter},
 };
 
+// The slot's key on a line of numbered function key slots: "1" in column 0, the label in the
+// six columns after it, "2" in column 8 and so on to "10" ending in column 72.
+key_code function_slot_key(const screen_element* line, int column) {
+  if (line[0].ch != '1' || line[8].ch != '2' || line[71].ch != '1' || line[72].ch != '0') return 0;
+  const int slot = column / 8;  // 0 for F1
+  if (slot > 9) return 0;
+  bool labelled = false;
+  for (int c = 8 * slot + 1; c <= 8 * slot + 6 && c < screen_cols; ++c)
+    labelled = labelled || line[c].ch != ' ';
+  static constexpr key_code fkeys[10] = {keys::f1, keys::f2, keys::f3, keys::f4, keys::f5,
+                                         keys::f6, keys::f7, keys::f8, keys::f9, keys::f10};
+  return labelled ? fkeys[slot] : 0;
+}
+
 }  // namespace
 
 const mouse_event& mouse_now() { return platform_mouse_event(); }
@@ -45,12 +61,54 @@ bool mouse_in(const mouse_event& e, int row, int column, int height, int width) 
   return e.row >= row && e.row < row + height && e.col >= column && e.col < column + width;
 }
 
-void repost_mouse() { reposted = true; }
+bool mouse_in(const mouse_event& e, const screen_area& a) {
+  return a.width > 0 && a.height > 0 && mouse_in(e, a.row, a.column, a.height, a.width);
+}
 
-bool take_reposted_mouse() {
-  if (!reposted) return false;
-  reposted = false;
+int area_under(const mouse_event& e, std::initializer_list<screen_area> areas) {
+  int i = 0;
+  for (const screen_area& a : areas) {
+    if (mouse_in(e, a)) return i;
+    ++i;
+  }
+  return -1;
+}
+
+int focus_under_click(int current, std::initializer_list<screen_area> areas) {
+  if (!is_click(keys::mouse)) return -1;
+  const int i = area_under(mouse_now(), areas);
+  if (i < 0 || i == current) return -1;
+  repost_mouse();
+  return i;
+}
+
+void repost_mouse() { unread_key(keys::mouse); }
+
+void unread_key(key_code key) {
+  has_unread = true;
+  unread = key;
+  if (key == keys::mouse) unread_event = mouse_now();
+}
+
+bool take_unread_key(key_code& key) {
+  if (!has_unread) return false;
+  has_unread = false;
+  key = unread;
+  if (key == keys::mouse) platform_set_mouse_event(unread_event);
   return true;
+}
+
+bool released_inside(const screen_area& a) {
+  for (;;) {
+    const key_code key = my_getch();
+    if (key == keys::mouse) {
+      const mouse_event& e = mouse_now();
+      if (e.action == mouse_action::drag) continue;
+      if (e.action == mouse_action::release) return mouse_in(e, a);
+    }
+    unread_key(key);
+    return true;
+  }
 }
 
 void set_click_zone(int row, int column, int width, key_code key) {
@@ -64,6 +122,7 @@ void drop_click_zones_above(int level) {
 key_code key_line_key(int column) {
   if (!screen || column < 0 || column >= screen_cols) return 0;
   const screen_element* line = screen + 24 * screen_cols;
+  if (key_code k = function_slot_key(line, column)) return k;
   // A label runs between gaps of two blanks, the line's ends and the bar that sets a description
   // apart; its first word names the key.
   auto at = [line](int c) { return c >= 0 && c < screen_cols ? line[c].ch : uint8_t(' '); };
@@ -88,6 +147,8 @@ key_code click_key(const mouse_event& e) {
     if (key_code k = key_line_key(e.col)) return k;
   return keys::mouse;
 }
+
+key_code mouse_elsewhere() { return is_click(keys::mouse) ? click_key(mouse_now()) : 0; }
 
 key_code my_getch_any() {
   for (;;) {

@@ -21,7 +21,7 @@ void my_gotoyx(int row, int column) {
 }
 
 key_code my_getch() {
-  if (take_reposted_mouse()) return keys::mouse;
+  if (key_code k; take_unread_key(k)) return k;
   return platform_get_key();
 }
 
