@@ -98,6 +98,8 @@ bool take_unread_key(key_code& key) {
   return true;
 }
 
+void forget_unread_key() { has_unread = false; }
+
 bool released_inside(const screen_area& a) {
   for (;;) {
     const key_code key = my_getch();

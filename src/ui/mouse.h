@@ -38,6 +38,9 @@ void unread_key(key_code key);
 // the current event).
 bool take_unread_key(key_code& key);
 
+// Drops a key put back and not read yet (a new run of the library, a test, starts afresh).
+void forget_unread_key();
+
 // After a left press on something that acts when the button comes up (a button, a menu item):
 // waits for the release and says whether it came inside `a`. Anything that comes first (a
 // terminal that reports no releases, a key) counts as a release inside and is read again next.

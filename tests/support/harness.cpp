@@ -8,6 +8,7 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/keys.h"
+#include "ui/mouse.h"
 #include "ui/tcua.h"
 #include "ui/window.h"
 
@@ -24,6 +25,7 @@ headless_session::headless_session(bool monochrome) {
   insert_status = 1;
   dialog_level = 0;
   clear_critical_key_list();
+  forget_unread_key();
 }
 
 headless_session::~headless_session() {
