@@ -34,9 +34,9 @@ constexpr key_name key_names[] = {
 };
 
 // The slot's key on a line of numbered function key slots: "1" in column 0, the label in the
-// six columns after it, "2" in column 8 and so on to "10" ending in column 72.
+// six columns after it, "2" in column 8 and so on to "9" in column 64 and "0" (F10) in column 72.
 key_code function_slot_key(const screen_element* line, int column) {
-  if (line[0].ch != '1' || line[8].ch != '2' || line[71].ch != '1' || line[72].ch != '0') return 0;
+  if (line[0].ch != '1' || line[8].ch != '2' || line[16].ch != '3' || line[72].ch != '0') return 0;
   const int slot = column / 8;  // 0 for F1
   if (slot > 9) return 0;
   bool labelled = false;
