@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "harness.h"
 #include "menus/menu.h"
 #include "menus/menu_commands.h"
@@ -16,6 +17,7 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/keys.h"
+#include "platform/progdir.h"
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
@@ -479,6 +481,49 @@ TEST(MenuMouse, TheStatusLineFollowsThePressedItem) {
   EXPECT_EQ(w.status,
             std::string(" F1 Help \xB3 Save the current channel table under a new name.").substr(0, 48));
   set_screen_backend(&session.backend);
+}
+
+// ---- the main window ----------------------------------------------------------------------
+
+// The whole program on the script, which must end it; the state is the table's changed rows.
+std::string run_whole_program(headless_session&) {
+  program_dir = "/nonexistent/";
+  new_channel_list();
+  channel_start = channel_select = 1;
+  const std::vector<std::string> before = channel_rows();
+  run_program(nullptr);
+  std::string changed;
+  const std::vector<std::string> after = channel_rows();
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed += "[" + after[i] + "]";
+  return changed;
+}
+
+TEST(MainWindowMouse, RowsMenusAndTheKeyLine) {
+  // The channel rows from screen row 3, text from column 3; the edit panel's OK at (16, 51).
+  const std::string edited_005 = "[  005   \xB3 130.0000  \xB3  00.0000 \xB3 None  \xB3 None ]";
+  const std::vector<mouse_case> cases = {
+      {"a double click on row 005 edits it", then([](auto& s) {
+         s.double_click(8, 10);
+         s.click(16, 52);
+       }, keys_of({keys::alt_x, keys::alt_y})),
+       keys_of({keys::down, keys::down, keys::down, keys::down, keys::down, keys::enter,
+                keys::enter, keys::alt_x, keys::alt_y}),
+       edited_005},
+      {"the wheel, then a double click", then([](auto& s) {
+         s.wheel(6, 20, true, 2);
+         s.double_click(5, 10);
+         s.click(16, 52);
+       }, keys_of({keys::alt_x, keys::alt_y})),
+       keys_of({keys::down, keys::down, keys::enter, keys::enter, keys::alt_x, keys::alt_y}),
+       "[  002   \xB3 130.0000  \xB3  00.0000 \xB3 None  \xB3 None ]"},
+      {"File, Exit on the menu bar", clicks({{0, 3}, {7, 4}}), keys_of({keys::alt_f, keys::alt_x}),
+       ""},
+      {"the key line's Alt-X", clicks({{24, 60}}), keys_of({keys::alt_x}), ""},
+      {"a click on the title box does nothing", then(clicks({{18, 30}}), keys_of({keys::alt_x})),
+       keys_of({keys::alt_x}), ""},
+  };
+  expect_same(cases, run_whole_program);
 }
 
 }  // namespace
