@@ -30,6 +30,13 @@ void headless_backend::push_mouse(const mouse_event& e) {
   mouse.push_back(e);
 }
 
+std::string headless_backend::take_paste() {
+  if (pastes.empty()) return {};
+  std::string t = std::move(pastes.front());
+  pastes.pop_front();
+  return t;
+}
+
 void headless_backend::show_frozen() {
   if (!has_frozen) return;
   std::memcpy(video_buffer, frozen, sizeof frozen);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "platform/keys.h"
+#include "platform/paste.h"
 
 namespace {
 
@@ -98,16 +100,36 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     put_part_text(row, column, field + scroll, view, color_data.menu_highlight_color, edit_fill);
   };
 
+  // Pasted text arrives as the keys that type it; they are never critical keys, so a paste
+  // only ever types into the field.
+  std::deque<key_code> pasted;
+  bool from_paste = false;
+  auto next_key = [&](int r, int c) {
+    for (;;) {
+      if (!pasted.empty()) {
+        key_code k = pasted.front();
+        pasted.pop_front();
+        from_paste = true;
+        return k;
+      }
+      from_paste = false;
+      key_code k = my_getch_field_at(r, c);
+      if (k != keys::paste) return k;
+      for (uint16_t p : paste_keys(my_take_paste())) pasted.push_back(p);
+    }
+  };
+
   // A click on the text places the cursor under it (keeping the text, as an edit key does); a
   // click on the hook's marker is Down.
   constexpr key_code place = 0xFF01;  // no key has scan code 0xFF
   int clicked = 0;                    // the view column of the last `place`
   const bool history_marker = history && hook == history_panel;
-  const screen_area marker{row, column + view + (history_marker ? 0 : 1), 1, history_marker ? 3 : 1};
+  const screen_area marker{row, column + view + (history_marker ? 0 : 1), 1,
+                          history_marker ? 3 : 1};
   auto read = [&](int r, int c) -> key_code {
     for (;;) {
-      key_code k = my_getch_at(r, c);
-      if (k != keys::mouse) return k;
+      key_code k = next_key(r, c);
+      if (from_paste || k != keys::mouse) return k;
       if (is_click(k) && mouse_in(mouse_now(), row, column, 1, view)) {
         clicked = mouse_now().col - column;
         return place;
@@ -127,7 +149,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     field[N] = '\0';
     put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
     key = read(row, column);
-    if (is_critical(key) || key == keys::mouse) break;
+    if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
 
     draw_editing(0);
     if (is_edit_key(key) || key == place)
@@ -188,6 +210,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         pos = end;
       } else if (is_key(key, keys::down, keys::grey_down)) {
         if (hook && hook(field, N, history)) restart = true;
+      } else if (from_paste && (insert_status ? length() >= N : pos == L && field[L] != '\0')) {
+        pasted.clear();  // the field is full: the rest of the paste is cut off
       } else if (my_isprint(key)) {
         if (insert_status && pos < end) {
           // The character in the last position, if any, falls off the end.
@@ -207,7 +231,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       draw_editing(scroll);
       if (restart) break;
       key = read(row, column + col);
-      if (is_critical(key) || key == keys::mouse) break;
+      if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
     }
     if (!restart) break;
   }
