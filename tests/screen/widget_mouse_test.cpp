@@ -22,6 +22,7 @@
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "ui/history.h"
+#include "ui/mouse.h"
 #include "ui/radio.h"
 #include "ui/string.h"
 #include "ui/window.h"
@@ -380,6 +381,96 @@ TEST(PanelMouse, ErrorPanelClosesOnAClickButNotOnARelease) {
     error_panel("Read Operation Failed");
     // A click leaves its release behind, for whatever reads next to drop.
     EXPECT_EQ(session.keys_left(), click ? 1u : 0u);
+  }
+}
+
+std::string run_critical_error(headless_session&) {
+  const unsigned retry_or_fail = (cerror_allow_retry | cerror_allow_fail) << 8;
+  return "answer " + std::to_string(cerror_panel(2, retry_or_fail));
+}
+
+TEST(PanelMouse, CriticalErrorResponsesByClick) {
+  // The panel at (8, 19): Retry from column 33 and Cancel from column 42 on row 12.
+  const std::vector<mouse_case> cases = {
+      {"Retry", clicks({{12, 34}}), keys_of({keys::space}),
+       "answer " + std::to_string(cerror_retry)},
+      {"Cancel", clicks({{12, 44}}), keys_of({keys::tab, keys::space}),
+       "answer " + std::to_string(cerror_fail)},
+      {"outside, then Alt-R", then(clicks({{3, 3}, {12, 70}}), keys_of({keys::alt_r})),
+       keys_of({keys::alt_r}), "answer " + std::to_string(cerror_retry)},
+  };
+  expect_same(cases, run_critical_error);
+}
+
+std::string run_history_panel(headless_session&) {
+  _history_data h{};
+  add_history(&h, "first.rmp");
+  add_history(&h, "second.rmp");
+  add_history(&h, "third.rmp");
+  char buffer[40] = "";
+  const int copied = history_panel(buffer, 39, &h);
+  for (int i = 0; i < h.count; ++i) std::free(h.list[i]);
+  std::free(h.list);
+  return std::to_string(copied) + " [" + buffer + "]";
+}
+
+TEST(PanelMouse, HistoryPanelByClick) {
+  // 3 entries, 32 wide: the dialog at (7, 21), the entries from (8, 23), the buttons on row 12:
+  // OK from column 22, Cancel from 33.
+  const std::vector<mouse_case> cases = {
+      {"the second entry, then OK", clicks({{9, 25}, {12, 24}}),
+       keys_of({keys::down, keys::tab, keys::space}), "1 [second.rmp]"},
+      {"a double click on an entry", [](auto& s) { s.double_click(10, 25); },
+       keys_of({keys::down, keys::down, keys::enter}), "1 [first.rmp]"},
+      {"Cancel", clicks({{12, 36}}), keys_of({keys::esc}), "0 []"},
+  };
+  expect_same(cases, run_history_panel);
+}
+
+TEST(KeyLine, LabelsStandForTheirKeys) {
+  struct line_case {
+    const char* what;
+    std::function<void()> draw;
+    int column;
+    key_code key;  // 0: none
+  };
+  auto main_line = [] {
+    put_text(24, 0,
+             " |F1| Help  |F2| Save  |F3| Open  |Del| Blank Channel  |\x11\xC4\xD9| Edit  "
+             "|Alt-X| Exit  |F10| Menu",
+             0x30, 0x34);
+  };
+  auto help_line = [] {
+    put_fkeys(0x30, 0x34, "Help", "Contns", "Index", "", "", "Search", "LdFile", "", "", "");
+  };
+  auto menu_line = [] { put_text(24, 0, " |F1| Help \xB3 Create a new channel table.", 0x30, 0x34); };
+  const line_case cases[] = {
+      {"F1's name", main_line, 1, keys::f1},
+      {"F1's word", main_line, 6, keys::f1},
+      {"between two labels", main_line, 9, 0},
+      {"F2", main_line, 13, keys::f2},
+      {"Del", main_line, 30, keys::del},
+      {"a word of the label", main_line, 40, keys::del},
+      {"the Enter arrow", main_line, 49, keys::enter},
+      {"Alt-X", main_line, 60, keys::alt_x},
+      {"F10", main_line, 71, keys::f10},
+      {"past the end", main_line, 79, 0},
+      {"off the line", main_line, 80, 0},
+      {"left of the line", main_line, -1, 0},
+      {"a slot's number", help_line, 8, keys::f2},
+      {"a slot's label", help_line, 45, keys::f6},
+      {"the seventh slot's end", help_line, 55, keys::f7},
+      {"a slot with no label", help_line, 26, 0},
+      {"the menu's F1", menu_line, 2, keys::f1},
+      {"the bar", menu_line, 9, 0},
+      {"the description", menu_line, 20, 0},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    headless_session session;
+    put_area(24, 0, 1, 80, 3, ' ', 0x30);
+    c.draw();
+    EXPECT_EQ(key_line_key(c.column), c.key);
   }
 }
 
