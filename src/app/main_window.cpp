@@ -45,8 +45,9 @@ void run_app(const char* file) {
       case keys::alt_x: leave = true; break;
       case keys::mouse:
         // The list hands back the clicks it has no use for; one on the menu bar opens that menu.
-        if (int entry = is_click(keys::mouse) ? menu_bar_entry_at(mouse_now().row, mouse_now().col) : 0)
-          leave = menu_system(entry) == 0;
+        if (is_click(keys::mouse))
+          if (int entry = menu_bar_entry_at(mouse_now().row, mouse_now().col))
+            leave = menu_system(entry) == 0;
         break;
       default: break;
     }

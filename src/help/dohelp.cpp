@@ -142,7 +142,8 @@ key_code hsearch_panel(std::string& text) {
       pull_button(help_button);
     } else if (key == keys::mouse) {
       const int under = focus_under_click(
-          item - 1, {string_area(s), button_area(ok), button_area(cancel), button_area(help_button)});
+          item - 1,
+          {string_area(s), button_area(ok), button_area(cancel), button_area(help_button)});
       if (under >= 0) item = under + 1;
     } else if (is_key(key, keys::up, keys::grey_up) || is_key(key, keys::left, keys::grey_left)) {
       item = item <= 2 ? 4 : item - 1;

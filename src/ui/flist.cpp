@@ -47,7 +47,8 @@ void follow_selection(string_handle* field, const char* dir_path, const char* en
 // What a mouse event does to the entries from (row, column) and their scroll bar: the key it
 // stands for, `picked` with the entry in picked_entry, a wheel turn, or 0 for nothing. A press
 // outside gives what it stands for there (keys::mouse for nothing).
-constexpr key_code picked = 0xFF01, wheel_up = 0xFF02, wheel_down = 0xFF03;  // scan code 0xFF: no key
+// Scan code 0xFF: no key has it.
+constexpr key_code picked = 0xFF01, wheel_up = 0xFF02, wheel_down = 0xFF03;
 
 key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, int& picked_entry) {
   const mouse_event& e = mouse_now();
@@ -61,7 +62,10 @@ key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, in
     if (count <= 2 * R) return 0;
     if (r == 0) return keys::up;
     if (r == R - 1) return keys::down;
-    return r <= (p - s) / 2 ? keys::pgup : keys::pgdn;
+    // The thumb stands where update_scroll_bar draws it for the selected entry.
+    const float f = std::min(0.99f, float(p) / float(count));
+    const int thumb = 1 + int(float(R - 2) * f);
+    return r < thumb ? keys::pgup : r > thumb ? keys::pgdn : 0;
   }
   const int c = e.col - column - 1;  // from the left column's first name cell
   int side;
@@ -194,58 +198,58 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
       }
     }
     for (int t = 0; t < times; ++t) {
-    if (key == picked) {
-      m = 0;
-      p = picked_entry;
-    } else if (is_key(key, keys::up, keys::grey_up)) {
-      m = 0;
-      p = std::max(1, p - 2);
-      if (p < s) s -= 2;
-    } else if (is_key(key, keys::down, keys::grey_down)) {
-      m = 0;
-      if (any) {
-        p = std::min(count, p + 2);
-        if (p - s > 2 * R - 1) s += 2;
+      if (key == picked) {
+        m = 0;
+        p = picked_entry;
+      } else if (is_key(key, keys::up, keys::grey_up)) {
+        m = 0;
+        p = std::max(1, p - 2);
+        if (p < s) s -= 2;
+      } else if (is_key(key, keys::down, keys::grey_down)) {
+        m = 0;
+        if (any) {
+          p = std::min(count, p + 2);
+          if (p - s > 2 * R - 1) s += 2;
+        }
+      } else if (is_key(key, keys::left, keys::grey_left)) {
+        m = 0;
+        p = std::max(1, p - 1);
+        if (p < s) s -= 2;
+      } else if (is_key(key, keys::right, keys::grey_right)) {
+        m = 0;
+        if (any) {
+          p = std::min(count, p + 1);
+          if (p - s > 2 * R - 1) s += 2;
+        }
+      } else if (is_key(key, keys::home, keys::grey_home)) {
+        m = 0;
+        s = 1;
+        p = 1;
+      } else if (is_key(key, keys::end, keys::grey_end)) {
+        m = 0;
+        if (any) {
+          p = count;
+          s = std::max(1, made_odd(count - page));
+        }
+      } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+        m = 0;
+        s = std::max(1, s - page);
+        p = std::max(1, p - page);
+      } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+        m = 0;
+        if (any) {
+          s = std::max(1, made_odd(std::min(s + page, count - page)));
+          p = std::min(count, p + page);
+        }
+      } else if (any && my_isprint(key)) {
+        typed[m] = toasc(key);
+        typed[m + 1] = '\0';
+        if (int k = find_prefix(typed, list, count)) {
+          m = std::min(m + 1, 11);
+          p = k;
+          if (p < s || p - s > page) s = std::max(1, made_odd(p - page));
+        }
       }
-    } else if (is_key(key, keys::left, keys::grey_left)) {
-      m = 0;
-      p = std::max(1, p - 1);
-      if (p < s) s -= 2;
-    } else if (is_key(key, keys::right, keys::grey_right)) {
-      m = 0;
-      if (any) {
-        p = std::min(count, p + 1);
-        if (p - s > 2 * R - 1) s += 2;
-      }
-    } else if (is_key(key, keys::home, keys::grey_home)) {
-      m = 0;
-      s = 1;
-      p = 1;
-    } else if (is_key(key, keys::end, keys::grey_end)) {
-      m = 0;
-      if (any) {
-        p = count;
-        s = std::max(1, made_odd(count - page));
-      }
-    } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
-      m = 0;
-      s = std::max(1, s - page);
-      p = std::max(1, p - page);
-    } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
-      m = 0;
-      if (any) {
-        s = std::max(1, made_odd(std::min(s + page, count - page)));
-        p = std::min(count, p + page);
-      }
-    } else if (any && my_isprint(key)) {
-      typed[m] = toasc(key);
-      typed[m + 1] = '\0';
-      if (int k = find_prefix(typed, list, count)) {
-        m = std::min(m + 1, 11);
-        p = k;
-        if (p < s || p - s > page) s = std::max(1, made_odd(p - page));
-      }
-    }
     }
     if (key == picked) key = 0;
     if (any) put_flist(row, column, R, list, count, s, p, info_row, info_column);

@@ -128,7 +128,9 @@ key_code key_line_key(int column) {
   // A label runs between gaps of two blanks, the line's ends and the bar that sets a description
   // apart; its first word names the key.
   auto at = [line](int c) { return c >= 0 && c < screen_cols ? line[c].ch : uint8_t(' '); };
-  auto gap = [&at](int c) { return at(c) == 0xB3 || (at(c) == ' ' && (at(c - 1) == ' ' || at(c + 1) == ' ')); };
+  auto gap = [&at](int c) {
+    return at(c) == 0xB3 || (at(c) == ' ' && (at(c - 1) == ' ' || at(c + 1) == ' '));
+  };
   if (at(column) == ' ' || gap(column)) return 0;
   int start = column;
   while (start > 0 && !gap(start - 1)) --start;

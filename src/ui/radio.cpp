@@ -72,7 +72,9 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
     }
     key = my_getch_at(r, c + 1);
     if (key == keys::mouse) {
-      if (int choice = is_click(key) ? radio_choice_at(row, column, choices, count, mouse_now()) : 0) {
+      const int choice =
+          is_click(key) ? radio_choice_at(row, column, choices, count, mouse_now()) : 0;
+      if (choice) {
         p = choice;
         key = 0;
       } else {
