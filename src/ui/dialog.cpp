@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "ui/mouse.h"
 #include "ui/window.h"
 
 int dialog_level = 0;
@@ -35,7 +34,6 @@ dialog_handle* create_dialog(int row, int column, int height, int width, const c
 void remove_dialog(dialog_handle* d) {
   if (!d) return;
   --dialog_level;
-  drop_click_zones_above(dialog_level);
   const video_record& v = video_data[video_adapter];
   if (dialog_level == 0)
     my_setcursor(d->cursor_type);

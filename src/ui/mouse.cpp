@@ -2,23 +2,14 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/keys.h"
-#include "ui/window.h"
 
 namespace {
 
 bool has_unread = false;   // a key was put back to be read once more
 key_code unread = 0;       // that key
 mouse_event unread_event;  // its event, when it is keys::mouse
-
-struct click_zone {
-  int row, column, width;
-  key_code key;
-  int level;  // the dialog level in front when it was set
-};
-std::vector<click_zone> zones;
 
 // The names the key lines give their keys.
 struct key_name {
@@ -113,14 +104,6 @@ bool released_inside(const screen_area& a) {
   }
 }
 
-void set_click_zone(int row, int column, int width, key_code key) {
-  zones.push_back({row, column, width, key, dialog_level});
-}
-
-void drop_click_zones_above(int level) {
-  std::erase_if(zones, [level](const click_zone& z) { return z.level > level; });
-}
-
 key_code key_line_key(int column) {
   if (!screen || column < 0 || column >= screen_cols) return 0;
   const screen_element* line = screen + 24 * screen_cols;
@@ -145,8 +128,6 @@ key_code key_line_key(int column) {
 }
 
 key_code click_key(const mouse_event& e) {
-  for (auto z = zones.rbegin(); z != zones.rend(); ++z)
-    if (z->level == dialog_level && mouse_in(e, z->row, z->column, 1, z->width)) return z->key;
   if (e.row == 24)
     if (key_code k = key_line_key(e.col)) return k;
   return keys::mouse;

@@ -1,8 +1,7 @@
 // The mouse in the text UI library. Every widget reads keys; a mouse event arrives as the key
 // keys::mouse, and the widget that drew the cells under the pointer decides what it means there.
 // What lands outside the focused widget goes back to the dialog's loop as keys::mouse, unless it
-// lands on something that stands for a key: a label of the bottom key line, or a click zone (the
-// menu bar, say). A loop that can move the focus finds the field under the click, moves the focus
+// lands on a label of the bottom key line, which stands for its key. A loop that can move the focus finds the field under the click, moves the focus
 // there and reposts the click, so the field handles it as if it had the focus all along.
 #pragma once
 #include <initializer_list>
@@ -46,13 +45,8 @@ void forget_unread_key();
 // terminal that reports no releases, a key) counts as a release inside and is read again next.
 bool released_inside(const screen_area& a);
 
-// Click zones: height-1 areas standing for a key while the dialog level they were set at is the
-// one in front. remove_dialog drops the zones of the levels that close.
-void set_click_zone(int row, int column, int width, key_code key);
-void drop_click_zones_above(int level);
-
-// What a left press outside the focused widget stands for: the key of a zone or of the key line
-// label under it, or keys::mouse when it stands for nothing.
+// What a left press outside the focused widget stands for: the key of the key line label under
+// it, or keys::mouse when it stands for nothing.
 key_code click_key(const mouse_event& e);
 // For a widget's loop, a keys::mouse that the widget itself has no use for: 0 (nothing, wait on)
 // for anything but a left press, else what click_key makes of the press.
