@@ -15,8 +15,9 @@ constexpr uint16_t grey_up = 0x48E0, grey_down = 0x50E0, grey_left = 0x4BE0, gre
 constexpr uint16_t ins = 0x5200, keypad_ins = 0x5230, del = 0x5300, keypad_del = 0x532E,
                    grey_ins = 0x52E0, grey_del = 0x53E0;
 // Not a key: a mouse event is waiting, read it with platform_mouse_event() (platform/mouse.h).
-// No keyboard sends scan code 0xFF, so code that knows only keys ignores it.
-constexpr uint16_t mouse = 0xFF00;
+// No keyboard sends scan code 0xFD, so code that knows only keys ignores it; the UI library uses
+// the other codes with that scan code for what a mouse event stands for inside one widget.
+constexpr uint16_t mouse = 0xFD00;
 // Alt-letters: the letter key's scan code with character 0.
 constexpr uint16_t alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x2000, alt_e = 0x1200,
                    alt_f = 0x2100, alt_g = 0x2200, alt_h = 0x2300, alt_i = 0x1700, alt_j = 0x2400,
@@ -27,9 +28,13 @@ constexpr uint16_t alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x200
 // Alt-digits 1..9, 0 (BIOS codes 0x78..0x81 in the high byte).
 constexpr uint16_t alt_1 = 0x7800, alt_2 = 0x7900, alt_3 = 0x7A00, alt_4 = 0x7B00, alt_5 = 0x7C00,
                    alt_6 = 0x7D00, alt_7 = 0x7E00, alt_8 = 0x7F00, alt_9 = 0x8000, alt_0 = 0x8100;
+// A character typed that code page 437 has no glyph for (no BIOS key gives this code).
+constexpr uint16_t foreign_character = 0xFF00;
 // Not a key: text was pasted (the terminal's bracketed paste); platform_take_paste() has it. No
 // BIOS key uses scan code 0xFE.
 constexpr uint16_t paste = 0xFE00;
+// The codes that are no keys stand for different things, so none may be another.
+static_assert(mouse != foreign_character && mouse != paste && paste != foreign_character);
 }  // namespace keys
 
 // The BIOS code of a plain ASCII character typed on a US keyboard (letter, digit, punctuation,

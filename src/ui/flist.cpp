@@ -47,8 +47,8 @@ void follow_selection(string_handle* field, const char* dir_path, const char* en
 // What a mouse event does to the entries from (row, column) and their scroll bar: the key it
 // stands for, `picked` with the entry in picked_entry, a wheel turn, or 0 for nothing. A press
 // outside gives what it stands for there (keys::mouse for nothing).
-// Scan code 0xFF: no key has it.
-constexpr key_code picked = 0xFF01, wheel_up = 0xFF02, wheel_down = 0xFF03;
+// The mouse's scan code (see keys::mouse): no key has it.
+constexpr key_code picked = 0xFD01, wheel_up = 0xFD02, wheel_down = 0xFD03;
 
 key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, int& picked_entry) {
   const mouse_event& e = mouse_now();

@@ -40,9 +40,10 @@ void show_match(int& s, int p, int rows) {
 // What a mouse event does to a list of R rows of W columns from (row, column), the side and the
 // scroll bar around them: the key it stands for, or one of the codes below. A press outside the
 // list sets outside and gives the key it stands for there (keys::mouse for none).
-constexpr key_code picked = 0xFF01;      // a row was clicked: picked_item becomes the selection
-constexpr key_code wheel_up = 0xFF02;    // three rows up
-constexpr key_code wheel_down = 0xFF03;  // three rows down
+// The mouse's scan code (see keys::mouse): no key has it.
+constexpr key_code picked = 0xFD01;      // a row was clicked: picked_item becomes the selection
+constexpr key_code wheel_up = 0xFD02;    // three rows up
+constexpr key_code wheel_down = 0xFD03;  // three rows down
 int picked_item = 0;
 
 key_code list_mouse_key(int row, int column, int R, int W, int count, int s, int p,

@@ -1206,7 +1206,7 @@ TEST(TerminalMouse, ReportsAreOnWhileOpenAndOffOnEveryWayOut) {
       child.send("\033[<0;10;5M");
       ASSERT_TRUE(child.wait_report("double\n")) << child.report;
       EXPECT_EQ(child.report.substr(child.report.find('\n') + 1),
-                "FF00 4,9\nFF00 4,9 up\nFF00 4,9 double\n");
+                "FD00 4,9\nFD00 4,9 up\nFD00 4,9 double\n");
     }
     child.finish();
     size_t on = child.output.find(mouse_on_seq), off = child.output.rfind(mouse_off_seq);
