@@ -13,6 +13,7 @@ struct options {
   bool no_mouse = false;               // --no-mouse: leave the mouse to the terminal
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   std::string error;                   // set when the command line is refused
 };
 

@@ -18,7 +18,8 @@ TEST(Options, Accepted) {
   struct {
     std::initializer_list<const char*> args;
     std::string file, simulate;
-    bool help, version, no_delays, no_mouse = false;
+    bool help, version, no_delays;
+    bool compatible_write = false, no_mouse = false;
   } const cases[] = {
       {{}, "", "", false, false, false},
       {{"CHAN.RMP"}, "CHAN.RMP", "", false, false, false},
@@ -28,7 +29,9 @@ TEST(Options, Accepted) {
       {{"--simulate", "r.img", "--no-delays", "x.rmp"}, "x.rmp", "r.img", false, false, true},
       {{"--", "--help"}, "--help", "", false, false, false},
       {{"-"}, "-", "", false, false, false},
-      {{"--no-mouse", "x.rmp"}, "x.rmp", "", false, false, false, true},
+      {{"--compatible-write", "x.rmp"}, "x.rmp", "", false, false, false, true},
+      {{"--", "--compatible-write"}, "--compatible-write", "", false, false, false},
+      {{"--no-mouse", "x.rmp"}, "x.rmp", "", false, false, false, false, true},
   };
   for (const auto& c : cases) {
     options o = parse(c.args);
@@ -38,6 +41,7 @@ TEST(Options, Accepted) {
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(o.no_delays, c.no_delays);
+    EXPECT_EQ(o.compatible_write, c.compatible_write);
     EXPECT_EQ(o.no_mouse, c.no_mouse);
   }
 }
