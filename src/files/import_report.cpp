@@ -8,6 +8,7 @@
 #include "stdpanel/help_hook.h"
 #include "ui/button.h"
 #include "ui/list.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 namespace {
@@ -67,6 +68,11 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
       push_button(help);
       if (stdpanel_help) stdpanel_help("IMPORT_REPORT");
       pull_button(help);
+    } else if (key == keys::mouse) {
+      // A click on another field takes the focus there, and that field then takes the click.
+      const int under =
+          focus_under_click(field, {list_area(list), button_area(ok), button_area(help)});
+      if (under >= 0) field = under;
     } else if (field != list_field && (is_key(key, keys::left, keys::grey_left) ||
                                        is_key(key, keys::right, keys::grey_right) ||
                                        is_key(key, keys::up, keys::grey_up) ||

@@ -25,6 +25,7 @@
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
+#include "platform/mouse.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -577,6 +578,67 @@ TEST(FileCommands, TheImportReportClosesWithEnterOrEscAndHelpsWithF1) {
     EXPECT_EQ(p.screen.keys.size(), 0u);
     EXPECT_EQ(help_asked, c.help);
     EXPECT_TRUE(p.screen.shots.front().has("Location 7: transmit inhibited, not imported"));
+    EXPECT_FALSE(screen_contains("IMPORT REPORT"));
+    EXPECT_EQ(channel_rows(), clean_list_rows());
+  }
+}
+
+TEST(FileCommands, TheImportReportByMouse) {
+  const std::string list = clean_list + "7,145.5,off,,,\r\n";
+  // Where the panel draws its buttons and its report: from a run closed with Enter.
+  auto find = [](const screen_shot& shot, const std::string& text) {
+    for (int r = 0; r < 25; ++r)
+      if (size_t c = shot.text(r, 0, 80).find(text); c != std::string::npos) return std::pair{r, int(c)};
+    return std::pair{-1, -1};
+  };
+  std::pair<int, int> ok, help, line;
+  {
+    program p;
+    write_file(p.dir / "l.csv", list);
+    p.keys({keys::enter});
+    open_file("l.csv");
+    ASSERT_EQ(p.screen.shots.size(), 1u);
+    ok = find(p.screen.shots[0], "OK<ENTER>");
+    help = find(p.screen.shots[0], "Help<F1>");
+    line = find(p.screen.shots[0], "Location 7: transmit inhibited");
+    ASSERT_GE(ok.first, 0);
+    ASSERT_GE(help.first, 0);
+    ASSERT_GE(line.first, 0);
+  }
+  const struct {
+    const char* name;
+    std::vector<mouse_event> events;  // then Esc, should the panel still be open
+    std::vector<std::string> help;
+    bool closed_by_mouse;
+  } cases[] = {
+      {"a click on OK", {mouse_press(ok.first, ok.second + 1), mouse_release(ok.first, ok.second + 1)}, {}, true},
+      {"a click on Help", {mouse_press(help.first, help.second + 1), mouse_release(help.first, help.second + 1)},
+       {"IMPORT_REPORT"}, false},
+      {"a double click on the report", {mouse_press(line.first, line.second + 2), mouse_release(line.first, line.second + 2),
+                                        mouse_press(line.first, line.second + 2, true), mouse_release(line.first, line.second + 2)},
+       {}, true},
+      {"a click on the key line's F1", {mouse_press(24, 2), mouse_release(24, 2)}, {"IMPORT_REPORT"}, false},
+      {"a click on the report", {mouse_press(line.first, line.second + 2), mouse_release(line.first, line.second + 2)}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program p;
+    help_asked.clear();
+    void (*before)(const char*) = stdpanel_help;
+    stdpanel_help = record_help;
+    write_file(p.dir / "l.csv", list);
+    for (const mouse_event& e : c.events) p.screen.push_mouse(e);
+    p.keys({keys::esc});
+    open_file("l.csv");
+    stdpanel_help = before;
+    EXPECT_EQ(help_asked, c.help);
+    // Closed by the mouse, the Esc is still to be read; else the Esc closed it.
+    if (c.closed_by_mouse) {
+      ASSERT_FALSE(p.screen.keys.empty());
+      EXPECT_EQ(p.screen.keys.back(), keys::esc);
+    } else {
+      EXPECT_TRUE(p.screen.keys.empty());
+    }
     EXPECT_FALSE(screen_contains("IMPORT REPORT"));
     EXPECT_EQ(channel_rows(), clean_list_rows());
   }
