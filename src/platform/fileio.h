@@ -57,6 +57,8 @@ using fio_handle = std::unique_ptr<fio_file>;
 fio_handle fio_open_read(const char* path);
 // Creates the file or empties it, for writing.
 fio_handle fio_open_write(const char* path);
+// Opens the file for adding to its end, creating it when missing.
+fio_handle fio_open_append(const char* path);
 // Creates a new, uniquely named file in the directory of `target`, for writing, with the
 // permissions `target` has (or would get if it were created).
 fio_handle fio_create_temp(const char* target);
@@ -85,6 +87,7 @@ int fio_remove(const char* path);
 
 struct fio_stat_info {
   bool is_directory = false;
+  bool is_special = false;  // a device, FIFO or socket rather than a regular file
   uint64_t size = 0;
   int64_t mtime = 0;  // seconds since the epoch
   unsigned mode = 0;  // permission bits
