@@ -49,8 +49,9 @@ key_code help_file_panel(const char* title, int first_field, char* name, char* p
 
 // Everything that offers help or runs a command of a higher module reaches it through these.
 void connect_commands() {
-  menu_commands = {open_file, save_file, saveas_file, read_all, write_all, information,
-                   help_system, nullptr};
+  // The history of writes names the file the table came from.
+  menu_commands = {open_file,   save_file,  saveas_file, read_all,
+                   [] { write_all_named(filename); }, information, help_system, nullptr};
   stdpanel_help = help_system;
   tcua_help = help_system;
   help_file_prompt = help_file_panel;

@@ -122,7 +122,9 @@ constexpr long read_form_in_read = 2, read_form_in_write = 5;
 // What the preparation sends: the information block and the DTMF information block, read.
 constexpr long sent_preparing = sent_per_read * (16 + 128);
 constexpr long sent_reading_before(int channel) { return sent_preparing + sent_per_read * 8 * channel; }
-constexpr long sent_writing_info = sent_preparing;
+// A Write then reads the whole EEPROM for its backup before it writes anything.
+constexpr long sent_backup = sent_per_read * 2048;
+constexpr long sent_writing_info = sent_preparing + sent_backup;
 constexpr long sent_writing_dtmf = sent_writing_info + sent_per_write * 16;
 constexpr long sent_writing_before(int channel) {
   return sent_writing_dtmf + sent_per_write * 128 + sent_per_write * 8 * channel;
@@ -132,6 +134,7 @@ constexpr long committed_before(int channel) { return 16 + 128 + 8 * channel; }
 constexpr long for_ever = 1L << 30;
 
 struct radio_commands : ::testing::Test {
+  temp_state_home state;  // the backups of its Writes
   headless_session session;
   recording_backend keyboard;
   watched_radio radio;
