@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/batch.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "files/emergency.h"
@@ -90,6 +91,15 @@ int main(int argc, char** argv) {
     if (!sim_open(o.simulate, error)) return refuse(error, 1);
     if (!o.trace.empty() && !sim_trace(o.trace, error)) return refuse(error, 1);
     if (o.no_delays) set_virtual_clock(true);
+  }
+
+  if (o.command != batch_command::none) {
+    batch_streams io{stdout, stderr, stdin, fio_is_terminal(stderr), nullptr};
+    // Another simulated radio is another image: the one now in the file.
+    if (sim_instance()) io.next_radio = sim_reconnect;
+    const int status = run_batch(o, io);
+    sim_close();
+    return status;
   }
 
   set_program_dir(argv[0]);

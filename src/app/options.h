@@ -1,8 +1,11 @@
-// The command line: rmp [OPTIONS] [CHANNEL-FILE].
+// The command line: rmp [OPTIONS] [CHANNEL-FILE], or one radio command without the screen.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
+
+// The radio commands that run without the screen.
+enum class batch_command { none, read, write, verify, info, backup, restore };
 
 struct options {
   bool help = false;
@@ -12,11 +15,18 @@ struct options {
   bool no_delays = false;              // --no-delays: waits run on the virtual clock
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  batch_command command = batch_command::none;  // --read OUT, --write IN, ... ; none: the screen
+  std::string command_file;            // the command's OUT, IN or IMAGE
+  bool repeat = false;                 // --repeat: the same write for one radio after another
+  bool quiet = false;                  // --quiet: no progress on standard error
   std::string error;                   // set when the command line is refused
 };
 
 // Parses argv; on a refusal `error` holds a one-line message and the caller exits with status 2.
 options parse_options(int argc, char** argv);
+
+// The option that names a radio command ("--read" ...); empty for none.
+const char* command_name(batch_command c);
 
 // The --help text.
 extern const char* const usage_text;

@@ -331,6 +331,8 @@ int fio_writable(const char* path) {
   return r == outcome::done ? 1 : 0;
 }
 
+bool fio_is_terminal(std::FILE* stream) { return stream && ::isatty(::fileno(stream)) == 1; }
+
 int fio_is_directory(const char* path) {
   fio_stat_info info;
   return fio_stat(path, info) && info.is_directory ? 1 : 0;

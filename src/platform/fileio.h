@@ -9,6 +9,7 @@
 // failures (no such file, no permission, disk full) go straight back to the caller with errno set.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,8 @@ struct fio_stat_info {
 int fio_stat(const char* path, fio_stat_info& info);
 int fio_exists(const char* path);        // 1 when anything of that name exists
 int fio_is_directory(const char* path);  // 1 when it is a directory (symbolic links followed)
+// true when the stream is a terminal (progress is then redrawn in place).
+bool fio_is_terminal(std::FILE* stream);
 // 1 when the file may be written without first emptying it: an existing file the user may write,
 // or a new name in a directory the user may create files in.
 int fio_writable(const char* path);

@@ -253,14 +253,17 @@ radio_result read_radio(progress_sink& p, message_sink& m) {
   return r;
 }
 
-radio_result write_radio(progress_sink& p, message_sink& m, const char* file) {
+radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
+                         std::string* backup) {
   write_record rec("write", file);
   radio_link link;
   if (link.open(p)) {
     rec.entry.capacity = max_channel;
     write_everything(p, m, rec);
   }
-  return rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  if (backup) *backup = rec.entry.backup;
+  return r;
 }
 
 radio_result radio_information(progress_sink& p, message_sink&, const std::function<void()>& show) {
@@ -293,13 +296,15 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
 }
 
 radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_sink& m,
-                           const char* file) {
+                           const char* file, std::string* backup) {
   write_record rec("restore", file);
   radio_link link;
   // The radio's information block is not needed: a restore is the way back for a radio whose
   // memory a failed write has left unreadable to the other commands.
   if (link.power_up(p)) restore_everything(image, p, m, rec);
-  return rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  if (backup) *backup = rec.entry.backup;
+  return r;
 }
 
 // ---- the menu commands -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // never draws; the menu commands give it their dialog and the error panels.
 #pragma once
 #include <functional>
+#include <string>
 
 #include "radio/backup.h"
 #include "radio/sinks.h"
@@ -33,8 +34,10 @@ enum class radio_result {
 radio_result read_radio(progress_sink& progress, message_sink& messages);
 // Writes channel_list and the settings into the radio: the information block read, the capacity
 // checked, the whole EEPROM kept as a backup, the blocks and channels written and verified, the
-// radio restarted; the history gets a line. Stopped, the radio is left switched off.
-radio_result write_radio(progress_sink& progress, message_sink& messages, const char* file);
+// radio restarted; the history gets a line. Stopped, the radio is left switched off. `backup`,
+// when given, gets the backup's file name (empty when none was kept).
+radio_result write_radio(progress_sink& progress, message_sink& messages, const char* file,
+                         std::string* backup = nullptr);
 // Brings the radio up and reads its information block; while the radio is up `show` is called
 // (max_channel, info_block and dtmf_info_block hold the radio's).
 radio_result radio_information(progress_sink& progress, message_sink& messages,
@@ -43,6 +46,7 @@ radio_result radio_information(progress_sink& progress, message_sink& messages,
 radio_result backup_radio(eeprom_image& image, progress_sink& progress, message_sink& messages);
 // Writes back the bytes of `image` that differ from the radio's, each verified, after keeping the
 // radio's own as a backup; then restarts the radio. The image is the caller's to check. `file`
-// names it for the history.
+// names it for the history; `backup` as for write_radio.
 radio_result restore_radio(const eeprom_image& image, progress_sink& progress,
-                           message_sink& messages, const char* file);
+                           message_sink& messages, const char* file,
+                           std::string* backup = nullptr);
