@@ -50,6 +50,32 @@ TEST(Options, Ports) {
   EXPECT_EQ(o.ports[1].second, "/dev/parport0");
 }
 
+TEST(Options, RadioCommands) {
+  struct {
+    std::initializer_list<const char*> args;
+    batch_command command;
+    std::string file;
+    bool repeat, quiet;
+  } const cases[] = {
+      {{"--read", "out.rmp"}, batch_command::read, "out.rmp", false, false},
+      {{"--simulate", "r.img", "--write", "fleet.rmp", "--repeat"}, batch_command::write,
+       "fleet.rmp", true, false},
+      {{"--verify", "in.rmp", "--quiet"}, batch_command::verify, "in.rmp", false, true},
+      {{"--info"}, batch_command::info, "", false, false},
+      {{"--backup", "r.img"}, batch_command::backup, "r.img", false, false},
+      {{"--restore", "r.img", "--repeat", "--quiet"}, batch_command::restore, "r.img", true, true},
+      {{}, batch_command::none, "", false, false},
+  };
+  for (const auto& c : cases) {
+    options o = parse(c.args);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.command, c.command);
+    EXPECT_EQ(o.command_file, c.file);
+    EXPECT_EQ(o.repeat, c.repeat);
+    EXPECT_EQ(o.quiet, c.quiet);
+  }
+}
+
 TEST(Options, Refused) {
   struct {
     std::initializer_list<const char*> args;
@@ -62,6 +88,14 @@ TEST(Options, Refused) {
       {{"--port", "LPT4=x"}, "bad --port value 'LPT4=x' (expected LPT1=NAME, LPT2=NAME or LPT3=NAME)"},
       {{"--port", "LPT1="}, "bad --port value 'LPT1=' (expected LPT1=NAME, LPT2=NAME or LPT3=NAME)"},
       {{"--trace", "t.vcd"}, "--trace needs --simulate"},
+      {{"--read", "a.rmp", "--write", "b.rmp"}, "two commands at once: '--read' and '--write'"},
+      {{"--info", "--info"}, "two commands at once: '--info' and '--info'"},
+      {{"--read", "a.rmp", "--repeat"}, "--repeat needs --write or --restore"},
+      {{"--repeat"}, "--repeat needs --write or --restore"},
+      {{"--quiet"}, "--quiet needs a radio command (--read, --write, --verify, --info, --backup or --restore)"},
+      {{"--info", "x.rmp"}, "'--info' takes no CHANNEL-FILE"},
+      {{"--write"}, "option '--write' needs a value"},
+      {{"--backup", ""}, "option '--backup' needs a file name"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }
