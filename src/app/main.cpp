@@ -12,6 +12,7 @@
 #include "help/help.h"
 #include "help/mischelp.h"
 #include "menus/menu_commands.h"
+#include "model/config.h"
 #include "model/channel.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
@@ -93,7 +94,10 @@ int main(int argc, char** argv) {
     if (o.no_delays) set_virtual_clock(true);
   }
 
+  set_program_dir(argv[0]);
   if (o.command != batch_command::none) {
+    // The same port as on the screen: the default one RMP.CFG names.
+    read_config(default_dir("RMP.CFG"));
     batch_streams io{stdout, stderr, stdin, fio_is_terminal(stderr), nullptr};
     // Another simulated radio is another image: the one now in the file.
     if (sim_instance()) io.next_radio = sim_reconnect;
@@ -101,8 +105,6 @@ int main(int argc, char** argv) {
     sim_close();
     return status;
   }
-
-  set_program_dir(argv[0]);
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
   // The globals belong with the help file beside the program, wherever the program is started.
   std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));

@@ -72,4 +72,20 @@ cmp -s "$backup" "$work/before.img" || e2e_fail "the backup is not the radio bef
 "$RMP" --simulate "$img" --no-delays --restore "$backup" --quiet >/dev/null 2>"$work/err" ||
   e2e_fail "restore failed: $(cat "$work/err")"
 cmp -s "$img" "$work/before.img" || e2e_fail "the restore did not give the radio back"
+
+# ---- the port RMP.CFG names ----------------------------------------------------------------------
+# Without the screen the radio is on the same default port as on it: the one beside the program.
+mkdir "$work/bin"
+cp "$RMP" "$work/bin/rmp"
+for lpt in LPT1 LPT3; do
+  printf 'Default Printer Port: %s\r\n' "$lpt" >"$work/bin/RMP.CFG"
+  "$work/bin/rmp" --port LPT1=/nonexistent/one --port LPT3=/nonexistent/three --info \
+    >/dev/null 2>"$work/err"
+  [ $? = 1 ] || e2e_fail "--info on a missing $lpt did not fail"
+  case $lpt in
+    LPT1) want="LPT1: No Port Named /nonexistent/one" ;;
+    LPT3) want="LPT3: No Port Named /nonexistent/three" ;;
+  esac
+  grep -qF "rmp: $want" "$work/err" || e2e_fail "$lpt from RMP.CFG: $(cat "$work/err")"
+done
 echo "batch: ok"
