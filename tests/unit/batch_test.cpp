@@ -173,6 +173,14 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
     r.chip.nack_at_byte = writing_channel(57);
     r.chip.nack_count = for_ever;
   };
+  auto nack_in_backup = [](sim_radio& r) {
+    r.chip.nack_at_byte = preparing + 3 * 100 + 2;  // the read form of byte 100's device address
+    r.chip.nack_count = for_ever;
+  };
+  auto nack_restoring = [](sim_radio& r) {
+    r.chip.nack_at_byte = backup_read;  // the first byte written back
+    r.chip.nack_count = for_ever;
+  };
   auto nack_read_7 = [](sim_radio& r) {
     r.chip.nack_at_byte = reading_channel(7);
     r.chip.nack_count = for_ever;
@@ -190,6 +198,9 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"write, no acknowledge at channel 57", {"--write", g}, -1, nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
+      {"write, the radio stops answering during the backup", {"--write", g}, -1, nack_in_backup,
+       1, "radio 1: Backup Read Failed; Radio Not Changed\n",
+       "Backup Read Failed; Radio Not Changed", false, false},
       {"write to a 40-channel radio, a row past its capacity", {"--write", g}, 0x39, {}, 1,
        "radio 1: Channel 199 exceeds the maximum channel capacity of your radio \\(40 "
        "channels\\)\n",
@@ -238,6 +249,9 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        false},
       {"restore", {"--restore", "{dir}/other.img"}, -1, {}, 0,
        R"(radio 1: done \(backup \d{8}-\d{6}(-\d+)?\.img\)\n)", "Restoring", true, true},
+      {"restore, no acknowledge writing back", {"--restore", "{dir}/other.img"}, -1,
+       nack_restoring, 1, "radio 1: Restore Failed; Byte 200\n", "Restore Failed; Byte 200",
+       false, true},
       {"restore to no radio", {"--restore", "{dir}/other.img"}, -1, absent, 1,
        "radio 1: The Unit is Not Responding\n", "", false, false},
   };
