@@ -76,6 +76,7 @@ std::string stream_text(std::FILE* f) {
 struct batch_run {
   int status;
   std::string out, err;
+  unsigned long claims = 0;  // how often the command claimed the radio's port
 };
 
 options parse(const std::vector<std::string>& args) {
@@ -126,6 +127,7 @@ struct batch_fixture : ::testing::Test {
     std::rewind(in);
     batch_streams io{out, err, in, false, sim_reconnect};
     batch_run r{run_batch(o, io), "", ""};
+    r.claims = sim_instance()->claims;
     std::fclose(in);
     sim_close();
     r.out = stream_text(out);
@@ -275,6 +277,29 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       EXPECT_EQ(fs::is_regular_file(path), c.status == 0);
     }
   }
+}
+
+// A file the command cannot use is refused before the radio is touched: the port is never
+// claimed.
+TEST_F(batch_fixture, FilesAreCheckedBeforeTheRadioIsTouched) {
+  write_file(tmp.path / "refused.rmp", refused_file());
+  write_file(tmp.path / "short.img", std::string(100, '\xA5'));
+  fs::create_directory(tmp.path / "adir");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--write", "{dir}/refused.rmp"}, {"--verify", "{dir}/refused.rmp"},
+      {"--write", "{dir}/none.rmp"},    {"--verify", "{dir}/adir"},
+      {"--restore", "{dir}/short.img"}, {"--restore", "{dir}/adir"},
+      {"--read", "{dir}/gone/x.rmp"},   {"--read", "{dir}/adir"},
+      {"--backup", "{dir}/adir"},       {"--backup", "{dir}/gone/x.img"},
+  };
+  put_radio(empty_radio());
+  for (const auto& args : cases) {
+    const batch_run r = run(args);
+    EXPECT_EQ(r.status, 1) << args[0] << " " << args[1];
+    EXPECT_EQ(r.claims, 0u) << args[0] << " " << args[1];
+  }
+  // The same commands with files they can use do claim it.
+  EXPECT_EQ(run({"--verify", golden.string()}).claims, 1u);
 }
 
 // The files the commands leave: --read writes the radio's table as a channel file, --backup the
