@@ -113,8 +113,10 @@ bool save_output(const std::string& path) { return save_it(path.c_str()) == 1; }
 
 int do_read(batch_session& s, const options& o) {
   if (!output_place_ok(s, o.command_file)) return batch_failed;
-  if (read_radio(s.progress, s.messages) != radio_result::done) return batch_failed;
+  read_adjustments adjusted;
+  if (read_radio(s.progress, s.messages, &adjusted) != radio_result::done) return batch_failed;
   s.progress.end_line();
+  if (!adjusted.names.empty()) s.messages.message(adjusted.message().c_str());
   return save_output(o.command_file) ? batch_done : batch_failed;
 }
 

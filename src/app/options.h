@@ -19,6 +19,7 @@ struct options {
   std::string command_file;            // the command's OUT, IN or IMAGE
   bool repeat = false;                 // --repeat: the same write for one radio after another
   bool quiet = false;                  // --quiet: no progress on standard error
+  bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   std::string error;                   // set when the command line is refused
 };
 

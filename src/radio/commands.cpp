@@ -13,8 +13,10 @@
 #include "model/status_box.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "radio/progress.h"
+#include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "platform/keys.h"
@@ -151,6 +153,8 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
     m.capacity_exceeded(past, max_channel);
     return rec.end(radio_result::failed, "Channel " + std::to_string(past) + " Past Capacity");
   }
+  // Its message ("Invalid Data; Channel %d") has been shown.
+  if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
   eeprom_image backup;
   if (!take_backup(p, m, rec, backup, "Write", true)) return rec.result;
 
@@ -160,6 +164,13 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
     return rec.end(radio_result::interrupted, text);
   };
   if (p.stop_requested()) return stopped(false, -1);
+  if (!compatible_write) {
+    p.phase(radio_phase::writing);
+    fast_write_result f = fast_write(p);
+    if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
+    if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
+    return rec.end(radio_result::failed, f.message);
+  }
   p.phase(radio_phase::blocks);
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
@@ -223,7 +234,7 @@ struct panel_messages : message_sink {
 
 // ---- the cores -------------------------------------------------------------------------------
 
-radio_result read_radio(progress_sink& p, message_sink& m) {
+radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adjusted) {
   radio_link link;
   radio_result r = radio_result::no_radio;
   if (link.open(p)) {
@@ -238,7 +249,7 @@ radio_result read_radio(progress_sink& p, message_sink& m) {
         break;
       }
       p.item(i);
-      if (!read_channel(i)) {
+      if (!(compatible_write ? read_channel(i) : read_channel_sequential(i))) {
         // A table read only in part would pass for the radio's; it is dropped, while the
         // settings below are still taken over.
         new_channel_list();
@@ -247,7 +258,11 @@ radio_result read_radio(progress_sink& p, message_sink& m) {
       }
       p.done(i + 1, max_channel);
     }
-    decode_settings();
+    // Values a channel file could not hold are brought into its range here, so that the
+    // table saves and opens again; the caller tells the user which.
+    read_adjustments a = decode_read_settings();
+    remember_settings();
+    if (adjusted) *adjusted = a;
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -310,12 +325,13 @@ radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_
 // ---- the menu commands -----------------------------------------------------------------------
 
 void read_all() {
+  read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   dialog_handle* d = open_progress("READ");
   dialog_progress progress(d);
   panel_messages messages;
-  if (read_radio(progress, messages) == radio_result::no_radio) {
+  if (read_radio(progress, messages, &adjusted) == radio_result::no_radio) {
     // The Yes gave the table up for the radio's, but the radio never answered: the table is
     // still the user's unsaved work, and leaving must go on asking for it.
     is_saved = was_saved;
@@ -324,6 +340,7 @@ void read_all() {
     is_saved = 0;
   }
   remove_dialog(d);
+  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
 }
 
 void write_all_named(const char* file) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "radio/backup.h"
+#include "radio/dtmfcode.h"
 #include "radio/sinks.h"
 
 void read_all();
@@ -31,7 +32,10 @@ enum class radio_result {
 // Reads the radio into channel_list and the settings. The table is emptied first, and again when
 // a channel cannot be read or the read is stopped; the settings are taken from the radio whenever
 // it answered. is_saved and the screen are the caller's.
-radio_result read_radio(progress_sink& progress, message_sink& messages);
+// Settings a channel file could not hold are brought into its range; `adjusted`, when given,
+// says which.
+radio_result read_radio(progress_sink& progress, message_sink& messages,
+                        read_adjustments* adjusted = nullptr);
 // Writes channel_list and the settings into the radio: the information block read, the capacity
 // checked, the whole EEPROM kept as a backup, the blocks and channels written and verified, the
 // radio restarted; the history gets a line. Stopped, the radio is left switched off. `backup`,

@@ -54,7 +54,8 @@ rm -f "$img"
 "$RMP" --simulate "$img" --info >/dev/null 2>&1 || e2e_fail "no radio"
 cp "$img" "$work/before.img"
 rm -rf "$work/state"
-"$RMP" --simulate "$img" --trace "$work/bus.vcd" --write "$file" >"$work/out" 2>"$work/err" &
+"$RMP" --simulate "$img" --trace "$work/bus.vcd" --compatible-write --write "$file" \
+  >"$work/out" 2>"$work/err" &
 pid=$!
 _e2e_poll 20 grep -q "Writing channels" "$work/err" || e2e_fail "the write did not reach the channels: $(cat "$work/err")"
 sleep 0.3  # a few channels in

@@ -21,6 +21,7 @@
 #include "app/options.h"
 #include "files/chanfile.h"
 #include "radio/commands.h"
+#include "radio/fastwrite.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
 #include "sim/sim.h"
@@ -95,6 +96,7 @@ struct batch_fixture : ::testing::Test {
     sim_close();
     set_virtual_clock(false);
     fio_clear_failures();
+    compatible_write = false;
   }
 
   void put_radio(const image& m) { write_file(radio, bytes_of(m)); }
@@ -117,6 +119,7 @@ struct batch_fixture : ::testing::Test {
         a.replace(at, 5, tmp.path.string());
     const options o = parse(args);
     EXPECT_EQ(o.error, "");
+    compatible_write = o.compatible_write;  // as main sets it
     std::string error;
     EXPECT_TRUE(sim_open(radio.string(), error)) << error;
     if (arm) arm(*sim_instance());
@@ -197,7 +200,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        "none.rmp: File Not Found or Cannot Open File", false, false},
       {"write to no radio", {"--write", g}, -1, absent, 1,
        "radio 1: The Unit is Not Responding\n", "The Unit is Not Responding", false, false},
-      {"write, no acknowledge at channel 57", {"--write", g}, -1, nack_write_57, 1,
+      {"write, no acknowledge at channel 57", {"--write", g, "--compatible-write"}, -1,
+       nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
       {"write, the radio stops answering during the backup", {"--write", g}, -1, nack_in_backup,
@@ -223,7 +227,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"verify with no radio", {"--verify", g}, -1, absent, 1, "", "The Unit is Not Responding",
        false, false},
       {"read", {"--read", "{dir}/out.rmp"}, -1, {}, 0, "", "Reading channels", false, false},
-      {"read, no acknowledge at channel 7", {"--read", "{dir}/out.rmp"}, -1, nack_read_7, 1, "",
+      {"read, no acknowledge at channel 7", {"--read", "{dir}/out.rmp", "--compatible-write"},
+       -1, nack_read_7, 1, "",
        "Read Operation Failed; Channel 7", false, false},
       {"read from no radio", {"--read", "{dir}/out.rmp"}, -1, absent, 1, "",
        "The Unit is Not Responding", false, false},
@@ -348,7 +353,7 @@ TEST_F(batch_fixture, VerifyAfterWrite) {
 TEST_F(batch_fixture, HistoryLinePerWrite) {
   put_radio(empty_radio());
   ASSERT_EQ(run({"--write", golden.string()}).status, 0);
-  ASSERT_EQ(run({"--write", golden.string()},
+  ASSERT_EQ(run({"--write", golden.string(), "--compatible-write"},
                 [](sim_radio& r) {
                   r.chip.nack_at_byte = writing_channel(3);
                   r.chip.nack_count = for_ever;
@@ -437,7 +442,8 @@ TEST_F(batch_fixture, RepeatCountsTheRadioThatFailed) {
 }
 
 // A stop asked for during a Write (SIGINT) leaves the radio switched off, says which channel was
-// verified last and keeps the backup; one asked for during the backup read changes nothing.
+// verified last and keeps the backup; one asked for during the backup read changes nothing. Both
+// ways of writing: channel by channel, and the fast way page by page.
 struct stopping_progress : progress_sink {
   radio_phase stop_in;
   int stop_at;
@@ -457,17 +463,25 @@ struct recorded_messages : message_sink {
 
 TEST_F(batch_fixture, StopAskedForDuringAWrite) {
   struct {
+    bool compatible;
     radio_phase in;
     int at;
     const char* message;
     bool changed;
   } const cases[] = {
-      {radio_phase::writing, 58, "Write Interrupted; Last Verified Channel 57", true},
-      {radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
-      {radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      {true, radio_phase::writing, 58, "Write Interrupted; Last Verified Channel 57", true},
+      {true, radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
+      {true, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      // The fast way stops between pages: golden.rmp changes the pages of channels 0-7 and
+      // 198-199, so a stop asked for once channel 4's page is under way comes before the page
+      // of channels 6-7.
+      {false, radio_phase::writing, 5, "Write Interrupted; Last Verified Channel 5", true},
+      {false, radio_phase::writing, 0, "Write Interrupted; Radio Not Changed", false},
+      {false, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
+    compatible_write = c.compatible;
     put_radio(empty_radio());
     const std::string before = radio_now();
     std::string error;
@@ -482,7 +496,8 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
     sim_close();
     EXPECT_EQ(messages.lines, std::vector<std::string>{c.message});
     EXPECT_EQ(radio_now() != before, c.changed);
-    EXPECT_EQ(backup.empty(), !c.changed);
+    // The backup is kept before anything is written, so only a stop while reading it has none.
+    EXPECT_EQ(backup.empty(), c.in == radio_phase::backup);
   }
 }
 
@@ -519,7 +534,9 @@ TEST_F(batch_fixture, RestoringTheBackupUndoesAnyFaultyWrite) {
       }
     };
     const auto before = backups();
-    run({"--write", golden.string(), "--quiet"}, arm);
+    std::vector<std::string> args = {"--write", golden.string(), "--quiet"};
+    if (round % 2) args.push_back("--compatible-write");  // both ways of writing
+    run(args, arm);
     std::vector<std::string> kept;
     for (const std::string& b : backups())
       if (!before.count(b)) kept.push_back(b);

@@ -1,0 +1,43 @@
+// Fast Write: the Write command's result with far fewer waits. The radio's current contents are
+// read first; only the 16-byte pages holding a byte that must change are written, each as one
+// page write followed by acknowledge polling and a read-back. A page that fails is written once
+// more byte by byte the compatible way (of a channel page that was read back, only the channel
+// blocks that came back wrong), and only when that fails too does the Write end, with the
+// compatible Write's message for the block. The order is the compatible Write's (information
+// block, DTMF information block, channels), so a Write cut short leaves what it would leave.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include <string>
+
+#include "radio/sinks.h"
+
+// --compatible-write: every byte by its own write, a fixed 10 ms wait and a byte-by-byte
+// read-back, and Read by random reads, for a radio whose memory needs the old timing.
+extern bool compatible_write;
+
+using eeprom_image = std::array<uint8_t, 2048>;
+
+// What a complete compatible Write of the channel table and the settings leaves in a radio that
+// holds `current`: the two information blocks as read with the settings encoded into them (their
+// reserved bytes and bits kept), the channel blocks up to the capacity coded in `current`, and
+// every other byte as it is. Reads the table and the settings; changes nothing.
+eeprom_image plan_write(const eeprom_image& current);
+
+enum class fast_write_outcome {
+  done,     // the radio now holds the whole table
+  failed,   // stopped at a fault, after its message
+  stopped,  // the progress sink asked it to stop, between two pages (no message)
+};
+struct fast_write_result {
+  fast_write_outcome outcome = fast_write_outcome::failed;
+  bool written = false;    // something was written to the radio
+  int last_verified = -1;  // the last channel of the last channel page verified; -1 for none
+  std::string message;     // the message shown for a fault
+};
+
+// Fast Write into the radio the preparation has brought up and whose information blocks it has
+// read, after the capacity check; reports its progress (the channel a page starts with, pages
+// done) to `progress` and stops between pages when it asks to.
+fast_write_result fast_write(progress_sink& progress);
