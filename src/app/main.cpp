@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/convert.h"
+#include "app/batch.h"
 #include "app/options.h"
 #include "app/startup.h"
 #include "files/emergency.h"
@@ -12,6 +13,7 @@
 #include "help/help.h"
 #include "help/mischelp.h"
 #include "menus/menu_commands.h"
+#include "model/config.h"
 #include "model/channel.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
@@ -51,8 +53,9 @@ key_code help_file_panel(const char* title, int first_field, char* name, char* p
 
 // Everything that offers help or runs a command of a higher module reaches it through these.
 void connect_commands() {
-  menu_commands = {open_file, save_file, saveas_file, read_all, write_all, information,
-                   help_system, nullptr};
+  // The history of writes names the file the table came from.
+  menu_commands = {open_file,   save_file,  saveas_file, read_all,
+                   [] { write_all_named(filename); }, information, help_system, nullptr};
   stdpanel_help = help_system;
   tcua_help = help_system;
   help_file_prompt = help_file_panel;
@@ -100,6 +103,16 @@ int main(int argc, char** argv) {
   }
 
   set_program_dir(argv[0]);
+  if (o.command != batch_command::none) {
+    // The same port as on the screen: the default one RMP.CFG names.
+    read_config(default_dir("RMP.CFG"));
+    batch_streams io{stdout, stderr, stdin, fio_is_terminal(stderr), nullptr};
+    // Another simulated radio is another image: the one now in the file.
+    if (sim_instance()) io.next_radio = sim_reconnect;
+    const int status = run_batch(o, io);
+    sim_close();
+    return status;
+  }
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
   // The globals belong with the help file beside the program, wherever the program is started.
   std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));

@@ -5,6 +5,8 @@
 const char* const usage_text =
     "Usage: rmp [OPTIONS] [CHANNEL-FILE]\n"
     "       rmp --convert IN OUT\n"
+    "       rmp [OPTIONS] --read OUT | --write IN | --verify IN | --info\n"
+    "       rmp [OPTIONS] --backup IMAGE | --restore IMAGE\n"
     "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel port.\n"
     "\n"
     "  CHANNEL-FILE        a channel file, or a CSV channel list, to open at start\n"
@@ -25,6 +27,27 @@ const char* const usage_text =
     "                      Lines of IN left out or changed are listed on standard error.\n"
     "                      Exit status 0 when OUT was written, 1 when IN was refused or OUT\n"
     "                      could not be written (OUT is then left as it was)\n"
+    "\n"
+    "Radio commands without the screen (results on standard output, progress and messages on\n"
+    "standard error; exit status 0 done, 1 a radio or file error, 2 a usage error):\n"
+    "  --read OUT          read the radio into the channel file OUT, or a CSV list when OUT\n"
+    "                      ends in .csv (written only when the whole radio was read)\n"
+    "  --write IN          write the channel file or CSV list IN to the radio, verified, then\n"
+    "                      restart it (a CSV list has no settings: the radio keeps its own)\n"
+    "  --verify IN         read the radio and list each channel or setting that differs from\n"
+    "                      IN (channels only for a CSV list); exit status 0 when they are\n"
+    "                      equal, 1 when not\n"
+    "  --info              show the radio's channel capacity, LCD display and protect options\n"
+    "  --backup IMAGE      keep the radio's whole 2048-byte EEPROM in the file IMAGE\n"
+    "  --restore IMAGE     write back the bytes of IMAGE that differ from the radio's, each\n"
+    "                      verified (meant for the radio the image came from)\n"
+    "  --repeat            with --write or --restore: one radio after another, asking on the\n"
+    "                      terminal for the next one; exit status 1 if any radio failed\n"
+    "  --quiet             no progress on standard error, only messages\n"
+    "Every write (also Radio Write on the screen) first keeps the radio's EEPROM as\n"
+    "YYYYMMDD-HHMMSS.img in $XDG_STATE_HOME/rmp/backups/ (else ~/.local/state/rmp/backups/),\n"
+    "the newest 50, and adds a line to $XDG_STATE_HOME/rmp/history.log.\n"
+    "\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
@@ -33,6 +56,30 @@ const char* const usage_text =
     "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
     "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
+
+namespace {
+struct named_command {
+  const char* option;
+  batch_command command;
+};
+constexpr named_command commands[] = {
+    {"--read", batch_command::read},     {"--write", batch_command::write},
+    {"--verify", batch_command::verify}, {"--info", batch_command::info},
+    {"--backup", batch_command::backup}, {"--restore", batch_command::restore},
+};
+
+batch_command command_named(const char* option) {
+  for (const named_command& c : commands)
+    if (std::strcmp(option, c.option) == 0) return c.command;
+  return batch_command::none;
+}
+}  // namespace
+
+const char* command_name(batch_command c) {
+  for (const named_command& n : commands)
+    if (n.command == c) return n.option;
+  return "";
+}
 
 options parse_options(int argc, char** argv) {
   options o;
@@ -74,6 +121,20 @@ options parse_options(int argc, char** argv) {
       o.convert = true;
       o.convert_in = argv[++i];
       o.convert_out = argv[++i];
+    } else if (const batch_command c = command_named(a); c != batch_command::none) {
+      const char* v = c == batch_command::info ? "" : value(i, a);
+      if (!v) break;
+      if (o.command != batch_command::none) {
+        o.error = std::string("two commands at once: '") + command_name(o.command) + "' and '" +
+                  a + "'";
+        break;
+      }
+      o.command = c;
+      o.command_file = v;
+    } else if (std::strcmp(a, "--repeat") == 0) {
+      o.repeat = true;
+    } else if (std::strcmp(a, "--quiet") == 0) {
+      o.quiet = true;
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -88,6 +149,18 @@ options parse_options(int argc, char** argv) {
   }
   if (o.error.empty() && o.convert && !o.file.empty())
     o.error = "--convert takes no CHANNEL-FILE (IN and OUT name the files)";
+  if (o.error.empty() && o.convert && o.command != batch_command::none)
+    o.error = std::string("two commands at once: '--convert' and '") + command_name(o.command) + "'";
+  const bool writes = o.command == batch_command::write || o.command == batch_command::restore;
+  if (o.error.empty() && o.repeat && !writes)
+    o.error = "--repeat needs --write or --restore";
+  if (o.error.empty() && o.quiet && o.command == batch_command::none)
+    o.error = "--quiet needs a radio command (--read, --write, --verify, --info, --backup or --restore)";
+  if (o.error.empty() && o.command != batch_command::none && !o.file.empty())
+    o.error = std::string("'") + command_name(o.command) + "' takes no CHANNEL-FILE";
+  if (o.error.empty() && o.command != batch_command::none && o.command_file.empty() &&
+      o.command != batch_command::info)
+    o.error = std::string("option '") + command_name(o.command) + "' needs a file name";
   if (o.error.empty() && o.no_delays && o.simulate.empty())
     o.error = "--no-delays needs --simulate (a real radio needs its real waits)";
   if (o.error.empty() && !o.trace.empty() && o.simulate.empty())

@@ -1,8 +1,12 @@
-// The command line: rmp [OPTIONS] [CHANNEL-FILE], or rmp --convert IN OUT.
+// The command line: rmp [OPTIONS] [CHANNEL-FILE], rmp --convert IN OUT, or one radio command
+// without the screen.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
+
+// The radio commands that run without the screen.
+enum class batch_command { none, read, write, verify, info, backup, restore };
 
 struct options {
   bool help = false;
@@ -13,6 +17,10 @@ struct options {
   bool no_mouse = false;               // --no-mouse: leave the mouse to the terminal
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  batch_command command = batch_command::none;  // --read OUT, --write IN, ... ; none: the screen
+  std::string command_file;            // the command's OUT, IN or IMAGE
+  bool repeat = false;                 // --repeat: the same write for one radio after another
+  bool quiet = false;                  // --quiet: no progress on standard error
   bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   bool convert = false;                // --convert IN OUT: convert a file and leave, no screen
   std::string convert_in, convert_out;
@@ -21,6 +29,9 @@ struct options {
 
 // Parses argv; on a refusal `error` holds a one-line message and the caller exits with status 2.
 options parse_options(int argc, char** argv);
+
+// The option that names a radio command ("--read" ...); empty for none.
+const char* command_name(batch_command c);
 
 // The --help text.
 extern const char* const usage_text;

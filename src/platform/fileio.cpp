@@ -173,6 +173,20 @@ fio_handle fio_open_write(const char* path) {
   return file;
 }
 
+fio_handle fio_open_append(const char* path) {
+  int fd = -1;
+  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
+    fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    return fd >= 0;
+  });
+  if (opened != outcome::done) return nullptr;
+  auto file = std::make_unique<fio_file>();
+  file->fd = fd;
+  file->path = path;
+  file->writing = true;
+  return file;
+}
+
 fio_handle fio_create_temp(const char* target) {
   const std::string dir = directory_of(target);
   std::string name;
@@ -435,6 +449,7 @@ int fio_stat(const char* path, fio_stat_info& info) {
   const auto r = run(fio_op::stat, false, fio_allow_retry, [&] { return ::stat(path, &st) == 0; });
   if (r != outcome::done) return 0;
   info.is_directory = S_ISDIR(st.st_mode);
+  info.is_special = !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
   info.size = static_cast<uint64_t>(st.st_size);
   info.mtime = static_cast<int64_t>(st.st_mtime);
   info.mode = st.st_mode & 07777;
@@ -456,6 +471,8 @@ int fio_writable(const char* path) {
   });
   return r == outcome::done ? 1 : 0;
 }
+
+bool fio_is_terminal(std::FILE* stream) { return stream && ::isatty(::fileno(stream)) == 1; }
 
 int fio_is_directory(const char* path) {
   fio_stat_info info;

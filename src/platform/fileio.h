@@ -9,6 +9,7 @@
 // failures (no such file, no permission, disk full) go straight back to the caller with errno set.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ using fio_handle = std::unique_ptr<fio_file>;
 fio_handle fio_open_read(const char* path);
 // Creates the file or empties it, for writing.
 fio_handle fio_open_write(const char* path);
+// Opens the file for adding to its end, creating it when missing.
+fio_handle fio_open_append(const char* path);
 // Creates a new, uniquely named file in the directory of `target`, for writing, with the
 // permissions `target` has (or would get if it were created).
 fio_handle fio_create_temp(const char* target);
@@ -107,6 +110,7 @@ int fio_remove(const char* path);
 
 struct fio_stat_info {
   bool is_directory = false;
+  bool is_special = false;  // a device, FIFO or socket rather than a regular file
   uint64_t size = 0;
   int64_t mtime = 0;  // seconds since the epoch
   unsigned mode = 0;  // permission bits
@@ -114,6 +118,8 @@ struct fio_stat_info {
 int fio_stat(const char* path, fio_stat_info& info);
 int fio_exists(const char* path);        // 1 when anything of that name exists
 int fio_is_directory(const char* path);  // 1 when it is a directory (symbolic links followed)
+// true when the stream is a terminal (progress is then redrawn in place).
+bool fio_is_terminal(std::FILE* stream);
 // 1 when the file may be written without first emptying it: an existing file the user may write,
 // or a new name in a directory the user may create files in (symbolic links followed).
 int fio_writable(const char* path);

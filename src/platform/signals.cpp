@@ -20,6 +20,7 @@ enum : int { none, pending, running };
 volatile sig_atomic_t shutdown_state = none;
 volatile sig_atomic_t shutdown_signal = 0;  // the signal to die of
 volatile sig_atomic_t window_resized = 0;
+volatile sig_atomic_t stop_seen = 0;  // catch_stop_signals: a stop was asked for
 
 int wake_pipe[2] = {-1, -1};  // the self-pipe: handlers write, the key wait polls the read end
 bool installed = false;
@@ -70,6 +71,8 @@ void on_crash(int sig) {
   raise(sig);
   die_of(sig);  // the previous handler returned
 }
+
+void on_stop(int) { stop_seen = 1; }
 
 void on_window_change(int) {
   window_resized = 1;
@@ -144,3 +147,10 @@ void shutdown_now(int sig) {
   shutdown_state = running;
   finish_shutdown(sig);
 }
+
+void catch_stop_signals() {
+  stop_seen = 0;
+  for (int sig : {SIGINT, SIGTERM}) handle(sig, on_stop, 0);
+}
+
+bool stop_signal_seen() { return stop_seen != 0; }

@@ -31,3 +31,10 @@ void run_pending_shutdown();
 // Ends the program now as if sig had arrived: hook, terminal restored, the signal's default
 // action. The key wait calls it with SIGHUP when the terminal's input is gone.
 [[noreturn]] void shutdown_now(int sig);
+
+// Without the screen (the command line's radio commands) SIGINT and SIGTERM do not end the
+// program: they only ask the command at work to stop where the radio is left in a known state.
+// Calls are not restarted, so a wait for the user's line ends too.
+void catch_stop_signals();
+// true once SIGINT or SIGTERM has arrived since catch_stop_signals.
+bool stop_signal_seen();

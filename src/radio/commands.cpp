@@ -1,9 +1,11 @@
-// The Radio menu's commands. Each one selects the printer port, brings the writer and the radio
-// up, reads the information block and only then does its work, all inside one claim of the port;
-// the radio's power is left on at the end.
+// The Radio menu's commands and the cores under them. Each core selects the printer port, brings
+// the writer and the radio up, reads the information block and only then does its work, all
+// inside one claim of the port; the radio's power is left on at the end.
 #include "radio/commands.h"
 
 #include <cstdio>
+#include <ctime>
+#include <string>
 
 #include "model/channel.h"
 #include "model/guard.h"
@@ -22,129 +24,350 @@
 
 namespace {
 
+// How the link is left at the end of a command.
+enum class ending {
+  power_on,   // radio power stays on, as after every command
+  restart,    // off and on again, so that the radio starts with its new memory
+  power_off,  // off: a write was stopped half-way, and the radio must not run on it
+};
+
 // The link of one command. open() claims the port and brings the radio up; close() switches xwr
 // off and gives the port back. A port that could not be selected is never driven, not even to
 // switch xwr off.
 struct radio_link {
   bool claimed = false;
 
-  // 1 when the radio answered with a valid information block; 0 after its message.
-  int open(dialog_handle* d) {
-    progress_line(d, "Initialization and Power Up ...");
+  // 1 when the port is claimed and the radio powered; 0 after its message.
+  int power_up(progress_sink& p) {
+    p.phase(radio_phase::power_up);
     if (!set_port()) return 0;
     claimed = true;
     init();
     xwr_on();
-    return parse_info_block();
+    return 1;
   }
 
-  // After a complete write the radio is switched off and on, so that it starts with its new
-  // memory.
-  void close(dialog_handle* d, bool restart) {
-    if (!claimed) return;
+  // 1 when the radio answered with a valid information block; 0 after its message.
+  int open(progress_sink& p) { return power_up(p) && parse_info_block(); }
+
+  // 0 when giving the port back lost something (after its message), else 1.
+  int close(progress_sink& p, ending how) {
+    if (!claimed) return 1;
     xwr_off();
-    if (restart) {
-      progress_line(d, "       Resetting Radio ...       ");
+    if (how == ending::restart) {
+      p.phase(radio_phase::resetting);
       power_off();
       power_on();
+    } else if (how == ending::power_off) {
+      power_off();
     }
     claimed = false;
-    release_port();
+    return release_port();
   }
 };
+
+ending ending_for(radio_result r) {
+  return r == radio_result::done          ? ending::restart
+         : r == radio_result::interrupted ? ending::power_off
+                                          : ending::power_on;
+}
 
 // Writes one information block, with one more try; 0 when both failed.
 int write_block_twice(const void* block, unsigned address, unsigned size) {
   return block_write(block, address, size) || block_write(block, address, size);
 }
 
-// Everything between the information block and the last channel; 1 when the radio now holds
-// the whole table.
-int write_everything(dialog_handle* d) {
-  if (range_error() || !check_channels_fit()) return 0;
-  if (!compatible_write) return fast_write(d);
+// ---- the write's record ----------------------------------------------------------------------
+// What the history says about one write, filled in as the write goes.
+struct write_record {
+  history_entry entry;
+  radio_result result = radio_result::no_radio;
+
+  write_record(const char* command, const char* file) {
+    entry.when = std::time(nullptr);
+    entry.command = command;
+    entry.source = file ? file : "";
+    entry.result = "The Unit is Not Responding";
+  }
+  radio_result end(radio_result r, const std::string& why) {
+    result = r;
+    entry.result = r == radio_result::done ? "done" : why;
+    return r;
+  }
+  // After the port is back: a failed release spoils a write that was otherwise done.
+  radio_result log(int released, message_sink& m) {
+    if (!released && result == radio_result::done) end(radio_result::failed, "Image Not Saved");
+    std::string error;
+    if (!append_history(entry, error)) m.message(("History Not Written: " + error).c_str());
+    return result;
+  }
+};
+
+// The radio's whole EEPROM, kept as a backup before anything is written. false after its message,
+// with the record saying how the command ends. `answered` says whether the radio has answered
+// already (it has when its information block was read); when it has not, a radio that does not
+// answer now is not there.
+bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
+                 const char* what, bool answered) {
+  p.phase(radio_phase::backup);
+  if (!read_image(image, p)) {
+    if (p.stop_requested()) {
+      const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
+      m.message(text.c_str());
+      rec.end(radio_result::interrupted, text);
+    } else if (!answered) {
+      m.message("The Unit is Not Responding");
+      rec.end(radio_result::no_radio, "The Unit is Not Responding");
+    } else {
+      m.message("Backup Read Failed; Radio Not Changed");
+      rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
+    }
+    return false;
+  }
+  std::string path, error;
+  if (!store_backup(image, std::time(nullptr), path, error)) {
+    const std::string text = "Backup Not Stored (" + error + "); Radio Not Changed";
+    m.message(text.c_str());
+    rec.end(radio_result::failed, text);
+    return false;
+  }
+  rec.entry.backup = path.substr(path.find_last_of('/') + 1);
+  return true;
+}
+
+// The message of a write stopped after `last` (the last channel verified, -1 for none) when
+// `written` says whether anything reached the radio yet.
+std::string interrupted_text(bool written, int last) {
+  if (!written) return "Write Interrupted; Radio Not Changed";
+  if (last < 0) return "Write Interrupted; No Channel Verified";
+  char text[64];
+  std::snprintf(text, sizeof text, "Write Interrupted; Last Verified Channel %d", last);
+  return text;
+}
+
+// Everything between the information block and the last channel, in this order: the capacity,
+// the backup, the two information blocks, the channels.
+radio_result write_everything(progress_sink& p, message_sink& m, write_record& rec) {
+  const int past = first_channel_past_capacity();
+  if (past >= 0) {
+    m.capacity_exceeded(past, max_channel);
+    return rec.end(radio_result::failed, "Channel " + std::to_string(past) + " Past Capacity");
+  }
+  // Its message ("Invalid Data; Channel %d") has been shown.
+  if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
+  eeprom_image backup;
+  if (!take_backup(p, m, rec, backup, "Write", true)) return rec.result;
+
+  auto stopped = [&](bool written, int last) {
+    const std::string text = interrupted_text(written, last);
+    m.message(text.c_str());
+    return rec.end(radio_result::interrupted, text);
+  };
+  if (p.stop_requested()) return stopped(false, -1);
+  if (!compatible_write) {
+    p.phase(radio_phase::writing);
+    fast_write_result f = fast_write(p);
+    if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
+    if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
+    return rec.end(radio_result::failed, f.message);
+  }
+  p.phase(radio_phase::blocks);
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
-    error_panel("Information Block Write Failed");
-    return 0;
+    m.message("Information Block Write Failed");
+    return rec.end(radio_result::failed, "Information Block Write Failed");
   }
   encode_dtmf_settings();
   if (!write_block_twice(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
-    error_panel("DTMF Information Block Write Failed");
-    return 0;
+    m.message("DTMF Information Block Write Failed");
+    return rec.end(radio_result::failed, "DTMF Information Block Write Failed");
   }
-  // Channels past the capacity are blank (range_error saw to that) and are never written.
+  // Channels past the capacity are blank (checked above) and are never written.
+  p.phase(radio_phase::writing);
   for (int i = 0; i < max_channel; ++i) {
-    char line[40];
-    std::snprintf(line, sizeof line, "     Writing Channel %3.3d ...     ", i);
-    progress_line(d, line);
-    if (!write_channel(i)) return 0;
-    show_progress(d, i + 1, max_channel);
+    if (p.stop_requested()) return stopped(true, i - 1);
+    p.item(i);
+    if (!write_channel(i))
+      return rec.end(radio_result::failed, "Write Operation Failed; Channel " + std::to_string(i));
+    p.done(i + 1, max_channel);
   }
-  return 1;
+  return rec.end(radio_result::done, "");
 }
 
+// The bytes of `image` that differ from the radio's, after the radio's own are kept.
+radio_result restore_everything(const eeprom_image& image, progress_sink& p, message_sink& m,
+                                write_record& rec) {
+  eeprom_image now;
+  if (!take_backup(p, m, rec, now, "Restore", false)) return rec.result;
+  if (now[0] == 0xA5) rec.entry.capacity = capacity(now[6], now[7]);
+  int differing = 0;
+  for (unsigned a = 0; a < eeprom_size; ++a) differing += now[a] != image[a];
+  p.phase(radio_phase::restoring);
+  int written = 0;
+  for (unsigned a = 0; a < eeprom_size; ++a) {
+    if (now[a] == image[a]) continue;
+    if (p.stop_requested()) {
+      const std::string text = written ? "Restore Interrupted; Radio Partly Restored"
+                                       : "Restore Interrupted; Radio Not Changed";
+      m.message(text.c_str());
+      return rec.end(radio_result::interrupted, text);
+    }
+    p.item(int(a));
+    if (!write_block_twice(&image[a], a, 1)) {
+      char text[64];
+      std::snprintf(text, sizeof text, "Restore Failed; Byte %u", a);
+      m.message(text);
+      return rec.end(radio_result::failed, text);
+    }
+    p.done(++written, differing);
+  }
+  return rec.end(radio_result::done, "");
+}
+
+// The screen's sinks: the progress dialog and the error panels.
+struct panel_messages : message_sink {
+  void message(const char* text) override { error_panel(text); }
+  void capacity_exceeded(int, int) override { capacity_warning(); }
+};
+
 }  // namespace
+
+// ---- the cores -------------------------------------------------------------------------------
+
+radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adjusted) {
+  radio_link link;
+  radio_result r = radio_result::no_radio;
+  if (link.open(p)) {
+    r = radio_result::done;
+    new_channel_list();
+    p.phase(radio_phase::reading);
+    for (int i = 0; i < max_channel; ++i) {
+      if (p.stop_requested()) {
+        m.message("Read Interrupted");
+        new_channel_list();
+        r = radio_result::interrupted;
+        break;
+      }
+      p.item(i);
+      if (!(compatible_write ? read_channel(i) : read_channel_sequential(i))) {
+        // A table read only in part would pass for the radio's; it is dropped, while the
+        // settings below are still taken over.
+        new_channel_list();
+        r = radio_result::failed;
+        break;
+      }
+      p.done(i + 1, max_channel);
+    }
+    // Values a channel file could not hold are brought into its range here, so that the
+    // table saves and opens again; the caller tells the user which.
+    read_adjustments a = decode_read_settings();
+    remember_settings();
+    if (adjusted) *adjusted = a;
+  }
+  if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
+  return r;
+}
+
+radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
+                         std::string* backup) {
+  write_record rec("write", file);
+  radio_link link;
+  if (link.open(p)) {
+    rec.entry.capacity = max_channel;
+    write_everything(p, m, rec);
+  }
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  if (backup) *backup = rec.entry.backup;
+  return r;
+}
+
+radio_result radio_information(progress_sink& p, message_sink&, const std::function<void()>& show) {
+  radio_link link;
+  radio_result r = radio_result::no_radio;
+  if (link.open(p)) {
+    show();
+    r = radio_result::done;
+  }
+  if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
+  return r;
+}
+
+radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m) {
+  radio_link link;
+  radio_result r = radio_result::no_radio;
+  if (link.power_up(p)) {
+    p.phase(radio_phase::backup);
+    if (read_image(image, p)) {
+      r = radio_result::done;
+    } else if (p.stop_requested()) {
+      m.message("Backup Interrupted");
+      r = radio_result::interrupted;
+    } else {
+      m.message("The Unit is Not Responding");
+    }
+  }
+  if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
+  return r;
+}
+
+radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_sink& m,
+                           const char* file, std::string* backup) {
+  write_record rec("restore", file);
+  radio_link link;
+  // The radio's information block is not needed: a restore is the way back for a radio whose
+  // memory a failed write has left unreadable to the other commands.
+  if (link.power_up(p)) restore_everything(image, p, m, rec);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  if (backup) *backup = rec.entry.backup;
+  return r;
+}
+
+// ---- the menu commands -----------------------------------------------------------------------
 
 void read_all() {
   read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   dialog_handle* d = open_progress("READ");
-  radio_link link;
-  if (!link.open(d)) {
+  dialog_progress progress(d);
+  panel_messages messages;
+  if (read_radio(progress, messages, &adjusted) == radio_result::no_radio) {
     // The Yes gave the table up for the radio's, but the radio never answered: the table is
     // still the user's unsaved work, and leaving must go on asking for it.
     is_saved = was_saved;
   } else {
-    new_channel_list();
-    for (int i = 0; i < max_channel; ++i) {
-      char line[40];
-      std::snprintf(line, sizeof line, "     Reading Channel %3.3d ...     ", i);
-      progress_line(d, line);
-      if (!(compatible_write ? read_channel(i) : read_channel_sequential(i))) {
-        // A table read only in part would pass for the radio's; it is dropped, while the
-        // settings below are still taken over.
-        new_channel_list();
-        break;
-      }
-      show_progress(d, i + 1, max_channel);
-    }
-    // Values a channel file could not hold are brought into its range here, so that the
-    // table saves and opens again; the user is told which once the Read is over.
-    adjusted = decode_read_settings();
-    remember_settings();
     update_status();
     is_saved = 0;
   }
-  link.close(d, false);
   remove_dialog(d);
   if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
 }
 
-void write_all() {
+void write_all_named(const char* file) {
   // Nothing in the program changes, so there is nothing to ask first.
   dialog_handle* d = open_progress("WRITE");
-  radio_link link;
-  bool complete = link.open(d) && write_everything(d);
-  link.close(d, complete);
+  dialog_progress progress(d);
+  panel_messages messages;
+  write_radio(progress, messages, file);
   remove_dialog(d);
 }
+
+void write_all() { write_all_named(nullptr); }
 
 void information() {
   static const key_code keys_list[] = {keys::esc};
   dialog_handle* d = create_dialog(8, 20, 6, 38, "INFORMATION", keys_list, 1);
   my_setcursor(0x2000);
-  radio_link link;
-  if (link.open(d)) {
+  dialog_progress progress(d);
+  panel_messages messages;
+  radio_information(progress, messages, [d] {
     printf_dialog(d, 1, 3, "  This radio has %d channels.  ", int(max_channel));
     button_handle* ok = create_button(d, 3, 13, "OK|<ENTER>|");
     // A click beside the button leaves the box up.
     while (dialog_button(ok) == keys::mouse) {
     }
     remove_button(ok);
-  }
-  link.close(d, false);
+  });
   remove_dialog(d);
 }
 
@@ -157,7 +380,7 @@ struct warning_line {
   const char* text;
 };
 
-const warning_line capacity_warning[] = {
+const warning_line capacity_warning_lines[] = {
     {4, 12, "You are attempting to program a channel that exceeds the"},
     {5, 12, "maximum channel capacity of your radio."},
     {7, 12, "Please contact the nearest Tarvos dealer for a memory"},
@@ -174,17 +397,23 @@ const warning_line capacity_warning[] = {
 
 }  // namespace
 
-int range_error() {
-  int first_used = -1;
-  for (int i = max_channel; i < channel_count && first_used < 0; ++i)
-    if (!is_blank_channel(channel_list[i])) first_used = i;
-  if (first_used < 0) return 0;
+int first_channel_past_capacity() {
+  for (int i = max_channel; i < channel_count; ++i)
+    if (!is_blank_channel(channel_list[i])) return i;
+  return -1;
+}
 
+void capacity_warning() {
   const uint8_t a = color_data.error_color;
   window_handle* w =
       create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1);
-  for (const warning_line& l : capacity_warning) put_text(l.row, l.column, l.text, a, a);
+  for (const warning_line& l : capacity_warning_lines) put_text(l.row, l.column, l.text, a, a);
   my_getch_any();
   remove_window(w);
+}
+
+int range_error() {
+  if (first_channel_past_capacity() < 0) return 0;
+  capacity_warning();
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/channel.h"
@@ -89,24 +90,28 @@ page_outcome write_page(const eeprom_image& target, const page& p, uint8_t* back
 // The page once more byte by byte the compatible way; a channel page channel by channel, so that
 // a failure names its channel. When the page was read back, a channel block it shows right is
 // left as it is. false after the compatible Write's message for the block.
+// `message` gets the text shown.
 bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t* back,
-                        bool read_back) {
+                        bool read_back, std::string& message) {
   switch (p.what) {
     case part::info:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      error_panel("Information Block Write Failed");
+      message = "Information Block Write Failed";
+      error_panel(message.c_str());
       return false;
     case part::dtmf:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      error_panel("DTMF Information Block Write Failed");
+      message = "DTMF Information Block Write Failed";
+      error_panel(message.c_str());
       return false;
     case part::channels:
       for (unsigned a = p.first; a < p.end; a += channel_block_size) {
         if (read_back && std::memcmp(back + (a - p.first), &target[a], channel_block_size) == 0)
           continue;
         if (!block_write(&target[a], a, channel_block_size)) {
-          diagnostic_error("Write Operation Failed; Channel %d",
-                           int((a - channels_address) / channel_block_size));
+          const int channel = int((a - channels_address) / channel_block_size);
+          message = "Write Operation Failed; Channel " + std::to_string(channel);
+          diagnostic_error("Write Operation Failed; Channel %d", channel);
           return false;
         }
       }
@@ -147,31 +152,37 @@ eeprom_image plan_write(const eeprom_image& current) {
   return target;
 }
 
-int fast_write(dialog_handle* d) {
+fast_write_result fast_write(progress_sink& progress) {
+  fast_write_result r;
   const int channels = max_channel;
   eeprom_image current{};
   if (!read_current(current, channels)) {
-    error_panel("The Unit Stopped Responding; Nothing Written");
-    return 0;
+    r.message = "The Unit Stopped Responding; Nothing Written";
+    error_panel(r.message.c_str());
+    return r;
   }
   const eeprom_image target = plan_write(current);
   const std::vector<page> pages = changed_pages(current, target, channels);
 
   int done = 0;
   for (const page& p : pages) {
-    if (p.what == part::channels) {
-      char line[40];
-      std::snprintf(line, sizeof line, "     Writing Channel %3.3d ...     ",
-                    first_changed_channel(current, target, p));
-      progress_line(d, line);
+    // A stop is taken between pages, where every page so far is verified.
+    if (progress.stop_requested()) {
+      r.outcome = fast_write_outcome::stopped;
+      return r;
     }
+    if (p.what == part::channels) progress.item(first_changed_channel(current, target, p));
     uint8_t back[page_size];
     const page_outcome outcome = write_page(target, p, back);
+    r.written = true;
     if (outcome != page_outcome::verified &&
-        !rewritten_bytewise(target, p, back, outcome == page_outcome::differs))
-      return 0;
-    show_progress(d, ++done, int(pages.size()));
+        !rewritten_bytewise(target, p, back, outcome == page_outcome::differs, r.message))
+      return r;
+    if (p.what == part::channels)
+      r.last_verified = int((p.end - channels_address) / channel_block_size) - 1;
+    progress.done(++done, int(pages.size()));
   }
-  if (pages.empty()) show_progress(d, 0, 0);  // nothing to change: done at once
-  return 1;
+  if (pages.empty()) progress.done(0, 0);  // nothing to change: done at once
+  r.outcome = fast_write_outcome::done;
+  return r;
 }

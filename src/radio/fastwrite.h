@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/window.h"
+#include <string>
+
+#include "radio/sinks.h"
 
 // --compatible-write: every byte by its own write, a fixed 10 ms wait and a byte-by-byte
 // read-back, and Read by random reads, for a radio whose memory needs the old timing.
@@ -23,7 +25,19 @@ using eeprom_image = std::array<uint8_t, 2048>;
 // every other byte as it is. Reads the table and the settings; changes nothing.
 eeprom_image plan_write(const eeprom_image& current);
 
+enum class fast_write_outcome {
+  done,     // the radio now holds the whole table
+  failed,   // stopped at a fault, after its message
+  stopped,  // the progress sink asked it to stop, between two pages (no message)
+};
+struct fast_write_result {
+  fast_write_outcome outcome = fast_write_outcome::failed;
+  bool written = false;    // something was written to the radio
+  int last_verified = -1;  // the last channel of the last channel page verified; -1 for none
+  std::string message;     // the message shown for a fault
+};
+
 // Fast Write into the radio the preparation has brought up and whose information blocks it has
-// read, after the capacity check; shows its progress in the command's dialog `d`. 1 when the
-// radio now holds the whole table; 0 after the message.
-int fast_write(dialog_handle* d);
+// read, after the capacity check; reports its progress (the channel a page starts with, pages
+// done) to `progress` and stops between pages when it asks to.
+fast_write_result fast_write(progress_sink& progress);

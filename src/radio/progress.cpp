@@ -1,5 +1,7 @@
 #include "radio/progress.h"
 
+#include <cstdio>
+
 namespace {
 constexpr int bar_row = 4, bar_column = 2;       // dialog-relative
 constexpr int percent_row = 3, percent_column = 31;
@@ -34,4 +36,42 @@ void show_progress(dialog_handle* d, int done, int total) {
   // Only the characters: the bar keeps the colour it was cleared to.
   put_area(d->win->y + bar_row, d->win->x + bar_column, 1, progress_cells(f), 1, bar_cell, 0);
   printf_dialog(d, percent_row, percent_column, "%3d%%", progress_percent(f));
+}
+
+void dialog_progress::phase(radio_phase p) {
+  current = p;
+  switch (p) {
+    case radio_phase::power_up:
+      progress_line(d, "Initialization and Power Up ...");
+      break;
+    case radio_phase::backup:
+      progress_line(d, "      Backing Up Radio ...       ");
+      break;
+    case radio_phase::blocks:
+      // The information blocks have always gone under the power-up line.
+      progress_line(d, "Initialization and Power Up ...  ");
+      break;
+    case radio_phase::resetting:
+      progress_line(d, "       Resetting Radio ...       ");
+      break;
+    case radio_phase::reading:
+    case radio_phase::writing:
+    case radio_phase::restoring:
+      break;
+  }
+}
+
+void dialog_progress::item(int number) {
+  const char* format = current == radio_phase::reading   ? "     Reading Channel %3.3d ...     "
+                       : current == radio_phase::writing ? "     Writing Channel %3.3d ...     "
+                                                         : nullptr;
+  if (!format) return;
+  char line[40];
+  std::snprintf(line, sizeof line, format, number);
+  progress_line(d, line);
+}
+
+void dialog_progress::done(int done, int total) {
+  if (current == radio_phase::reading || current == radio_phase::writing)
+    show_progress(d, done, total);
 }

@@ -2,6 +2,7 @@
 // "Channels Complete" percentage and a 34-cell bar. It takes no keys, so a transfer cannot be
 // interrupted half-way.
 #pragma once
+#include "radio/sinks.h"
 #include "ui/window.h"
 
 constexpr int progress_bar_cells = 34;
@@ -19,3 +20,17 @@ dialog_handle* open_progress(const char* title);
 void progress_line(dialog_handle* d, const char* text);
 // Redraws the percentage and the bar after `done` of `total` channels.
 void show_progress(dialog_handle* d, int done, int total);
+
+// A command's progress shown in its dialog: the power-up line, one line per channel with the bar
+// and the percentage, the restart line. The backup shows as its own line before the write; the
+// bar counts channels only.
+struct dialog_progress : progress_sink {
+  explicit dialog_progress(dialog_handle* dialog) : d(dialog) {}
+  void phase(radio_phase p) override;
+  void item(int number) override;
+  void done(int done, int total) override;
+
+ private:
+  dialog_handle* d;
+  radio_phase current = radio_phase::power_up;
+};

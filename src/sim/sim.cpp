@@ -169,6 +169,16 @@ bool sim_open(const std::string& image_path, std::string& error) {
   return true;
 }
 
+bool sim_reconnect(std::string& error) {
+  if (!program_radio) {
+    error = "no simulated radio";
+    return false;
+  }
+  program_radio->chip.set_power(false);
+  program_radio->chip.bytes_received = program_radio->chip.bytes_committed = 0;
+  return program_radio->load(program_radio->image_path, error);
+}
+
 bool sim_save(std::string& error) { return !program_radio || program_radio->save(error); }
 
 void sim_close() {

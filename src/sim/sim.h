@@ -70,6 +70,9 @@ struct sim_radio : port_backend, port_device {
 // Opens IMAGE (creating it when missing) and installs the simulated radio as the printer-port
 // backend. false and the reason when the image cannot be read or created.
 bool sim_open(const std::string& image_path, std::string& error);
+// The next radio is connected: the installed radio takes the image from its file again (created
+// when missing), as a radio just plugged in, without power. false and the reason when it cannot.
+bool sim_reconnect(std::string& error);
 // Uninstalls it (the real ports come back) and forgets it.
 void sim_close();
 // Saves the installed radio's image now, as a real EEPROM would keep every byte it has taken:

@@ -11,12 +11,19 @@ namespace {
 const char* const library_name = "Standard Panel Library";
 constexpr int widest = 68;     // longest message shown; longer ones are cut
 constexpr int narrowest = 29;  // room for "<Press ANY key to continue>"
+message_route route = nullptr;
 }  // namespace
+
+void set_message_route(message_route r) { route = r; }
 
 void error_panel(const char* message) {
   if (panel_recorder* rec = get_panel_recorder()) {
     rec->errors.emplace_back(message);
     if (rec->answer_only) return;
+  }
+  if (route) {
+    route(message);
+    return;
   }
 
   std::string copy;

@@ -10,6 +10,10 @@
 int confirmation_panel(int row, const char* message);
 // Shows the message in an error window and returns after any key.
 void error_panel(const char* message);
+// Without the screen (the command line's commands) messages go elsewhere: while a route is
+// installed, error_panel hands it the message instead of opening a window. Null removes it.
+using message_route = void (*)(const char* message);
+void set_message_route(message_route route);
 // Formats a message holding one %d with value (below 80 characters) and shows it as error_panel.
 void diagnostic_error(const char* format, int value);
 

@@ -49,6 +49,7 @@ struct watched_radio : sim_radio {
 };
 
 struct fast_writes : ::testing::Test {
+  temp_state_home state;  // the backups of its Writes
   headless_session session;
   panel_recorder panels;
 
@@ -298,9 +299,10 @@ constexpr int channel_page(int n) { return 9 + n / 2; }
 // Bytes the EEPROM receives: the preparation reads both information blocks a byte at a time
 // (three each: device address, word address, device address with the read bit); the sequential
 // read of the channels sends three and the current-address read that asks whether the radio
-// still answers one more. Then every page: device and word address, 16 data bytes, the poll
-// the chip hears once its write cycle is over, and the three address bytes of the read-back.
-constexpr long received_preparing = 3 * (16 + 128), received_backup = 3 + 1;
+// still answers one more, after the backup has read all 2048 bytes a byte at a time. Then every
+// page: device and word address, 16 data bytes, the poll the chip hears once its write cycle is
+// over, and the three address bytes of the read-back.
+constexpr long received_preparing = 3 * (16 + 128), received_backup = 3 * 2048 + 3 + 1;
 constexpr long received_per_page = 2 + 16 + 1 + 3;
 constexpr long page_data = 2, page_poll = 18, page_read_back = 19;
 constexpr long received(int page, long offset) {
@@ -308,8 +310,8 @@ constexpr long received(int page, long offset) {
 }
 // Bytes committed before page k, while nothing has been written twice.
 constexpr long committed(int page, int byte) { return 16L * page + byte; }
-// Bytes the radio sends while the preparation reads both blocks.
-constexpr long sent_preparing = 16 + 128;
+// Bytes the radio sends while the preparation reads both blocks, and while the backup reads all.
+constexpr long sent_preparing = 16 + 128, sent_backup = 2048;
 constexpr long for_ever = 1L << 30;
 
 struct fault_case {
@@ -373,7 +375,7 @@ const fault_case fault_cases[] = {
        c.first_byte_only = true;
      }, "", pages_written, pages_written},
     {"stops answering half-way through reading what the radio holds", [](eeprom_24c16& c) {
-       c.power_lost_at_sent = sent_preparing + 700;
+       c.power_lost_at_sent = sent_preparing + sent_backup + 700;
      }, "The Unit Stopped Responding; Nothing Written", 0, 0},
 };
 
@@ -497,6 +499,7 @@ TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
   replace_channel(3, row_text(3, "145.62", "-00.60").c_str());
   std::string error;
   ASSERT_TRUE(radio.trace.open(vcd.string(), error)) << error;
+  const image before = radio.chip.memory;
   write(radio, false);
   radio.trace.close();
   ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
@@ -505,7 +508,8 @@ TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
       run("sigrok-cli -I vcd -i " + vcd.string() +
           " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,eeprom24xx:chip=generic"
           " -A eeprom24xx=ops 2>&1");
-  // The preparation reads both information blocks a byte at a time; then one sequential read
+  // The preparation reads both information blocks a byte at a time, the backup the whole
+  // EEPROM a byte at a time; then one sequential read
   // of the ten channel blocks, and for each of the two pages holding a changed channel one page
   // write and one sequential read back. (The polls between them are current-address reads the
   // decoder does not list.)
@@ -528,6 +532,7 @@ TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
   std::vector<std::string> expected;
   for (unsigned a = 0; a < 16; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
   for (unsigned a = 48; a < 176; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
+  for (unsigned a = 0; a < 2048; ++a) expected.push_back(op("Random access read", a, 1, &before[a]));
   image zeros{};
   expected.push_back(op("Sequential random read", 176, 80, &zeros[0]));
   for (unsigned a : {176u, 192u}) {

@@ -21,6 +21,7 @@
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/clock.h"
+#include "platform/fileio.h"
 #include "platform/port.h"
 #include "radio/eeprom.h"
 #include "radio/fastwrite.h"
@@ -28,6 +29,8 @@
 #include "sim/sim.h"
 #include "platform/keys.h"
 #include "ui/window.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -123,7 +126,9 @@ constexpr long read_form_in_read = 2, read_form_in_write = 5;
 // What the preparation sends: the information block and the DTMF information block, read.
 constexpr long sent_preparing = sent_per_read * (16 + 128);
 constexpr long sent_reading_before(int channel) { return sent_preparing + sent_per_read * 8 * channel; }
-constexpr long sent_writing_info = sent_preparing;
+// A Write then reads the whole EEPROM for its backup before it writes anything.
+constexpr long sent_backup = sent_per_read * 2048;
+constexpr long sent_writing_info = sent_preparing + sent_backup;
 constexpr long sent_writing_dtmf = sent_writing_info + sent_per_write * 16;
 constexpr long sent_writing_before(int channel) {
   return sent_writing_dtmf + sent_per_write * 128 + sent_per_write * 8 * channel;
@@ -133,6 +138,7 @@ constexpr long committed_before(int channel) { return 16 + 128 + 8 * channel; }
 constexpr long for_ever = 1L << 30;
 
 struct radio_commands : ::testing::Test {
+  temp_state_home state;  // the backups of its Writes
   headless_session session;
   recording_backend keyboard;
   watched_radio radio;
@@ -433,6 +439,53 @@ TEST_F(radio_commands, write_to_200_channels_writes_every_block_blank_ones_too) 
   EXPECT_EQ(is_saved, 0);
   EXPECT_TRUE(radio.power());
   EXPECT_EQ(radio.data_register() & 0x04, 0);
+}
+
+// Before the first byte is written the Write keeps the radio's whole EEPROM as a backup, shown
+// in the dialog as a line of its own under an empty bar; the history gets the write's line.
+TEST_F(radio_commands, write_keeps_a_backup_of_the_radio_first) {
+  for (int i = 0; i < 200; ++i) radio.put_block(i, block_130);
+  radio.chip.memory[30] = 0x5C;  // a reserved byte: the radio's own
+  const auto before = radio.chip.memory;
+  put_row(3, row_145625);
+
+  write_all();
+
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+  const progress_view* backing = radio.first("      Backing Up Radio ...       ");
+  ASSERT_NE(backing, nullptr);
+  EXPECT_EQ(backing->percent, "  0%");
+  EXPECT_EQ(backing->cells, 0);
+  EXPECT_EQ(backing->label, "Channels Complete");
+  // It comes before anything is written.
+  EXPECT_LT(backing - &radio.seen[0], radio.first("     Writing Channel 000 ...     ") - &radio.seen[0]);
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(state.backups())) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(read_file(kept[0]) == std::string(before.begin(), before.end()));
+  EXPECT_EQ(radio.block(3), block_145625);
+  const std::string log = read_file(state.history());
+  EXPECT_NE(log.find("\twrite\t-\t200 channels\tdone\t" + kept[0].filename().string() + "\n"),
+            std::string::npos)
+      << log;
+}
+
+// A backup that cannot be stored keeps the Write from starting, with a message that says why.
+TEST_F(radio_commands, write_without_a_stored_backup_does_not_start) {
+  for (int i = 0; i < 200; ++i) radio.put_block(i, block_130);
+  const auto before = radio.chip.memory;
+  put_row(3, row_145625);
+  fs::create_directories(state.backups());
+  fio_inject_failure(fio_op::write, ENOSPC, 1);
+
+  write_all();
+  fio_clear_failures();
+
+  ASSERT_EQ(panels.errors.size(), 1u);
+  EXPECT_EQ(panels.errors[0], "Backup Not Stored (No space left on device); Radio Not Changed");
+  EXPECT_TRUE(radio.chip.memory == before);
+  EXPECT_FALSE(radio.saw("     Writing Channel"));
+  EXPECT_FALSE(radio.saw("       Resetting Radio"));
 }
 
 TEST_F(radio_commands, write_changes_only_the_setting_bits_of_the_information_blocks) {

@@ -60,11 +60,13 @@ unsigned address_of(long k) {
 // Every command reads both information blocks first.
 constexpr long sent_per_read = 3, sent_per_write = 6;
 constexpr long sent_preparing = sent_per_read * block_bytes;
+// A Write reads the whole EEPROM for its backup before it writes anything.
+constexpr long sent_backup = sent_per_read * 2048;
 // `phase` is which byte of the place's transfer the fault hits: 0-2 the write (or the read of a
 // Read), 3-5 the read-back.
 constexpr long sent_reading(long k, int phase) { return sent_per_read * k + phase; }
 constexpr long sent_writing(long k, int phase) {
-  return sent_preparing + sent_per_write * k + phase;
+  return sent_preparing + sent_backup + sent_per_write * k + phase;
 }
 constexpr long for_ever = 1L << 30;
 
@@ -260,6 +262,7 @@ struct outcome {
 
 struct radio_faults : ::testing::Test {
   temp_dir tmp{"rmp-faults"};
+  temp_state_home state;  // the backups of its Writes
   fs::path dir = tmp.path, old_cwd = fs::current_path();
   const image before = radio_before();
 

@@ -135,6 +135,7 @@ long peak_rss_kb() {
 
 struct soak_fixture : testing::Test {
   temp_dir tmp{"rmp-soak"};
+  temp_state_home state;  // the backups of its Writes
   fs::path dir = tmp.path, old_cwd = fs::current_path();
   void SetUp() override {
     fs::current_path(dir);

@@ -19,6 +19,21 @@ temp_dir::~temp_dir() {
   fs::remove_all(path, ec);
 }
 
+temp_state_home::temp_state_home() {
+  if (const char* v = ::getenv("XDG_STATE_HOME")) {
+    had = true;
+    old = v;
+  }
+  ::setenv("XDG_STATE_HOME", dir.path.c_str(), 1);
+}
+
+temp_state_home::~temp_state_home() {
+  if (had)
+    ::setenv("XDG_STATE_HOME", old.c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
+}
+
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;

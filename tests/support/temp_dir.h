@@ -13,6 +13,22 @@ struct temp_dir {
   temp_dir& operator=(const temp_dir&) = delete;
 };
 
+// While it lives, $XDG_STATE_HOME is a fresh temporary directory, so what the program keeps per
+// user (backups of the radio, the history of writes) stays out of the real home.
+struct temp_state_home {
+  temp_dir dir{"rmp-state"};
+  temp_state_home();
+  ~temp_state_home();
+  temp_state_home(const temp_state_home&) = delete;
+  temp_state_home& operator=(const temp_state_home&) = delete;
+  std::filesystem::path backups() const { return dir.path / "rmp" / "backups"; }
+  std::filesystem::path history() const { return dir.path / "rmp" / "history.log"; }
+
+ private:
+  bool had = false;
+  std::string old;
+};
+
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& p);
 // Replaces the file's content with `bytes`.

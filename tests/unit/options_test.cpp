@@ -77,6 +77,32 @@ TEST(Options, Convert) {
   EXPECT_FALSE(parse({"x.rmp"}).convert);
 }
 
+TEST(Options, RadioCommands) {
+  struct {
+    std::initializer_list<const char*> args;
+    batch_command command;
+    std::string file;
+    bool repeat, quiet;
+  } const cases[] = {
+      {{"--read", "out.rmp"}, batch_command::read, "out.rmp", false, false},
+      {{"--simulate", "r.img", "--write", "fleet.rmp", "--repeat"}, batch_command::write,
+       "fleet.rmp", true, false},
+      {{"--verify", "in.rmp", "--quiet"}, batch_command::verify, "in.rmp", false, true},
+      {{"--info"}, batch_command::info, "", false, false},
+      {{"--backup", "r.img"}, batch_command::backup, "r.img", false, false},
+      {{"--restore", "r.img", "--repeat", "--quiet"}, batch_command::restore, "r.img", true, true},
+      {{}, batch_command::none, "", false, false},
+  };
+  for (const auto& c : cases) {
+    options o = parse(c.args);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.command, c.command);
+    EXPECT_EQ(o.command_file, c.file);
+    EXPECT_EQ(o.repeat, c.repeat);
+    EXPECT_EQ(o.quiet, c.quiet);
+  }
+}
+
 TEST(Options, Refused) {
   struct {
     std::initializer_list<const char*> args;
@@ -95,6 +121,15 @@ TEST(Options, Refused) {
        "--convert takes no CHANNEL-FILE (IN and OUT name the files)"},
       {{"x.rmp", "--convert", "in.csv", "out.rmp"},
        "--convert takes no CHANNEL-FILE (IN and OUT name the files)"},
+      {{"--read", "a.rmp", "--write", "b.rmp"}, "two commands at once: '--read' and '--write'"},
+      {{"--info", "--info"}, "two commands at once: '--info' and '--info'"},
+      {{"--read", "a.rmp", "--repeat"}, "--repeat needs --write or --restore"},
+      {{"--repeat"}, "--repeat needs --write or --restore"},
+      {{"--quiet"}, "--quiet needs a radio command (--read, --write, --verify, --info, --backup or --restore)"},
+      {{"--info", "x.rmp"}, "'--info' takes no CHANNEL-FILE"},
+      {{"--write"}, "option '--write' needs a value"},
+      {{"--backup", ""}, "option '--backup' needs a file name"},
+      {{"--convert", "a.csv", "b.rmp", "--info"}, "two commands at once: '--convert' and '--info'"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }

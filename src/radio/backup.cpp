@@ -1,0 +1,211 @@
+#include "radio/backup.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/fileio.h"
+#include "platform/userdirs.h"
+#include "radio/eeprom.h"
+
+namespace {
+
+// Bytes per step of the image read: small enough for the progress to move, large enough that
+// the reporting costs nothing next to the bus.
+constexpr unsigned image_step = 64;
+
+std::string reason() { return std::strerror(errno); }
+
+// ---- backup names --------------------------------------------------------------------------
+// "YYYYMMDD-HHMMSS" then "-N" for the N-th backup of that second (N >= 2), then ".img".
+constexpr size_t stamp_length = 15;
+
+struct backup_name {
+  std::string stamp;
+  int sequence = 1;
+  std::string file;
+};
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Only names this module gives count as backups; anything else in the directory is left alone.
+bool parse_backup_name(const std::string& file, backup_name& out) {
+  std::string_view s = file;
+  if (s.size() < stamp_length + 4 || s.substr(s.size() - 4) != ".img") return false;
+  s.remove_suffix(4);
+  if (!all_digits(s.substr(0, 8)) || s[8] != '-' || !all_digits(s.substr(9, 6))) return false;
+  out.stamp = std::string(s.substr(0, stamp_length));
+  out.file = file;
+  out.sequence = 1;
+  std::string_view rest = s.substr(stamp_length);
+  if (rest.empty()) return true;
+  if (rest[0] != '-' || !all_digits(rest.substr(1)) || rest.size() > 6) return false;
+  out.sequence = std::stoi(std::string(rest.substr(1)));
+  return out.sequence >= 2;
+}
+
+std::string stamp_of(std::time_t t, const char* format) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+// Removes the oldest backups beyond backups_kept. A backup that cannot be removed stays; the new
+// one is kept either way.
+void prune_backups(const std::string& dir) {
+  std::vector<fio_entry> entries;
+  if (!fio_list_directory(dir.c_str(), entries)) return;
+  std::vector<backup_name> backups;
+  for (const fio_entry& e : entries) {
+    backup_name b;
+    if (!e.is_directory && !e.is_special && parse_backup_name(e.name, b)) backups.push_back(b);
+  }
+  if (backups.size() <= size_t(backups_kept)) return;
+  std::sort(backups.begin(), backups.end(), [](const backup_name& a, const backup_name& b) {
+    return a.stamp != b.stamp ? a.stamp < b.stamp : a.sequence < b.sequence;
+  });
+  const size_t excess = backups.size() - size_t(backups_kept);
+  for (size_t i = 0; i < excess; ++i) fio_remove((dir + backups[i].file).c_str());
+}
+
+// A regular file or nothing at all; the reason otherwise.
+bool plain_file_or_missing(const std::string& path, std::string& error) {
+  fio_stat_info info;
+  if (!fio_stat(path.c_str(), info)) return true;  // missing, or an error the open will report
+  if (info.is_directory) {
+    error = "is a directory";
+    return false;
+  }
+  if (info.is_special) {
+    error = "not a regular file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int read_image(eeprom_image& image, progress_sink& progress) {
+  progress.done(0, int(image.size()));
+  for (unsigned a = 0; a < image.size(); a += image_step) {
+    if (progress.stop_requested()) return 0;
+    progress.item(int(a));
+    if (!block_read(&image[a], a, image_step) && !block_read(&image[a], a, image_step)) return 0;
+    progress.done(int(a + image_step), int(image.size()));
+  }
+  return 1;
+}
+
+std::string backup_dir() {
+  const std::string state = user_state_dir();
+  return state.empty() ? state : state + "backups/";
+}
+
+std::string history_path() {
+  const std::string state = user_state_dir();
+  return state.empty() ? state : state + "history.log";
+}
+
+bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
+                  std::string& error) {
+  const std::string dir = backup_dir();
+  if (dir.empty()) {
+    error = "no home directory";
+    return false;
+  }
+  if (!make_user_dir(dir)) {
+    error = dir + ": " + reason();
+    return false;
+  }
+  // Two writes within a second (a fleet of radios on the simulator) must not share a file: the
+  // second would replace the first radio's only way back.
+  const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
+  std::string candidate = dir + stamp + ".img";
+  for (int n = 2; fio_exists(candidate.c_str()); ++n) {
+    if (n > 99999) {
+      error = dir + ": too many backups within one second";
+      return false;
+    }
+    candidate = dir + stamp + "-" + std::to_string(n) + ".img";
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (fio_replace_file(candidate.c_str(), bytes) != fio_replace_result::ok) {
+    error = reason();
+    return false;
+  }
+  path = candidate;
+  prune_backups(dir);
+  return true;
+}
+
+std::string history_line(const history_entry& e) {
+  // A tab or a line end inside a file name must not split the log into other fields or lines.
+  auto field = [](const std::string& s) {
+    std::string f = s.empty() ? std::string("-") : s;
+    for (char& c : f)
+      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    return f;
+  };
+  std::string line = stamp_of(e.when, "%Y-%m-%d %H:%M:%S");
+  line += '\t';
+  line += e.command;
+  line += '\t' + field(e.source);
+  line += '\t' + (e.capacity > 0 ? std::to_string(e.capacity) + " channels" : std::string("-"));
+  line += '\t' + field(e.result);
+  line += '\t' + field(e.backup);
+  return line;
+}
+
+bool append_history(const history_entry& entry, std::string& error) {
+  const std::string path = history_path();
+  if (path.empty()) {
+    error = "no home directory";
+    return false;
+  }
+  if (!make_user_dir(user_state_dir())) {
+    error = user_state_dir() + ": " + reason();
+    return false;
+  }
+  const std::string line = history_line(entry) + "\n";
+  fio_handle f = fio_open_append(path.c_str());
+  if (!f) {
+    error = path + ": " + reason();
+    return false;
+  }
+  bool ok = fio_write(*f, line.data(), line.size());
+  ok = fio_close(f) && ok;
+  if (!ok) error = path + ": " + reason();
+  return ok;
+}
+
+bool load_image_file(const std::string& path, eeprom_image& image, std::string& error) {
+  if (!plain_file_or_missing(path, error)) return false;
+  std::string bytes;
+  if (!fio_read_file(path.c_str(), bytes, eeprom_size + 1)) {
+    error = errno == EFBIG ? "not a 2048-byte EEPROM image" : reason();
+    return false;
+  }
+  if (bytes.size() != eeprom_size) {
+    error = "not a 2048-byte EEPROM image";
+    return false;
+  }
+  std::memcpy(image.data(), bytes.data(), eeprom_size);
+  return true;
+}
+
+bool save_image_file(const std::string& path, const eeprom_image& image, std::string& error) {
+  if (!plain_file_or_missing(path, error)) return false;
+  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+  if (fio_replace_file(path.c_str(), bytes) != fio_replace_result::ok) {
+    error = reason();
+    return false;
+  }
+  return true;
+}
