@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/port.h"
+#include "sim/bus_timing_check.h"
 #include "sim/eeprom24c16.h"
 #include "sim/vcd.h"
 
@@ -23,6 +24,12 @@ struct sim_radio : port_backend, port_device {
   bool radio_present = true;  // false: the writer is there, no radio behind it
   std::string image_path;     // empty: memory only, nothing saved
   vcd_trace trace;            // records while open
+  bus_timing_check timing;    // the datasheet's bus timing, checked on the wired lines
+
+  // What one port access takes on the host being modelled: on the virtual clock each access
+  // moves the clock on by this much; on the real clock the chip sees every access this much later
+  // than the one before, on top of the time it really took. About an ISA I/O cycle by default.
+  uint32_t access_ns = 1000;
 
   // Register accesses so far, for measurements.
   unsigned long data_writes = 0, data_reads = 0, status_reads = 0;
@@ -44,6 +51,7 @@ struct sim_radio : port_backend, port_device {
 
   uint8_t data_register() const { return data; }
   bool power() const { return data & 0x08; }
+  bool xwr() const { return data & 0x04; }
   // SDA as the wire carries it: high unless the writer or the EEPROM pulls it low.
   bool sda_line() const { return !(data & 0x02) && !chip.sda_pulled_low(); }
   bool scl_line() const { return !(data & 0x01); }
@@ -59,6 +67,12 @@ struct sim_radio : port_backend, port_device {
 
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
+  uint64_t slower_ns = 0;  // on the real clock: how much later the modelled host is by now
+
+  // The time at the end of one more port access.
+  uint64_t access();
+  // The wired lines as they are now, to the trace and the timing check.
+  void show_lines(uint64_t now_ns);
 };
 
 // ---- the program's simulated radio (--simulate IMAGE) ---------------------------------------
@@ -69,6 +83,6 @@ bool sim_open(const std::string& image_path, std::string& error);
 void sim_close();
 // The installed simulated radio, or null.
 sim_radio* sim_instance();
-// Starts recording the bus into a VCD file (SCL, SDA, power); false and the reason when the file
+// Starts recording the bus into a VCD file (SCL, SDA, power, xwr); false and the reason when the file
 // cannot be written or no simulated radio is installed.
 bool sim_trace(const std::string& vcd_path, std::string& error);
