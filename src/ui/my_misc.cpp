@@ -1,5 +1,7 @@
 // The screen, cursor and keyboard services the rest of the library reaches the platform through.
+#include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/video.h"
 #include "ui/tcua.h"
 
@@ -18,7 +20,34 @@ void my_gotoyx(int row, int column) {
   video_cursor.col = column;
 }
 
-key_code my_getch() { return platform_get_key(); }
+namespace {
+bool paste_wanted = false;  // a text field is waiting: it takes pasted text
+
+void paste_refused_beep() {
+  if (!beep_errors) return;
+  sound(1000);
+  delay_ms(60);
+  nosound();
+}
+}  // namespace
+
+key_code my_getch() {
+  for (;;) {
+    key_code k = platform_get_key();
+    if (k != keys::paste || paste_wanted) return k;
+    platform_take_paste();
+    paste_refused_beep();
+  }
+}
+
+key_code my_getch_field_at(int row, int column) {
+  paste_wanted = true;
+  key_code k = my_getch_at(row, column);
+  paste_wanted = false;
+  return k;
+}
+
+std::string my_take_paste() { return platform_take_paste(); }
 
 key_code my_getch_at(int row, int column) {
   my_gotoyx(row, column);

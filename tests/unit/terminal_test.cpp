@@ -50,6 +50,8 @@ struct model_terminal {
   int decscusr = -1;            // last DECSCUSR parameter
   int console_cursor = -1;      // last Linux console cursor type (ESC [ ? n c)
   bool alternate = false;
+  bool autowrap = true;         // DECAWM (CSI ? 7 h / l)
+  bool insert = false;          // IRM (CSI 4 h / l)
   int scrolled = 0;
   int glyphs = 0;               // characters printed by the last feed
   std::string unknown;
@@ -72,15 +74,23 @@ struct model_terminal {
     }
     cell c = pen;
     c.ch = u;
+    if (insert) insert_blanks(1);
     at(row, col) = c;
     if (col + 1 < cols) {
       ++col;
+    } else if (!autowrap) {
+      // The cursor stays on the last column; the next character overwrites it.
     } else if (xenl) {
       pending_wrap = true;
     } else {
       col = 0;
       newline();
     }
+  }
+
+  // ICH: the rest of the row moves right by n from the cursor; what passes the edge is lost.
+  void insert_blanks(int n) {
+    for (int c = cols - 1; c >= col; --c) at(row, c) = c - n >= col ? at(row, c - n) : cell{};
   }
 
   void newline() {
@@ -135,6 +145,7 @@ struct model_terminal {
       for (int v : ps) {
         if ((final == 'h' || final == 'l') && v == 25) cursor_visible = final == 'h';
         else if ((final == 'h' || final == 'l') && v == 1049) alternate = final == 'h';
+        else if ((final == 'h' || final == 'l') && v == 7) autowrap = final == 'h';
         else if ((final == 'h' || final == 'l') && (v == 1 || v == 12)) {
         } else if (final == 'c') console_cursor = v;
         else unknown += "CSI ?" + std::to_string(v) + final + "; ";
@@ -158,7 +169,11 @@ struct model_terminal {
         break;
       case 'h':
       case 'l':
-        // tmux's cursor visibility modes (34); harmless here.
+        if (p(0, 0) == 4) insert = final == 'h';
+        // Otherwise tmux's cursor visibility modes (34); harmless here.
+        break;
+      case '@':
+        insert_blanks(p(0, 1));
         break;
       default:
         unknown += std::string("CSI ") + params + final + "; ";
@@ -332,6 +347,91 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
       EXPECT_EQ(t.row, f.cursor.row);
       EXPECT_EQ(t.col, f.cursor.col);
     }
+  }
+}
+
+// On a terminal that scrolls when its bottom-right cell is written, that cell is still painted by
+// whatever the terminal offers, and the screen never scrolls. (A terminal offering none of these
+// keeps that cell as it was: see the auto-margins case above.)
+TEST(ScreenWriter, TheBottomRightCellIsPaintedWhereWritingItWouldScroll) {
+  struct way {
+    const char* what;
+    void (*offer)(terminal_caps&);
+  };
+  const way ways[] = {
+      {"margins switched off (vt100)",
+       [](terminal_caps& c) { c.no_margins = "\033[?7l", c.margins = "\033[?7h"; }},
+      {"insert one character (ansi)", [](terminal_caps& c) { c.insert_char = "\033[1@"; }},
+      {"insert mode", [](terminal_caps& c) { c.insert_on = "\033[4h", c.insert_off = "\033[4l"; }},
+  };
+  const int corner = screen_rows * screen_cols - 1;
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.what);
+    terminal_caps caps = xterm_caps(8);
+    caps.wrap_scrolls = true;
+    w.offer(caps);
+    screen_writer writer(caps);
+    model_terminal t(screen_rows, screen_cols, false);
+    frame_data f;
+    fill_busy(f, 11);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 100; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // The corner, the cell before it and a few others change.
+      for (int i : {corner, corner - 1, int(rng() % corner)})
+        if (round == 0 || rng() % 2) f.cells[i] = {uint8_t(rng() % 200 + 32), uint8_t(rng())};
+      std::string out;
+      writer.frame(f.cells, f.cursor, out);
+      t.feed(out);
+      ASSERT_EQ(t.scrolled, 0);
+      ASSERT_TRUE(t.autowrap);
+      ASSERT_FALSE(t.insert);
+      ASSERT_NO_FATAL_FAILURE(expect_shows(t, f, true));
+    }
+  }
+}
+
+// However small the terminal, the notice says what size it needs: the whole sentence wrapped at
+// its spaces where there are rows enough, a shorter form where there are not.
+TEST(ScreenWriter, TheTooSmallNoticeIsWrappedSoTheSizeStaysReadable) {
+  struct size_case {
+    int rows, cols;
+    const char* says;  // the notice's words, lines joined by spaces
+  };
+  const size_case cases[] = {
+      {24, 79, "The terminal must be at least 80 x 25 (it is 79 x 24)"},
+      {10, 30, "The terminal must be at least 80 x 25 (it is 30 x 10)"},
+      {4, 16, "The terminal must be at least 80 x 25 (it is 16 x 4)"},
+      {3, 16, "Needs at least 80 x 25 (is 16 x 3)"},
+      {2, 13, "Needs 80 x 25"},
+      {1, 13, "Needs 80 x 25"},
+      {1, 8, "80x25"},
+      {1, 5, "80x25"},
+      {1, 3, "80x"},
+  };
+  frame_data f;
+  fill_busy(f, 2);
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    screen_writer w(xterm_caps(256));
+    w.set_size(c.rows, c.cols);
+    std::string out;
+    w.frame(f.cells, f.cursor, out);
+    model_terminal t(c.rows, c.cols);
+    t.feed(out);
+    ASSERT_EQ(t.unknown, "");
+    EXPECT_EQ(t.scrolled, 0);
+    std::string said;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string line;
+      for (int col = 0; col < c.cols; ++col) line += char(t.at(r, col).ch);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.empty()) continue;
+      if (!said.empty()) said += ' ';
+      said += line;
+    }
+    EXPECT_EQ(said, c.says);
+    for (const std::string& line : w.notice_lines()) EXPECT_LE(int(line.size()), c.cols);
   }
 }
 
