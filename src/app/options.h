@@ -1,5 +1,7 @@
 // The command line: rmp [OPTIONS] [CHANNEL-FILE].
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,8 @@ struct options {
   bool no_delays = false;              // --no-delays: waits run on the virtual clock
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  unsigned bus_khz = 100;              // --bus-khz: the bus speed whose timing the link keeps
+  std::optional<uint32_t> access_ns;   // --access-ns: one port access on the simulated host
   std::string error;                   // set when the command line is refused
 };
 

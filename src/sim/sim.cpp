@@ -165,10 +165,18 @@ bool sim_open(const std::string& image_path, std::string& error) {
   return true;
 }
 
-void sim_close() {
-  if (!program_radio) return;
+std::vector<std::string> sim_close() {
+  std::vector<std::string> notes;
+  if (!program_radio) return notes;
   set_port_backend(nullptr);
+  std::string error;
+  if (!program_radio->trace.close(error)) notes.push_back(error);
+  const bus_timing_check& t = program_radio->timing;
+  if (t.total())
+    notes.push_back("the simulated EEPROM saw the " + std::to_string(t.khz()) +
+                    " kHz bus timing broken: " + t.summary());
   program_radio.reset();
+  return notes;
 }
 
 sim_radio* sim_instance() { return program_radio.get(); }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/port.h"
 #include "sim/bus_timing_check.h"
@@ -80,7 +81,9 @@ struct sim_radio : port_backend, port_device {
 // backend. false and the reason when the image cannot be read or created.
 bool sim_open(const std::string& image_path, std::string& error);
 // Uninstalls it (the real ports come back) and forgets it.
-void sim_close();
+// Ends the simulated radio and says what the user should hear of it at the end, one line each: a
+// bus trace that could not be written completely, the bus timing rules the EEPROM saw broken.
+std::vector<std::string> sim_close();
 // The installed simulated radio, or null.
 sim_radio* sim_instance();
 // Starts recording the bus into a VCD file (SCL, SDA, power, xwr); false and the reason when the file

@@ -11,12 +11,13 @@ bool vcd_trace::open(const std::string& path, std::string& error) {
   close();
   file = std::fopen(path.c_str(), "w");
   if (!file) {
-    error = path + ": " + std::strerror(errno);
+    error = "cannot write the bus trace " + path + ": " + std::strerror(errno);
     return false;
   }
+  this->path = path;
   std::fputs(
       "$version rmp simulated MBT-5 $end\n"
-      "$timescale 1 ns $end\n"
+      "$timescale 100 ns $end\n"
       "$scope module mbt5 $end\n"
       "$var wire 1 ! SCL $end\n"
       "$var wire 1 \" SDA $end\n"
@@ -44,28 +45,32 @@ void vcd_trace::write_pending() {
   std::memcpy(written, pending, sizeof written);
 }
 
-void vcd_trace::close() {
-  if (!file) return;
+bool vcd_trace::close(std::string& error) {
+  if (!file) return true;
   if (any) {
     if (pending_open) write_pending();
     // One more time stamp so the last change has a duration.
     std::fprintf(file, "#%llu\n", (unsigned long long)pending_time + 1);
   }
-  std::fclose(file);
+  bool ok = !std::ferror(file);
+  ok = std::fclose(file) == 0 && ok;
   file = nullptr;
+  if (!ok) error = "the bus trace " + path + " could not be written completely";
+  return ok;
 }
 
 void vcd_trace::record(uint64_t now_ns, bool scl, bool sda, bool power, bool xwr) {
   if (!file) return;
   const int levels[lines_traced] = {scl, sda, power, xwr};
+  uint64_t now = now_ns / unit_ns;
   if (any) {
-    if (now_ns < pending_time) now_ns = pending_time;
-    // A moment already in the file cannot take more changes: they go one step later.
-    if (!pending_open && now_ns == pending_time) ++now_ns;
-    if (pending_open && now_ns > pending_time) write_pending();
+    if (now < pending_time) now = pending_time;
+    // A unit already in the file cannot take more changes: they go one unit later.
+    if (!pending_open && now == pending_time) ++now;
+    if (pending_open && now > pending_time) write_pending();
   }
   any = pending_open = true;
-  pending_time = now_ns;
+  pending_time = now;
   std::memcpy(pending, levels, sizeof pending);
 }
 
