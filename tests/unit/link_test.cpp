@@ -349,21 +349,22 @@ phases measure(const std::vector<access>& log, size_t from) {
 }
 
 TEST_F(link_test, every_phase_of_the_bus_lasts_at_least_its_least_time) {
-  using rule = uint32_t bus_timing::*;
   using seen = uint64_t phases::*;
+  // The 24C16 datasheet's least times in ns, at 100 and at 400 kHz.
   struct phase {
     const char* name;
-    rule least;
     seen measured;
+    uint64_t standard, fast;
   };
-  const phase low{"clock low", &bus_timing::clock_low, &phases::clock_low},
-      high{"clock high", &bus_timing::clock_high, &phases::clock_high},
-      su_sta{"start set-up", &bus_timing::start_setup, &phases::start_setup},
-      hd_sta{"start hold", &bus_timing::start_hold, &phases::start_hold},
-      su_sto{"stop set-up", &bus_timing::stop_setup, &phases::stop_setup},
-      buf{"bus free", &bus_timing::bus_free, &phases::bus_free},
-      su_dat{"data set-up", &bus_timing::data_setup, &phases::data_setup},
-      valid{"data valid", &bus_timing::data_valid, &phases::data_valid};
+  const phase low{"clock low", &phases::clock_low, 4700, 1300},
+      high{"clock high", &phases::clock_high, 4000, 600},
+      su_sta{"start set-up", &phases::start_setup, 4700, 600},
+      hd_sta{"start hold", &phases::start_hold, 4000, 600},
+      su_sto{"stop set-up", &phases::stop_setup, 4000, 600},
+      buf{"bus free", &phases::bus_free, 4700, 1300},
+      su_dat{"data set-up", &phases::data_setup, 250, 100},
+      // the chip's longest delay from SCL falling to its next bit on SDA
+      valid{"data valid", &phases::data_valid, 3500, 900};
   struct row {
     const char* name;
     void (*before)();  // brings the bus to where the sequence is used
@@ -381,13 +382,13 @@ TEST_F(link_test, every_phase_of_the_bus_lasts_at_least_its_least_time) {
       {"a bit read", [] { start(); send_byte(0xA1); isack(); }, [] { get_byte(); },
        {low, high, valid}},
   };
-  const std::pair<const char*, bus_timing> speeds[] = {{"100 kHz", standard_mode_timing},
-                                                       {"400 kHz", fast_mode_timing}};
-  for (const auto& [speed, timing] : speeds) {
-    scoped_bus_timing paced(timing);
+  for (unsigned khz : {100u, 400u}) {
+    const std::string speed = std::to_string(khz) + " kHz";
+    ASSERT_TRUE(set_bus_khz(khz));
+    scoped_bus_timing restore(get_bus_timing());
     for (uint32_t cost : {0u, 200u, 1000u}) {
       for (const row& r : rows) {
-        SCOPED_TRACE(std::string(speed) + ", " + std::to_string(cost) + " ns per access, " + r.name);
+        SCOPED_TRACE(speed + ", " + std::to_string(cost) + " ns per access, " + r.name);
         select(1);
         fake.access_ns = cost;
         fake.data = 0;
@@ -397,7 +398,7 @@ TEST_F(link_test, every_phase_of_the_bus_lasts_at_least_its_least_time) {
         const phases p = measure(fake.log, from);
         for (const phase& ph : r.phases) {
           ASSERT_NE(p.*ph.measured, not_seen) << ph.name << " does not occur";
-          EXPECT_GE(p.*ph.measured, timing.*ph.least) << ph.name;
+          EXPECT_GE(p.*ph.measured, khz == 100 ? ph.standard : ph.fast) << ph.name;
         }
       }
     }
