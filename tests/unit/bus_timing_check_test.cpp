@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "sim/sim.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -117,6 +122,45 @@ TEST(bus_timing_check, a_clock_that_went_back_is_not_taken_for_a_short_phase) {
   c.lines(true, true, true, 10);
   c.lines(false, true, true, 10 + 4000);
   EXPECT_EQ(c.total(), 0u) << c.summary();
+}
+
+TEST(bus_timing_check, the_program_hears_of_broken_timing_and_of_a_trace_cut_short_at_the_end) {
+  temp_dir dir{"rmp-timing"};
+  const std::string image = (dir.path / "radio.img").string();
+  struct row {
+    const char* name;
+    bool broken_timing, full_trace;
+    std::vector<std::string> notes;
+  };
+  const row rows[] = {
+      {"all well", false, false, {}},
+      {"timing", true, false,
+       {"the simulated EEPROM saw the 400 kHz bus timing broken: clock low 1, start hold 1"}},
+      {"trace", false, true, {"the bus trace /dev/full could not be written completely"}},
+      {"both", true, true,
+       {"the bus trace /dev/full could not be written completely",
+        "the simulated EEPROM saw the 400 kHz bus timing broken: clock low 1, start hold 1"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string error;
+    ASSERT_TRUE(sim_open(image, error)) << error;
+    sim_radio& sim = *sim_instance();
+    ASSERT_TRUE(sim.timing.set_khz(400));
+    if (r.full_trace) {
+      ASSERT_TRUE(sim.trace.open("/dev/full", error)) << error;
+      // More than the file's buffer, so that the writes reach the device and fail.
+      for (uint64_t t = 0; t < 20000; ++t) sim.trace.record(t * 1000, t & 1, true, true, true);
+    }
+    // A start, held too briefly, then a clock low phase too short.
+    sim.timing.lines(true, true, true, 0);
+    sim.timing.lines(true, false, true, 10000);
+    const uint64_t fall = 10000 + (r.broken_timing ? 599 : 600);
+    sim.timing.lines(false, false, true, fall);
+    sim.timing.lines(true, false, true, fall + (r.broken_timing ? 1299 : 1300));
+    EXPECT_EQ(sim_close(), r.notes);
+    EXPECT_EQ(sim_instance(), nullptr);
+  }
 }
 
 }  // namespace
