@@ -56,6 +56,9 @@ int main() {
   set_panel_recorder(&panels);
   set_virtual_clock(true);
   sim_radio sim;
+  // The virtual clock counts the waits alone; the port accesses are priced below.
+  sim.access_ns = 0;
+  set_bus_timing(no_pauses);
   set_port_backend(&sim);
   printer_port = 1;
   if (!set_port()) return 1;
