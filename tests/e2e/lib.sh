@@ -9,6 +9,7 @@
 #                              Up Down Left Right Home End PPage NPage IC DC, M-x (Alt-x),
 #                              C-h (^H, which stands in for Ctrl-Backspace)
 #     e2e_type TEXT            type TEXT literally
+#     e2e_paste TEXT           paste TEXT (bracketed, when the program asked for it)
 #     e2e_wait TEXT [SECS]     wait until TEXT is on the screen (default 10 s), else fail
 #     e2e_wait_gone TEXT [SECS]  wait until TEXT has left the screen, else fail
 #     e2e_screen               print the screen as text
@@ -24,8 +25,13 @@ E2E_SOCKET="rmp-$$"
 E2E_TMUX=(tmux -L "$E2E_SOCKET" -f /dev/null)
 E2E_SESSION=e2e
 
+# What the program keeps per user goes to a directory of this test's own, never the user's.
+E2E_USER_DIRS=$(mktemp -d "${TMPDIR:-/tmp}/rmp-e2e-user-XXXXXX")
+export XDG_CONFIG_HOME="$E2E_USER_DIRS/config" XDG_STATE_HOME="$E2E_USER_DIRS/state"
+
 e2e_stop() {
   "${E2E_TMUX[@]}" kill-server >/dev/null 2>&1 || true
+  rm -rf "$E2E_USER_DIRS"
 }
 trap e2e_stop EXIT
 
@@ -50,6 +56,10 @@ e2e_keys() {
 
 e2e_type() {
   "${E2E_TMUX[@]}" send-keys -t "$E2E_SESSION" -l -- "$1"
+}
+
+e2e_paste() {
+  "${E2E_TMUX[@]}" set-buffer -b e2e -- "$1" \; paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
 
 e2e_screen() {

@@ -25,8 +25,11 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/video.h"
+#include "ui/tcua.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -704,6 +707,24 @@ std::string hex4(unsigned v) {
 const char enter_alternate[] = "\033[?1049h";
 const char leave_alternate[] = "\033[?1049l";
 
+// The modes set at start beside the alternate screen, each put back after the last time it was
+// set: xterm's Alt-sends-Esc (its own setting saved and restored) and bracketed paste.
+void expect_modes_set_and_restored(const std::string& output) {
+  struct mode {
+    const char* set;
+    const char* reset;
+  };
+  const mode modes[] = {{"\033[?1036s\033[?1036h", "\033[?1036r"}, {"\033[?2004h", "\033[?2004l"}};
+  for (const mode& m : modes) {
+    SCOPED_TRACE(m.set + 1);
+    size_t set = output.rfind(m.set), reset = output.rfind(m.reset);
+    ASSERT_NE(set, std::string::npos);
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_LT(set, reset);
+    EXPECT_LT(reset, output.rfind(leave_alternate));
+  }
+}
+
 TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
   pty_child child(
       [](int rep) {
@@ -745,6 +766,7 @@ TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
   EXPECT_EQ(child.output.find(enter_alternate, in + 1), std::string::npos);
   // Left once, and nothing drawn after it (xterm's rmcup also pops the window title).
   EXPECT_EQ(child.output.substr(out), "\033[?1049l\033[23;0;0t");
+  expect_modes_set_and_restored(child.output);
 
   termios after = child.modes();
   EXPECT_TRUE(after.c_lflag & ECHO);
@@ -900,6 +922,7 @@ TEST(TerminalBackend, EveryWayOutRestoresTheTerminal) {
       EXPECT_TRUE(after.c_lflag & ECHO);
       EXPECT_TRUE(after.c_lflag & ICANON);
       EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
+      expect_modes_set_and_restored(child.output);
     }
   }
 }
@@ -958,8 +981,107 @@ TEST(TerminalBackend, ACrashRestoresTheTerminalAndStillCrashes) {
       EXPECT_EQ(WTERMSIG(st), c.sig);
     }
     EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
+    expect_modes_set_and_restored(child.output);
     EXPECT_TRUE(child.modes().c_lflag & ECHO);
   }
+}
+
+// The terminal descriptions that scroll at the last cell still get it painted, each by what its
+// terminfo entry offers.
+TEST(TerminalBackend, TheLastCellIsPaintedByWhatTheTerminalOffers) {
+  struct offer_case {
+    const char* term;
+    const char* painted_by;  // the bytes around the last cell's glyph
+  };
+  const offer_case cases[] = {
+      {"ansi", "\033[1@"},   // insert one character
+      {"pcansi", nullptr},    // nothing: the cell is left alone
+  };
+  for (const offer_case& c : cases) {
+    SCOPED_TRACE(c.term);
+    pty_child child(
+        [](int rep) {
+          std::string error;
+          if (!terminal_open(error)) {
+            say(rep, "open failed: " + error);
+            return;
+          }
+          set_screen_backend(terminal_screen());
+          for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'.', 0x07};
+          video_buffer[screen_rows * screen_cols - 1] = {'Q', 0x07};
+          platform_present();
+          terminal_close();
+        },
+        {{"TERM", c.term}});
+    child.finish();
+    EXPECT_EQ(child.report, "");
+    if (c.painted_by)
+      EXPECT_NE(child.output.find(c.painted_by), std::string::npos);
+    else
+      EXPECT_EQ(child.output.find('Q'), std::string::npos);
+  }
+}
+
+// A paste arrives as one keys::paste with its text beside it, however its bytes are split on
+// the way; typing goes on as keys after it.
+TEST(TerminalBackend, APasteIsOneEventWithItsText) {
+  pty_child child(
+      [](int rep) {
+        std::string error;
+        if (!terminal_open(error)) return;
+        set_screen_backend(terminal_screen());
+        say(rep, "ready\n");
+        for (;;) {
+          uint16_t k = platform_get_key();
+          if (k == keys::paste)
+            say(rep, "paste [" + platform_take_paste() + "]\n");
+          else
+            say(rep, hex4(k) + "\n");
+          if (k == 0x4400) break;
+        }
+        terminal_close();
+      },
+      {{"TERM", "xterm-256color"}});
+  ASSERT_TRUE(child.wait_report("ready\n"));
+  child.send("\033[200~145.6");
+  usleep(100 * 1000);  // the rest comes later, well within the paste's silence
+  child.send("25\r\033[B\033[201~q");
+  ASSERT_TRUE(child.wait_report("1071\n"));
+  EXPECT_EQ(child.report, "ready\npaste [145.625\r\033[B]\n1071\n");
+  // A paste whose end never comes ends after a second of silence; keys then work again.
+  child.send("\033[200~lost end");
+  ASSERT_TRUE(child.wait_report("paste [lost end]\n", 4000));
+  child.send("\033[21~");
+  int st = child.finish();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// A failure before the screen exists is reported on the user's own screen, after the terminal is
+// given back, and nothing clears it away.
+TEST(TerminalBackend, AFatalReportBeforeTheScreenStaysOnTheUsersScreen) {
+  pty_child child(
+      [](int rep) {
+        std::string error;
+        if (!terminal_open(error)) return;
+        set_screen_backend(terminal_screen());
+        beep_errors = 0;
+        say(rep, "ready\n");
+        tcua_assertfail("TALVERN SAA/CUA Library", "INIT", 164);
+      },
+      {{"TERM", "xterm-256color"}});
+  int st = child.finish();
+  ASSERT_TRUE(WIFEXITED(st)) << st;
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  size_t left = child.output.rfind(leave_alternate);
+  size_t report = child.output.find("Unrecoverable Error: \"TALVERN SAA/CUA Library Assertion Failed\"");
+  ASSERT_NE(left, std::string::npos);
+  ASSERT_NE(report, std::string::npos) << child.output;
+  EXPECT_LT(left, report);
+  std::string after = child.output.substr(report);
+  EXPECT_NE(after.find("Module: init, Line: 164"), std::string::npos);
+  EXPECT_EQ(after.find("\033[2J"), std::string::npos);
+  EXPECT_EQ(after.find(enter_alternate), std::string::npos);
+  EXPECT_TRUE(child.modes().c_lflag & ECHO);
 }
 
 TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
