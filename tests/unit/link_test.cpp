@@ -406,19 +406,37 @@ TEST_F(link_test, every_phase_of_the_bus_lasts_at_least_its_least_time) {
 }
 
 TEST_F(link_test, port_accesses_slower_than_the_least_times_are_not_slowed_down) {
-  scoped_bus_timing paced(fast_mode_timing);
-  select(1);
-  fake.access_ns = 1000;  // every phase spans at least a read and a write: 2 us
-  fake.data = 0;
-  stop();
-  delay_ms(100);  // as xwr_on waits before the first start
-  fake.log.clear();
-  const uint64_t t0 = clock_now_ns();
-  start();
-  send_byte(0xA5);
-  isack();
-  stop();
-  EXPECT_EQ(clock_now_ns() - t0, fake.log.size() * 1000);
+  // The link counts a phase from the end of the write that began it to the start of the write
+  // that ends it (when inside an access the pin moves is not known), so a port whose one access
+  // outlasts the longest phase never waits; one whose read and write only together do, waits.
+  struct row {
+    unsigned khz;
+    uint32_t access_ns;
+    bool waits;  // whether the link must add time of its own
+  };
+  const row rows[] = {{400, 1000, false}, {100, 5000, false}, {100, 2500, true},
+                      {100, 1000, true},  {400, 200, true}};
+  scoped_bus_timing restore(standard_mode_timing);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.khz) + " kHz, " + std::to_string(r.access_ns) + " ns");
+    ASSERT_TRUE(set_bus_khz(r.khz));
+    select(1);
+    fake.access_ns = r.access_ns;
+    fake.data = 0;
+    stop();
+    delay_ms(100);  // as xwr_on waits before the first start
+    fake.log.clear();
+    const uint64_t t0 = clock_now_ns();
+    start();
+    send_byte(0xA5);
+    isack();
+    stop();
+    const uint64_t accesses = fake.log.size() * r.access_ns;
+    if (r.waits)
+      EXPECT_GT(clock_now_ns() - t0, accesses);
+    else
+      EXPECT_EQ(clock_now_ns() - t0, accesses);
+  }
 }
 
 TEST_F(link_test, the_pauses_follow_the_chosen_bus_speed) {
