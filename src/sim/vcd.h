@@ -27,8 +27,6 @@ struct vcd_trace {
   void record(uint64_t now_ns, bool scl, bool sda, bool power, bool xwr);
   // Puts what was recorded into the file, so a run that ends abruptly keeps it.
   void flush();
-  // Whether a write to the file has failed since it was opened (a full disk).
-  bool failed() const { return file && std::ferror(file); }
 
  private:
   static constexpr int lines_traced = 4;  // SCL, SDA, power, xwr
