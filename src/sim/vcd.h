@@ -31,7 +31,7 @@ struct vcd_trace {
  private:
   static constexpr int lines_traced = 4;  // SCL, SDA, power, xwr
   std::FILE* file = nullptr;
-  std::string path;               // for the message when writing fails
+  std::string path;              // for the message when writing fails
   bool any = false;              // whether a first record was made
   uint64_t pending_time = 0;     // the unit whose levels are not written yet
   int pending[lines_traced]{};   // its levels
