@@ -16,6 +16,7 @@ struct options {
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
   unsigned bus_khz = 100;              // --bus-khz: the bus speed whose timing the link keeps
   std::optional<uint32_t> access_ns;   // --access-ns: one port access on the simulated host
+  bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   std::string error;                   // set when the command line is refused
 };
 

@@ -14,6 +14,7 @@
 #include "platform/port.h"
 #include "radio/commands.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 
@@ -42,6 +43,7 @@ struct bus_timing_commands : ::testing::Test {
 
 struct command {
   const char* name;
+  bool compatible;  // --compatible-write: byte by byte, as the writer always did
   void (*run)(headless_session&);
 };
 // Each command starts from a blank, saved table, so that a Read has nothing to ask.
@@ -49,23 +51,35 @@ void blank_table() {
   new_channel_list();
   is_saved = 1;
 }
+void write_three_channels(headless_session&) {
+  for (int n : {0, 42, 199}) {
+    char row[channel_row_size + 8];
+    std::snprintf(row, sizeof row, row_145625, n);
+    replace_channel(n, row);
+  }
+  write_all();
+}
 const command commands[] = {
-    {"read", [](headless_session&) { read_all(); }},
-    {"write",
-     [](headless_session&) {
-       for (int n : {0, 42, 199}) {
-         char row[channel_row_size + 8];
-         std::snprintf(row, sizeof row, row_145625, n);
-         replace_channel(n, row);
-       }
-       write_all();
-     }},
-    {"information",
+    {"read", false, [](headless_session&) { read_all(); }},
+    {"compatible read", true, [](headless_session&) { read_all(); }},
+    {"fast write", false, write_three_channels},
+    {"compatible write", true, write_three_channels},
+    {"information", false,
      [](headless_session& s) {
        s.keys({keys::enter});
        information();
      }},
 };
+
+// Runs one command the way its row says, on an empty radio (so that every Write has pages to
+// write).
+void run(const command& c, sim_radio& radio, headless_session& session) {
+  radio.chip.memory = sim_radio::empty_image();
+  blank_table();
+  compatible_write = c.compatible;
+  c.run(session);
+  compatible_write = false;
+}
 
 TEST_F(bus_timing_commands, every_command_keeps_the_bus_timing_at_both_speeds_on_any_host) {
   struct speed {
@@ -83,8 +97,7 @@ TEST_F(bus_timing_commands, every_command_keeps_the_bus_timing_at_both_speeds_on
         radio.timing = bus_timing_check{};
         radio.timing.set_khz(sp.khz);
         const unsigned long accesses = radio.data_writes;
-        blank_table();
-        c.run(session);
+        run(c, radio, session);
         EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
         EXPECT_GT(radio.data_writes - accesses, 1000u) << "the command never reached the bus";
         EXPECT_EQ(radio.timing.total(), 0u) << radio.timing.summary();
@@ -103,8 +116,7 @@ TEST_F(bus_timing_commands, without_the_pauses_a_fast_host_breaks_the_clock_phas
       radio.timing = bus_timing_check{};
       radio.timing.set_khz(khz);
       const unsigned long accesses = radio.data_writes;
-      blank_table();
-      c.run(session);
+      run(c, radio, session);
       EXPECT_GT(radio.data_writes - accesses, 1000u) << "the command never reached the bus";
       // The bus still works (the simulated chip answers whatever the timing), but the check
       // saw every clock phase too short.

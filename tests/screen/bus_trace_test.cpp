@@ -21,6 +21,7 @@
 #include "platform/port.h"
 #include "radio/commands.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 
@@ -101,17 +102,20 @@ struct bus_trace : ::testing::Test {
     new_channel_list();
     is_saved = 1;
     max_channel = 0;
-    // A 10-channel radio: the whole Write is a few hundred byte writes.
+    // A 10-channel radio, written byte by byte: the whole Write is a few hundred byte writes,
+    // each with its write cycle.
     radio.chip.memory[6] = 0x02;
     radio.chip.memory[7] = 0x00;
+    compatible_write = true;
   }
   void TearDown() override {
+    compatible_write = false;
     set_port_backend(nullptr);
     set_panel_recorder(nullptr);
   }
 };
 
-TEST_F(bus_trace, a_traced_write_shows_the_waits_the_write_cycles_and_every_transaction) {
+TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and_every_transfer) {
   const std::string path = (dir.path / "bus.vcd").string();
   std::string error;
   ASSERT_TRUE(radio.trace.open(path, error)) << error;
