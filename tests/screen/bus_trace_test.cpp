@@ -227,6 +227,56 @@ TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and
   EXPECT_EQ(lines_with(ops, "eeprom24xx-1: "), expected) << ops.substr(0, 2000);
 }
 
+TEST_F(bus_trace, a_traced_fast_write_decodes_as_its_reads_page_writes_and_read_backs) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  compatible_write = false;
+  radio.chip.memory = sim_radio::empty_image();  // 200 channels
+  const std::string path = (dir.path / "bus.vcd").string();
+  std::string error;
+  ASSERT_TRUE(radio.trace.open(path, error)) << error;
+  replace_channel(3, "  003   \xB3 145.6250  \xB3 -00.6000 \xB3 Tone  \xB3 100.0");
+  replace_channel(150, "  150   \xB3 130.0000  \xB3  00.0000 \xB3 T/TSQ \xB3  67.0");
+  const auto before = radio.chip.memory;
+  write_all();
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+  ASSERT_TRUE(radio.trace.close(error)) << error;
+  const auto after = radio.chip.memory;
+
+  auto bytes = [](const std::array<uint8_t, 2048>& m, unsigned from, unsigned n) {
+    std::string s;
+    char b[4];
+    for (unsigned a = from; a < from + n; ++a) {
+      std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", m[a]);
+      s += b;
+    }
+    return s;
+  };
+  auto op = [](const char* what, unsigned address, unsigned n, const std::string& data) {
+    char s[96];
+    std::snprintf(s, sizeof s, "eeprom24xx-1: %s (addr=%02X, %u byte%s): ", what, address & 0xFF,
+                  n, n == 1 ? "" : "s");
+    return s + data;
+  };
+  // The information blocks byte by byte, the channel blocks in one sequential read, then every
+  // page that changes: one page write and its read-back.
+  std::vector<std::string> expected;
+  for (unsigned a = 0; a < 176; a = a == 15 ? 48 : a + 1)
+    expected.push_back(op("Random access read", a, 1, bytes(before, a, 1)));
+  expected.push_back(op("Sequential random read", 176, 1600, bytes(before, 176, 1600)));
+  unsigned changed = 0;
+  for (unsigned page = 0; page < 176 + 1600; page += 16) {
+    if (bytes(before, page, 16) == bytes(after, page, 16)) continue;
+    ++changed;
+    expected.push_back(op("Page write", page, 16, bytes(after, page, 16)));
+    expected.push_back(op("Sequential random read", page, 16, bytes(after, page, 16)));
+  }
+  EXPECT_GE(changed, 2u);  // at least the two channels' pages
+  const std::string ops = run("sigrok-cli -I vcd -i " + path +
+                              " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,"
+                              "eeprom24xx:chip=generic -A eeprom24xx=ops 2>&1");
+  EXPECT_EQ(lines_with(ops, "eeprom24xx-1: "), expected) << ops.substr(0, 2000);
+}
+
 TEST_F(bus_trace, a_trace_file_that_cannot_be_written_is_refused_with_its_reason) {
   struct row {
     std::string path;
