@@ -42,6 +42,9 @@ run_figures write_once(const std::array<uint8_t, eeprom_24c16::size>& start, boo
                        panel_recorder& panels) {
   sim_radio radio;
   radio.chip.memory = start;
+  // The virtual clock counts the waits alone; the port accesses are priced on top.
+  radio.access_ns = 0;
+  set_bus_timing(no_pauses);
   set_port_backend(&radio);
   compatible_write = compatible;
   panels.errors.clear();

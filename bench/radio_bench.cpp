@@ -56,6 +56,9 @@ int main() {
   set_panel_recorder(&panels);
   set_virtual_clock(true);
   sim_radio sim;
+  // The virtual clock counts the waits alone; the port accesses are priced below.
+  sim.access_ns = 0;
+  set_bus_timing(no_pauses);
   set_port_backend(&sim);
   printer_port = 1;
   if (!set_port()) return 1;
@@ -86,22 +89,26 @@ int main() {
     replace_channel(n, row);
   }
   release_port();
+  auto full_write = [] {
+    bool ok = set_port();
+    init();
+    xwr_on();
+    ok = ok && parse_info_block();
+    encode_info_settings();
+    ok = ok && block_write(&info_block, info_block_address, sizeof info_block);
+    encode_dtmf_settings();
+    ok = ok && block_write(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block);
+    for (int n = 0; ok && n < max_channel; ++n) ok = write_channel(n);
+    xwr_off();
+    power_off();
+    power_on();
+    release_port();
+    return ok;
+  };
   sim.reset_counts();
   const auto host_start = std::chrono::steady_clock::now();
   const uint64_t t0 = clock_now_us();
-  bool ok = set_port();
-  init();
-  xwr_on();
-  ok = ok && parse_info_block();
-  encode_info_settings();
-  ok = ok && block_write(&info_block, info_block_address, sizeof info_block);
-  encode_dtmf_settings();
-  ok = ok && block_write(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block);
-  for (int n = 0; ok && n < max_channel; ++n) ok = write_channel(n);
-  xwr_off();
-  power_off();
-  power_on();
-  release_port();
+  bool ok = full_write();
   const double waits_s = double(clock_now_us() - t0) / 1e6;
   const double host_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - host_start).count();
@@ -119,6 +126,15 @@ int main() {
               cycle_us, double(accesses) * cycle_us / 1e6, waits_s + double(accesses) * cycle_us / 1e6,
               waits_s + double(port_only) * cycle_us / 1e6);
   std::printf("  simulation on this host: %.3f s\n", host_s);
+
+  // The same write as the program does it: 1 us per access on the virtual clock and the bus
+  // held to the 100 kHz timing.
+  sim.access_ns = 1000;
+  set_bus_timing(standard_mode_timing);
+  const uint64_t t1 = clock_now_us();
+  ok = full_write() && ok;
+  std::printf("  with the 100 kHz bus timing kept at %.1f us per access: total %.2f s\n", cycle_us,
+              double(clock_now_us() - t1) / 1e6);
   set_port_backend(nullptr);
   set_panel_recorder(nullptr);
   return ok ? 0 : 1;

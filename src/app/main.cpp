@@ -24,6 +24,7 @@
 #include "platform/video.h"
 #include "radio/commands.h"
 #include "radio/fastwrite.h"
+#include "radio/link.h"
 #include "sim/sim.h"
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
@@ -94,10 +95,13 @@ int main(int argc, char** argv) {
 
   compatible_write = o.compatible_write;
   std::string error;
+  set_bus_khz(o.bus_khz);
   for (const auto& [n, name] : o.ports)
     if (!set_port_name(n, name, error)) return refuse(error, 2);
   if (!o.simulate.empty()) {
     if (!sim_open(o.simulate, error)) return refuse(error, 1);
+    sim_instance()->timing.set_khz(o.bus_khz);
+    if (o.access_ns) sim_instance()->access_ns = *o.access_ns;
     if (!o.trace.empty() && !sim_trace(o.trace, error)) return refuse(error, 1);
     if (o.no_delays) set_virtual_clock(true);
   }
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
     // Another simulated radio is another image: the one now in the file.
     if (sim_instance()) io.next_radio = sim_reconnect;
     const int status = run_batch(o, io);
-    sim_close();
+    for (const std::string& note : sim_close()) std::fprintf(stderr, "rmp: %s\n", note.c_str());
     return status;
   }
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
@@ -133,7 +137,8 @@ int main(int argc, char** argv) {
   platform_present();
   terminal_close();
   set_screen_backend(nullptr);
-  sim_close();
+  const std::vector<std::string> notes = sim_close();
   std::fputs(closing_line, stdout);
+  for (const std::string& note : notes) std::fprintf(stderr, "rmp: %s\n", note.c_str());
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 const char* const usage_text =
@@ -14,6 +16,10 @@ const char* const usage_text =
     "                      (created as an empty 200-channel radio when missing)\n"
     "  --no-delays         with --simulate: run the radio's waits on a virtual clock\n"
     "  --trace FILE        with --simulate: record the writer's bus as a VCD trace in FILE\n"
+    "  --bus-khz 100|400   the bus speed whose timing the writer keeps: 100 (standard, the\n"
+    "                      default) or 400 kHz (fast)\n"
+    "  --access-ns N       with --simulate: the nanoseconds one port access takes on the host\n"
+    "                      the simulated radio models (default 1000; 0 to 1000000)\n"
     "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or /dev/parport1) as\n"
     "                      LPT1, LPT2 or LPT3 instead of the n-th port found\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each, and read\n"
@@ -91,6 +97,14 @@ options parse_options(int argc, char** argv) {
     }
     return argv[++i];
   };
+  // A whole decimal number from 0 to `most`; -1 for anything else.
+  auto number = [](const char* v, long most) -> long {
+    if (!*v || *v < '0' || *v > '9') return -1;
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v, &end, 10);
+    return *end || errno || n > most ? -1 : n;
+  };
   for (int i = 1; i < argc && o.error.empty(); ++i) {
     const char* a = argv[i];
     if (files_only || a[0] != '-' || std::strcmp(a, "-") == 0) {
@@ -135,6 +149,23 @@ options parse_options(int argc, char** argv) {
       o.repeat = true;
     } else if (std::strcmp(a, "--quiet") == 0) {
       o.quiet = true;
+    } else if (std::strcmp(a, "--bus-khz") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      if (std::strcmp(v, "100") != 0 && std::strcmp(v, "400") != 0) {
+        o.error = std::string("bad --bus-khz value '") + v + "' (expected 100 or 400)";
+        break;
+      }
+      o.bus_khz = unsigned(std::atoi(v));
+    } else if (std::strcmp(a, "--access-ns") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      long ns = number(v, 1000000);
+      if (ns < 0) {
+        o.error = std::string("bad --access-ns value '") + v + "' (expected 0 to 1000000)";
+        break;
+      }
+      o.access_ns = uint32_t(ns);
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -165,5 +196,7 @@ options parse_options(int argc, char** argv) {
     o.error = "--no-delays needs --simulate (a real radio needs its real waits)";
   if (o.error.empty() && !o.trace.empty() && o.simulate.empty())
     o.error = "--trace needs --simulate";
+  if (o.error.empty() && o.access_ns && o.simulate.empty())
+    o.error = "--access-ns needs --simulate (it models the host for the simulated radio)";
   return o;
 }

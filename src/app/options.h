@@ -1,6 +1,8 @@
 // The command line: rmp [OPTIONS] [CHANNEL-FILE], rmp --convert IN OUT, or one radio command
 // without the screen.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,8 @@ struct options {
   std::string command_file;            // the command's OUT, IN or IMAGE
   bool repeat = false;                 // --repeat: the same write for one radio after another
   bool quiet = false;                  // --quiet: no progress on standard error
+  unsigned bus_khz = 100;              // --bus-khz: the bus speed whose timing the link keeps
+  std::optional<uint32_t> access_ns;   // --access-ns: one port access on the simulated host
   bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   bool convert = false;                // --convert IN OUT: convert a file and leave, no screen
   std::string convert_in, convert_out;

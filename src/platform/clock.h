@@ -15,6 +15,22 @@ void nosound();
 uint64_t clock_now_ms();
 // Microseconds since start, same clock: the simulated EEPROM times its write cycle with it.
 uint64_t clock_now_us();
+// Nanoseconds since start, same clock: the writer link times the bus's phases with it. The real
+// clock is the monotonic one, so it never goes back when the system time is set.
+uint64_t clock_now_ns();
+
+// Moves the virtual clock on by ns: the time a simulated port access takes. Nothing on the real
+// clock, where the access took its own time.
+void clock_advance_ns(uint64_t ns);
+// Waits until clock_now_ns() reaches `until`, by spinning on the clock: a sleep is far too coarse
+// for the bus's microseconds. The virtual clock jumps there. A wait never lasts more than
+// longest_spin_ns, and a clock that stands still or goes back ends it after a bounded number of
+// readings (each reading takes time of its own, so the wait is still as long as it asked for).
+void clock_spin_until_ns(uint64_t until);
+constexpr uint64_t longest_spin_ns = 1000000;
+// Tests replace the real clock's reading to make it stand still, go back or jump; null gives the
+// monotonic clock back.
+void set_clock_source(uint64_t (*source)());
 
 // Switches between the real clock (false) and the virtual one (true). The virtual clock starts at 0.
 void set_virtual_clock(bool on);

@@ -18,11 +18,82 @@ constexpr uint8_t xwr_bit = 0x04;    // set: xwr on
 constexpr uint8_t power_bit = 0x08;  // set: radio power on
 constexpr uint8_t sda_in_bit = 0x80;  // set: data line high
 
-void set_bit(uint8_t mask) { port_out(port, uint8_t(port_in(port) | mask)); }
-void clear_bit(uint8_t mask) { port_out(port, uint8_t(port_in(port) & ~mask)); }
-bool sda_high() { return (port_in(uint16_t(port + 1)) & sda_in_bit) != 0; }
+// ---- pauses ----------------------------------------------------------------------------------
+bus_timing pauses = standard_mode_timing;
+// When the link last changed each line (program clock, ns), and when it last made a start and a
+// stop: each edge waits for the phases it ends.
+uint64_t scl_rose = 0, scl_fell = 0, sda_changed = 0, start_made = 0, stop_made = 0;
+
+// Waits until `phase` has lasted since `began`. A mark ahead of the clock (a clock started again)
+// counts from now, so the wait is never longer than the phase.
+void hold(uint64_t began, uint32_t phase) {
+  if (phase == 0) return;
+  const uint64_t now = clock_now_ns();
+  clock_spin_until_ns((began < now ? began : now) + phase);
+}
+
+// The phases the edge about to happen ends, for the lines as `before` holds them.
+void wait_for_edge(uint8_t before, uint8_t mask) {
+  const bool scl_high = !(before & scl_bit);
+  if (mask == scl_bit) {
+    if (scl_high) {  // SCL falls
+      hold(scl_rose, pauses.clock_high);
+      hold(start_made, pauses.start_hold);
+    } else {  // SCL rises
+      hold(scl_fell, pauses.clock_low);
+      hold(sda_changed, pauses.data_setup);
+    }
+  } else if (mask == sda_bit && scl_high) {
+    if (before & sda_bit) {  // SDA rises: stop
+      hold(scl_rose, pauses.stop_setup);
+    } else {  // SDA falls: start
+      hold(scl_rose, pauses.start_setup);
+      hold(stop_made, pauses.bus_free);
+    }
+  }
+  // SDA changing while SCL is low needs no hold time on this EEPROM.
+}
+
+void note_edge(uint8_t before, uint8_t mask) {
+  const uint64_t now = clock_now_ns();
+  const bool scl_high = !(before & scl_bit);
+  if (mask == scl_bit) {
+    (scl_high ? scl_fell : scl_rose) = now;
+  } else if (mask == sda_bit) {
+    sda_changed = now;
+    if (scl_high) (before & sda_bit ? stop_made : start_made) = now;
+  }
+}
+
+// One line change: read the register, wait out the phases the change ends, write it back.
+void change(uint8_t mask, bool set) {
+  const uint8_t before = port_in(port);
+  const uint8_t after = set ? uint8_t(before | mask) : uint8_t(before & ~mask);
+  const bool edge = after != before && (mask == scl_bit || mask == sda_bit);
+  if (edge) wait_for_edge(before, mask);
+  port_out(port, after);
+  if (edge) note_edge(before, mask);
+}
+
+void set_bit(uint8_t mask) { change(mask, true); }
+void clear_bit(uint8_t mask) { change(mask, false); }
+// The EEPROM puts its next bit out some time after SCL falls; sample only once it is there.
+bool sda_high() {
+  hold(scl_fell, pauses.data_valid);
+  return (port_in(uint16_t(port + 1)) & sda_in_bit) != 0;
+}
 
 }  // namespace
+
+bool set_bus_khz(unsigned khz) {
+  if (khz == 100) set_bus_timing(standard_mode_timing);
+  else if (khz == 400) set_bus_timing(fast_mode_timing);
+  else return false;
+  return true;
+}
+
+void set_bus_timing(const bus_timing& timing) { pauses = timing; }
+const bus_timing& get_bus_timing() { return pauses; }
 
 int set_port() {
   std::string error;

@@ -6,8 +6,35 @@
 //
 // The commands select the port with set_port, bring the writer up with init, switch xwr on while
 // they talk to the EEPROM and release the port at their end.
+//
+// The bus lines never change sooner than the EEPROM's timing allows: before each edge the link
+// spins on the program's clock until the phase that edge ends has lasted its minimum. A host whose
+// port accesses are slower than the minimums never waits. The order of the port accesses is the
+// same with or without the pauses.
 #pragma once
 #include <cstdint>
+
+// ---- bus timing ------------------------------------------------------------------------------
+// The least time, in nanoseconds, between an edge and the next one that depends on it.
+struct bus_timing {
+  uint32_t clock_low;    // SCL falls .. SCL rises
+  uint32_t clock_high;   // SCL rises .. SCL falls
+  uint32_t start_setup;  // SCL rises .. SDA falls for a (repeated) start
+  uint32_t start_hold;   // SDA falls for a start .. SCL falls
+  uint32_t stop_setup;   // SCL rises .. SDA rises for a stop
+  uint32_t bus_free;     // SDA rises for a stop .. SDA falls for the next start
+  uint32_t data_setup;   // SDA changes .. SCL rises
+  uint32_t data_valid;   // SCL falls .. the EEPROM's next bit may be sampled
+};
+constexpr bus_timing standard_mode_timing{4700, 4000, 4700, 4000, 4000, 4700, 250, 3500};  // 100 kHz
+constexpr bus_timing fast_mode_timing{1300, 600, 600, 600, 600, 1300, 100, 900};          // 400 kHz
+constexpr bus_timing no_pauses{};  // the bus as fast as the port goes (measurements only)
+
+// The pauses for a bus speed of 100 or 400 kHz; false for any other speed, which leaves the
+// pauses as they were. 100 kHz until told otherwise.
+bool set_bus_khz(unsigned khz);
+void set_bus_timing(const bus_timing& timing);
+const bus_timing& get_bus_timing();
 
 // I/O base of the selected printer port: data register here, status register at port + 1.
 extern uint16_t port;

@@ -125,27 +125,44 @@ bool sim_radio::release(port_device*, std::string& error) {
   return save(error);
 }
 
+uint64_t sim_radio::access() {
+  if (is_virtual_clock()) {
+    clock_advance_ns(access_ns);
+    return clock_now_ns();
+  }
+  slower_ns += access_ns;
+  return clock_now_ns() + slower_ns;
+}
+
+void sim_radio::show_lines(uint64_t now_ns) {
+  trace.record(now_ns, scl_line(), sda_line(), power(), xwr());
+  timing.lines(scl_line(), sda_line(), chip.powered(), now_ns);
+}
+
 void sim_radio::write_data(uint8_t value) {
   ++data_writes;
+  // The new levels are on the lines once the access is over.
+  const uint64_t now = access();
   data = value;
   chip.set_power(radio_present && power());
-  bool before = sda_line();
-  trace.record(scl_line(), before, power());
+  show_lines(now);
   const unsigned long committed = chip.writes;
-  chip.bus(scl_line(), before, clock_now_us());
+  chip.bus(scl_line(), sda_line(), now / 1000);
   if (chip.writes != committed) store_page(chip.committed_page);
-  // The EEPROM answers a falling clock edge by changing what it drives; show that as its own
-  // step after the edge.
-  trace.record(scl_line(), sda_line(), power());
+  // The EEPROM answers a falling clock edge by changing what it drives, at the same moment.
+  show_lines(now);
 }
 
 uint8_t sim_radio::read_data() {
   ++data_reads;
+  access();
   return data;
 }
 
 uint8_t sim_radio::read_status() {
   ++status_reads;
+  // The line is sampled as the access begins.
+  timing.sample(chip.powered(), access() - access_ns);
   // The writer's other status pins are unconnected and read high.
   return uint8_t((sda_line() ? 0x80 : 0x00) | 0x7F);
 }
@@ -181,10 +198,18 @@ bool sim_reconnect(std::string& error) {
 
 bool sim_save(std::string& error) { return !program_radio || program_radio->save(error); }
 
-void sim_close() {
-  if (!program_radio) return;
+std::vector<std::string> sim_close() {
+  std::vector<std::string> notes;
+  if (!program_radio) return notes;
   set_port_backend(nullptr);
+  std::string error;
+  if (!program_radio->trace.close(error)) notes.push_back(error);
+  const bus_timing_check& t = program_radio->timing;
+  if (t.total())
+    notes.push_back("the simulated EEPROM saw the " + std::to_string(t.khz()) +
+                    " kHz bus timing broken: " + t.summary());
   program_radio.reset();
+  return notes;
 }
 
 sim_radio* sim_instance() { return program_radio.get(); }

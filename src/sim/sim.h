@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/port.h"
+#include "sim/bus_timing_check.h"
 #include "sim/eeprom24c16.h"
 #include "sim/vcd.h"
 
@@ -25,6 +27,12 @@ struct sim_radio : port_backend, port_device {
   bool radio_present = true;  // false: the writer is there, no radio behind it
   std::string image_path;     // empty: memory only, nothing saved
   vcd_trace trace;            // records while open
+  bus_timing_check timing;    // the datasheet's bus timing, checked on the wired lines
+
+  // What one port access takes on the host being modelled: on the virtual clock each access
+  // moves the clock on by this much; on the real clock the chip sees every access this much later
+  // than the one before, on top of the time it really took. About an ISA I/O cycle by default.
+  uint32_t access_ns = 1000;
 
   // Register accesses so far, for measurements.
   unsigned long data_writes = 0, data_reads = 0, status_reads = 0;
@@ -46,6 +54,7 @@ struct sim_radio : port_backend, port_device {
 
   uint8_t data_register() const { return data; }
   bool power() const { return data & 0x08; }
+  bool xwr() const { return data & 0x04; }
   // SDA as the wire carries it: high unless the writer or the EEPROM pulls it low.
   bool sda_line() const { return !(data & 0x02) && !chip.sda_pulled_low(); }
   bool scl_line() const { return !(data & 0x01); }
@@ -61,6 +70,12 @@ struct sim_radio : port_backend, port_device {
 
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
+  uint64_t slower_ns = 0;  // on the real clock: how much later the modelled host is by now
+
+  // The time at the end of one more port access.
+  uint64_t access();
+  // The wired lines as they are now, to the trace and the timing check.
+  void show_lines(uint64_t now_ns);
   // Puts the page at `address` into the image file in place. A failure shows when the command
   // releases the port, whose save writes the whole image and reports why it cannot.
   void store_page(unsigned address);
@@ -73,13 +88,15 @@ bool sim_open(const std::string& image_path, std::string& error);
 // The next radio is connected: the installed radio takes the image from its file again (created
 // when missing), as a radio just plugged in, without power. false and the reason when it cannot.
 bool sim_reconnect(std::string& error);
-// Uninstalls it (the real ports come back) and forgets it.
-void sim_close();
+// Uninstalls it (the real ports come back) and forgets it, and says what the user should hear of
+// it at the end, one line each: a bus trace that could not be written completely, the bus timing
+// rules the EEPROM saw broken.
+std::vector<std::string> sim_close();
 // Saves the installed radio's image now, as a real EEPROM would keep every byte it has taken:
 // for a program told to end in the middle of a command. true when there is nothing to save.
 bool sim_save(std::string& error);
 // The installed simulated radio, or null.
 sim_radio* sim_instance();
-// Starts recording the bus into a VCD file (SCL, SDA, power); false and the reason when the file
+// Starts recording the bus into a VCD file (SCL, SDA, power, xwr); false and the reason when the file
 // cannot be written or no simulated radio is installed.
 bool sim_trace(const std::string& vcd_path, std::string& error);

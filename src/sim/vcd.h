@@ -1,23 +1,43 @@
-// A value-change dump of the writer's lines (SCL, SDA, power), readable by logic-analyser tools.
-// Time advances one unit per recorded change, so the trace shows the order of the bus events and
-// not the wall time (the waits would otherwise be millions of empty samples).
+// A value-change dump of the writer's lines (SCL, SDA, power, xwr), readable by logic-analyser
+// tools. Each change carries its time on the program's clock, so the bus's phases, the power-up
+// wait and the write cycles show at their length. The unit is 100 ns: fine enough for the
+// shortest phase of the fast bus (a data set-up of 100 ns), coarse enough that a decoder that
+// samples every unit gets through the seconds of a whole Write. Changes told for the same unit
+// are one change: the last levels told for it are the ones written.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 struct vcd_trace {
   ~vcd_trace() { close(); }
 
+  static constexpr uint64_t unit_ns = 100;  // the file's time unit
+
   bool open(const std::string& path, std::string& error);
-  void close();
+  // Ends the file; false and the reason when any of it could not be written.
+  bool close(std::string& error);
+  void close() {
+    std::string ignored;
+    close(ignored);
+  }
   bool is_open() const { return file != nullptr; }
-  // Records the lines when any of them differs from the last record.
-  void record(bool scl, bool sda, bool power);
+  // The lines at `now_ns`; written when any of them differs from what the trace last showed. A
+  // time before the last one told (a clock started again) is taken as that last time.
+  void record(uint64_t now_ns, bool scl, bool sda, bool power, bool xwr);
   // Puts what was recorded into the file, so a run that ends abruptly keeps it.
   void flush();
 
  private:
+  static constexpr int lines_traced = 4;  // SCL, SDA, power, xwr
   std::FILE* file = nullptr;
-  unsigned long long time = 0;
-  int last_scl = -1, last_sda = -1, last_power = -1;
+  std::string path;              // for the message when writing fails
+  bool any = false;              // whether a first record was made
+  uint64_t pending_time = 0;     // the unit whose levels are not written yet
+  int pending[lines_traced]{};   // its levels
+  int written[lines_traced]{};   // the levels the file shows
+  bool dumped = false;           // whether the initial values are in the file
+  bool pending_open = false;     // whether `pending` still waits to be written
+
+  void write_pending();
 };

@@ -37,6 +37,10 @@ after=$(complete_words --port LPT2 = "")
 [ -n "$after" ] || fail "--port LPT2= offers no port name"
 echo "$after" | grep -q = && fail "--port LPT2= offers names with '=': $after"
 
+speeds=$(complete_words --bus-khz "" | sort | tr '\n' ' ')
+[ "$speeds" = "100 400 " ] || fail "--bus-khz offers '$speeds' instead of 100 and 400"
+[ -z "$(complete_words --access-ns "")" ] || fail "--access-ns offers something for a number"
+
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"

@@ -95,6 +95,14 @@ grep -qi "terminal" <<<"$out" || { echo "FAIL: no clear message for stdin not a 
 out=$("$work/bin/rmp" --bogus 2>&1); status=$?
 [ $status = 2 ] && grep -q "unknown option '--bogus'" <<<"$out" || { echo "FAIL: unknown option: $status $out"; exit 1; }
 "$work/bin/rmp" --help | grep -q "Usage: rmp" || { echo "FAIL: --help"; exit 1; }
+out=$("$work/bin/rmp" --bus-khz 200 2>&1); status=$?
+[ $status = 2 ] && grep -q "bad --bus-khz value '200' (expected 100 or 400)" <<<"$out" ||
+  { echo "FAIL: --bus-khz 200: $status $out"; exit 1; }
+# A trace that cannot be written is refused before the terminal or the radio's bus is touched.
+out=$("$work/bin/rmp" --simulate "$work/radio.img" --trace "$work/no-such-dir/bus.vcd" 2>&1); status=$?
+[ $status = 1 ] && grep -qF "rmp: cannot write the bus trace $work/no-such-dir/bus.vcd: No such file or directory" <<<"$out" ||
+  { echo "FAIL: unwritable trace: $status $out"; exit 1; }
+[ "$(printf '%s' "$out" | grep -c $'\e')" = 0 ] || { echo "FAIL: escape sequences sent while refusing the trace"; exit 1; }
 
 next_server
 E2E_DIR="$work/elsewhere" e2e_start bash --norc --noprofile -c \

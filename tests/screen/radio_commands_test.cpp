@@ -16,6 +16,7 @@
 
 #include "harness.h"
 #include "shots.h"
+#include "sim_link.h"
 #include "temp_dir.h"
 #include "model/channel.h"
 #include "model/settings.h"
@@ -552,6 +553,9 @@ TEST_F(radio_commands, the_waits_of_a_command_are_the_writer_and_the_write_cycle
       // and 10 ms for every byte of both blocks and 200 channels, then 4 s of restart
       {"write 200", write_all, 0x01, 0x99, 3200 + (16 + 128 + 1600) * 10 + 100 + 4000},
   };
+  // The bus itself taking no time, the clock shows the waits alone.
+  scoped_bus_timing unpaced(no_pauses);
+  radio.access_ns = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     radio.set_capacity(c.size1, c.size2);

@@ -105,6 +105,9 @@ TEST_F(eeprom_test, a_block_read_of_no_bytes_succeeds_without_touching_the_bus) 
 }
 
 TEST_F(eeprom_test, a_block_write_waits_out_every_write_cycle) {
+  // The bus itself taking no time, the clock shows the write cycles alone.
+  scoped_bus_timing unpaced(no_pauses);
+  sim.access_ns = 0;
   const uint8_t data[5] = {1, 2, 3, 4, 5};
   uint64_t t0 = clock_now_ms();
   ASSERT_EQ(block_write(data, 40, 5), 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/port.h"
+#include "sim_link.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 struct access {
   char kind;      // 'w' data written, 'r' data read, 's' status read
   uint8_t value;  // what was written or read
+  uint64_t at = 0;  // program clock, ns: when a write's levels appear, when a read samples
 };
 
 struct recording_port : port_backend, port_device {
@@ -27,6 +30,18 @@ struct recording_port : port_backend, port_device {
   uint8_t data = 0;                  // the data register
   std::deque<uint8_t> status_script;  // status register values, in order; then 0xFF
   std::vector<access> log;
+  uint32_t access_ns = 0;  // what each access takes, on the virtual clock
+
+  // Reads sample as the access begins; writes take effect as it ends.
+  uint64_t begin_access() {
+    uint64_t at = clock_now_ns();
+    clock_advance_ns(access_ns);
+    return at;
+  }
+  uint64_t end_access() {
+    clock_advance_ns(access_ns);
+    return clock_now_ns();
+  }
 
   uint16_t lpt_base(int n, std::string& why) override {
     if (bases[n - 1] == 0) why = "Printer Port LPT" + std::to_string(n) + " Not Found";
@@ -43,10 +58,10 @@ struct recording_port : port_backend, port_device {
   }
   void write_data(uint8_t v) override {
     data = v;
-    log.push_back({'w', v});
+    log.push_back({'w', v, end_access()});
   }
   uint8_t read_data() override {
-    log.push_back({'r', data});
+    log.push_back({'r', data, begin_access()});
     return data;
   }
   uint8_t read_status() override {
@@ -55,7 +70,7 @@ struct recording_port : port_backend, port_device {
       s = status_script.front();
       status_script.pop_front();
     }
-    log.push_back({'s', s});
+    log.push_back({'s', s, begin_access()});
     return s;
   }
 
@@ -267,7 +282,8 @@ TEST_F(link_test, isack_samples_sda_while_scl_is_high_without_releasing_it) {
   }
 }
 
-TEST_F(link_test, the_bus_functions_never_wait) {
+TEST_F(link_test, with_the_pauses_off_the_bus_functions_never_wait) {
+  scoped_bus_timing unpaced(no_pauses);
   select(1);
   uint64_t t0 = clock_now_us();
   start();
@@ -277,6 +293,234 @@ TEST_F(link_test, the_bus_functions_never_wait) {
   clock_pulse();
   stop();
   EXPECT_EQ(clock_now_us(), t0);
+}
+
+// ---- the bus's phases --------------------------------------------------------------------
+
+constexpr uint64_t not_seen = ~uint64_t(0);
+
+// The shortest of each phase in the recorded accesses from `from` on (earlier ones only give
+// the edges those phases begin at), measured from the levels and times of the data writes.
+struct phases {
+  uint64_t clock_low = not_seen, clock_high = not_seen, start_setup = not_seen,
+           start_hold = not_seen, stop_setup = not_seen, bus_free = not_seen,
+           data_setup = not_seen, data_valid = not_seen;
+};
+
+phases measure(const std::vector<access>& log, size_t from) {
+  phases p;
+  auto least = [](uint64_t& m, uint64_t since, uint64_t at) { m = std::min(m, at - since); };
+  bool scl = true, sda = true;  // released
+  uint64_t rose = 0, fell = 0, sda_at = 0, start_at = 0, stop_at = 0;
+  bool began = false;
+  for (size_t i = 0; i < log.size(); ++i) {
+    const access& a = log[i];
+    const bool counted = i >= from && began;
+    if (a.kind == 's' && counted) least(p.data_valid, fell, a.at);
+    if (a.kind != 'w') continue;
+    const bool new_scl = !(a.value & 0x01), new_sda = !(a.value & 0x02);
+    if (counted && new_scl != scl) {
+      if (new_scl) {
+        least(p.clock_low, fell, a.at);
+        if (sda_at >= fell) least(p.data_setup, sda_at, a.at);
+      } else {
+        least(p.clock_high, rose, a.at);
+        if (start_at >= rose) least(p.start_hold, start_at, a.at);
+      }
+    }
+    if (counted && new_sda != sda && scl && new_scl) {
+      if (new_sda) {
+        least(p.stop_setup, rose, a.at);
+      } else {
+        least(p.start_setup, rose, a.at);
+        least(p.bus_free, stop_at, a.at);
+      }
+    }
+    if (new_scl != scl) (new_scl ? rose : fell) = a.at;
+    if (new_sda != sda) {
+      sda_at = a.at;
+      if (scl && new_scl) (new_sda ? stop_at : start_at) = a.at;
+    }
+    scl = new_scl;
+    sda = new_sda;
+    began = true;  // the first write only sets the levels
+  }
+  return p;
+}
+
+TEST_F(link_test, every_phase_of_the_bus_lasts_at_least_its_least_time) {
+  using seen = uint64_t phases::*;
+  // The 24C16 datasheet's least times in ns, at 100 and at 400 kHz.
+  struct phase {
+    const char* name;
+    seen measured;
+    uint64_t standard, fast;
+  };
+  const phase low{"clock low", &phases::clock_low, 4700, 1300},
+      high{"clock high", &phases::clock_high, 4000, 600},
+      su_sta{"start set-up", &phases::start_setup, 4700, 600},
+      hd_sta{"start hold", &phases::start_hold, 4000, 600},
+      su_sto{"stop set-up", &phases::stop_setup, 4000, 600},
+      buf{"bus free", &phases::bus_free, 4700, 1300},
+      su_dat{"data set-up", &phases::data_setup, 250, 100},
+      // the chip's longest delay from SCL falling to its next bit on SDA
+      valid{"data valid", &phases::data_valid, 3500, 900};
+  struct row {
+    const char* name;
+    void (*before)();  // brings the bus to where the sequence is used
+    void (*sequence)();
+    std::vector<phase> phases;  // each must occur in the sequence
+  };
+  const row rows[] = {
+      {"start after a stop", [] { stop(); }, [] { start(); }, {su_sta, hd_sta, buf, high}},
+      {"repeated start", [] { start(); send_byte(0xA0); isack(); }, [] { start(); },
+       {low, su_dat, su_sta, hd_sta, high}},
+      {"stop", [] { start(); send_byte(0x01); }, [] { stop(); }, {low, su_dat, su_sto}},
+      {"a data bit", [] { start(); }, [] { send_byte(0x55); }, {low, high, su_dat}},
+      {"an acknowledge", [] { start(); send_byte(0xA1); }, [] { isack(); },
+       {low, high, valid}},
+      {"a bit read", [] { start(); send_byte(0xA1); isack(); }, [] { get_byte(); },
+       {low, high, valid}},
+  };
+  for (unsigned khz : {100u, 400u}) {
+    const std::string speed = std::to_string(khz) + " kHz";
+    ASSERT_TRUE(set_bus_khz(khz));
+    scoped_bus_timing restore(get_bus_timing());
+    for (uint32_t cost : {0u, 200u, 1000u}) {
+      for (const row& r : rows) {
+        SCOPED_TRACE(speed + ", " + std::to_string(cost) + " ns per access, " + r.name);
+        select(1);
+        fake.access_ns = cost;
+        fake.data = 0;
+        r.before();
+        const size_t from = fake.log.size();
+        r.sequence();
+        const phases p = measure(fake.log, from);
+        for (const phase& ph : r.phases) {
+          ASSERT_NE(p.*ph.measured, not_seen) << ph.name << " does not occur";
+          EXPECT_GE(p.*ph.measured, khz == 100 ? ph.standard : ph.fast) << ph.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(link_test, port_accesses_slower_than_the_least_times_are_not_slowed_down) {
+  // The link counts a phase from the end of the write that began it to the start of the write
+  // that ends it (when inside an access the pin moves is not known), so a port whose one access
+  // outlasts the longest phase never waits; one whose read and write only together do, waits.
+  struct row {
+    unsigned khz;
+    uint32_t access_ns;
+    bool waits;  // whether the link must add time of its own
+  };
+  const row rows[] = {{400, 1000, false}, {100, 5000, false}, {100, 2500, true},
+                      {100, 1000, true},  {400, 200, true}};
+  scoped_bus_timing restore(standard_mode_timing);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.khz) + " kHz, " + std::to_string(r.access_ns) + " ns");
+    ASSERT_TRUE(set_bus_khz(r.khz));
+    select(1);
+    fake.access_ns = r.access_ns;
+    fake.data = 0;
+    stop();
+    delay_ms(100);  // as xwr_on waits before the first start
+    fake.log.clear();
+    const uint64_t t0 = clock_now_ns();
+    start();
+    send_byte(0xA5);
+    isack();
+    stop();
+    const uint64_t accesses = fake.log.size() * r.access_ns;
+    if (r.waits)
+      EXPECT_GT(clock_now_ns() - t0, accesses);
+    else
+      EXPECT_EQ(clock_now_ns() - t0, accesses);
+  }
+}
+
+TEST_F(link_test, the_pauses_follow_the_chosen_bus_speed) {
+  struct row {
+    unsigned khz;
+    bool accepted;
+    uint32_t clock_low;  // of the pauses in force afterwards
+  };
+  const row rows[] = {{400, true, 1300}, {100, true, 4700}, {0, false, 4700},
+                      {200, false, 4700}, {1000, false, 4700}};
+  scoped_bus_timing restore(standard_mode_timing);
+  for (const row& r : rows) {
+    EXPECT_EQ(set_bus_khz(r.khz), r.accepted) << r.khz;
+    EXPECT_EQ(get_bus_timing().clock_low, r.clock_low) << r.khz;
+  }
+  // The sequences stay the same at every speed: only the time between the accesses differs.
+  std::vector<std::vector<std::string>> seen;
+  for (unsigned khz : {100u, 400u}) {
+    set_bus_khz(khz);
+    select(1);
+    fake.data = 0;
+    start();
+    send_byte(0x96);
+    isack();
+    get_byte();
+    stop();
+    std::vector<std::string> kinds;
+    for (const access& a : fake.log) kinds.push_back(std::string(1, a.kind) + char(a.value));
+    seen.push_back(kinds);
+  }
+  set_bus_timing(no_pauses);
+  select(1);
+  fake.data = 0;
+  start();
+  send_byte(0x96);
+  isack();
+  get_byte();
+  stop();
+  std::vector<std::string> unpaced;
+  for (const access& a : fake.log) unpaced.push_back(std::string(1, a.kind) + char(a.value));
+  EXPECT_EQ(seen[0], unpaced);
+  EXPECT_EQ(seen[1], unpaced);
+}
+
+// The real clock made to stand still, run backwards or leap, for the link's waits.
+uint64_t faulty_reading = 0;
+uint64_t readings = 0;
+uint64_t stuck_clock() { ++readings; return faulty_reading; }
+uint64_t backward_clock() { ++readings; return faulty_reading -= 10; }
+uint64_t leaping_clock() { ++readings; return faulty_reading += 1000000000; }
+
+TEST_F(link_test, a_clock_that_stands_still_goes_back_or_leaps_cannot_hold_the_bus) {
+  set_virtual_clock(false);
+  for (auto source : {stuck_clock, backward_clock, leaping_clock}) {
+    faulty_reading = uint64_t(1) << 40;
+    readings = 0;
+    set_clock_source(source);
+    select(1);
+    fake.data = 0;
+    start();
+    send_byte(0xA1);
+    isack();
+    get_byte();
+    stop();
+    set_clock_source(nullptr);
+    // Every wait ends after a bounded number of readings; the bus sequence is the usual one.
+    EXPECT_LT(readings, 200u * (standard_mode_timing.clock_low + 1001));
+    EXPECT_EQ(fake.writes().size(), 4u + 8 * 4 + 3 + 8 * 3 + 4);
+  }
+  set_virtual_clock(true);
+}
+
+TEST_F(link_test, a_virtual_clock_started_again_waits_no_longer_than_one_phase) {
+  select(1);
+  fake.data = 0;
+  delay_ms(5000);
+  start();
+  send_byte(0xA1);
+  // The link's marks now lie seconds ahead of the clock.
+  set_virtual_clock(true);
+  const uint64_t t0 = clock_now_ns();
+  isack();
+  stop();
+  EXPECT_LE(clock_now_ns() - t0, 7u * standard_mode_timing.clock_low);
 }
 
 // ---- the machine's ports ---------------------------------------------------------------------

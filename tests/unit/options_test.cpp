@@ -46,6 +46,27 @@ TEST(Options, Accepted) {
   }
 }
 
+TEST(Options, BusSpeedAndAccessTime) {
+  struct {
+    std::initializer_list<const char*> args;
+    unsigned bus_khz;
+    long access_ns;  // -1: not given
+  } const cases[] = {
+      {{}, 100, -1},
+      {{"--bus-khz", "400"}, 400, -1},
+      {{"--bus-khz", "400", "--bus-khz", "100"}, 100, -1},  // the last one counts
+      {{"--simulate", "r.img", "--access-ns", "200"}, 100, 200},
+      {{"--simulate", "r.img", "--access-ns", "0", "--bus-khz", "400"}, 400, 0},
+      {{"--simulate", "r.img", "--access-ns", "1000000"}, 100, 1000000},
+  };
+  for (const auto& c : cases) {
+    options o = parse(c.args);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.bus_khz, c.bus_khz);
+    EXPECT_EQ(o.access_ns ? long(*o.access_ns) : -1, c.access_ns);
+  }
+}
+
 TEST(Options, Ports) {
   options o = parse({"--port", "LPT2=parport1", "--port", "LPT1=/dev/parport0"});
   ASSERT_EQ(o.error, "");
@@ -130,6 +151,19 @@ TEST(Options, Refused) {
       {{"--write"}, "option '--write' needs a value"},
       {{"--backup", ""}, "option '--backup' needs a file name"},
       {{"--convert", "a.csv", "b.rmp", "--info"}, "two commands at once: '--convert' and '--info'"},
+      {{"--bus-khz"}, "option '--bus-khz' needs a value"},
+      {{"--bus-khz", "200"}, "bad --bus-khz value '200' (expected 100 or 400)"},
+      {{"--bus-khz", "0100"}, "bad --bus-khz value '0100' (expected 100 or 400)"},
+      {{"--bus-khz", "100k"}, "bad --bus-khz value '100k' (expected 100 or 400)"},
+      {{"--bus-khz", ""}, "bad --bus-khz value '' (expected 100 or 400)"},
+      {{"--bus-khz", "-400"}, "bad --bus-khz value '-400' (expected 100 or 400)"},
+      {{"--simulate", "r.img", "--access-ns", "1000001"},
+       "bad --access-ns value '1000001' (expected 0 to 1000000)"},
+      {{"--simulate", "r.img", "--access-ns", "99999999999999999999"},
+       "bad --access-ns value '99999999999999999999' (expected 0 to 1000000)"},
+      {{"--simulate", "r.img", "--access-ns", " 5"},
+       "bad --access-ns value ' 5' (expected 0 to 1000000)"},
+      {{"--access-ns", "200"}, "--access-ns needs --simulate (it models the host for the simulated radio)"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }

@@ -425,7 +425,10 @@ TEST_F(sim_test, polling_is_not_acknowledged_until_the_write_cycle_is_over) {
     delay_ms(10);
     EXPECT_EQ(sim.chip.memory[0x203], 4);
   }
-  // A poll ends the wait as soon as the chip answers, and gives up after the longest cycle.
+  // A poll ends the wait as soon as the chip answers, and gives up after the longest cycle. The
+  // bus itself taking no time, the clock shows the wait alone.
+  scoped_bus_timing unpaced(no_pauses);
+  sim.access_ns = 0;
   sim.chip.write_cycle_us = 5000;
   const uint8_t b = 0x42;
   ASSERT_EQ(page_write(&b, 0x300, 1), 1);
