@@ -1,5 +1,6 @@
 // The screen, cursor and keyboard services the rest of the library reaches the platform through.
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/video.h"
 #include "ui/tcua.h"
 
@@ -18,14 +19,32 @@ void my_gotoyx(int row, int column) {
   video_cursor.col = column;
 }
 
-key_code my_getch() { return platform_get_key(); }
+namespace {
+bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
+}
+
+// A shifted cursor-block key reaches the widgets as the plain key, as the BIOS gives it, with
+// Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
+// asks for it.
+key_code my_getch() {
+  const key_code key = platform_get_key();
+  const key_code plain = unshifted_key(key);
+  shift_pressed = plain != 0;
+  return plain ? plain : key;
+}
+
+int my_shift_pressed() { return shift_pressed ? 1 : 0; }
 
 key_code my_getch_at(int row, int column) {
   my_gotoyx(row, column);
   return my_getch();
 }
 
-key_code my_poll_keyboard() { return platform_poll_key(); }
+key_code my_poll_keyboard() {
+  const key_code key = platform_poll_key();
+  const key_code plain = unshifted_key(key);
+  return plain ? plain : key;
+}
 
 int8_t toasc(key_code key) { return int8_t(key & 0xFF); }
 key_code toalt(key_code key) { return key_code(key & 0xFF00); }

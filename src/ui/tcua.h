@@ -54,6 +54,8 @@ void init_tcua(int adapter, int help_line);
 key_code my_getch();
 key_code my_getch_at(int row, int column);
 key_code my_poll_keyboard();
+// 1 when the key my_getch returned last was a cursor-block key pressed with Shift.
+int my_shift_pressed();
 int8_t toasc(key_code key);
 key_code toalt(key_code key);
 int my_isprint(key_code key);
