@@ -3,20 +3,27 @@
 #   make run      install missing packages (as root), build, start on the simulated radio
 #   make test     install missing packages (as root), build, run the whole test suite
 #   make install  PREFIX=/usr/local DESTDIR=
+#   make screens  draw the README's pictures anew into doc/screens
+#   make deb      build the Debian package build/rmp_6.0-1_<arch>.deb from the work tree
 
 BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
-            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps
+            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps \
+            dpkg-dev debhelper fakeroot lintian
+# What `make run` needs: the program alone, without the test suites.
+RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
 
-.PHONY: all deps configure run test check install bench clean
+.PHONY: all deps run-deps configure run test check install bench deb screens clean
 
 all: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | \
+deps: NEED = $(PACKAGES)
+run-deps: NEED = $(RUN_PACKAGES)
+deps run-deps:
+	@missing=$$(for p in $(NEED); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | \
 	    grep -q '^install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -32,7 +39,9 @@ deps:
 configure:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 
-run: deps all
+# The first start builds only the program and its data files, not the test suites.
+run: run-deps configure
+	cmake --build $(BUILD) -j$(JOBS) --target rmp
 	./$(BUILD)/rmp --simulate $(BUILD)/radio.img
 
 # The whole suite: the normal build, the same suite under AddressSanitizer and
@@ -54,6 +63,9 @@ test: deps
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRMP_FUZZ=ON >/dev/null; \
 	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
 	@./tools/stage "fuzzing ($(FUZZ_SECONDS) s per target)" ./tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	@if command -v dpkg-buildpackage >/dev/null; then \
+	  ./tools/stage "Debian package" sh -c '$(MAKE) --no-print-directory deb && \
+	    bash tests/pkg/deb_test.sh $$(ls $(BUILD)/rmp_6.0-1_*.deb | head -1)'; fi
 
 # Only the normal build's suite, for a quick round while working.
 check: deps all
@@ -64,6 +76,27 @@ bench: all
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+screens: all
+	./$(BUILD)/rmp_screens doc/screens
+
+# The package is built from a copy of the work tree (committed or not) under $(BUILD)/deb, so
+# dpkg-buildpackage leaves nothing in the tree or beside it.
+DEB_DIR := $(BUILD)/deb
+deb:
+	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
+	  { echo "make deb needs the Debian packaging tools; run as root:"; \
+	    echo "  apt-get install -y dpkg-dev debhelper fakeroot"; exit 1; }
+	@missing=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | \
+	  sed 's/([^)]*)//g'); \
+	if [ -n "$$missing" ]; then \
+	  echo "missing build dependencies; run as root:"; echo "  apt-get install -y" $$missing; exit 1; fi
+	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/rmp-6.0
+	tar -c --exclude=./.git --exclude='./build*' --exclude=./obj-* . | tar -x -C $(DEB_DIR)/rmp-6.0
+	cd $(DEB_DIR)/rmp-6.0 && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || \
+	  { tail -40 ../build.log; exit 1; }
+	cp $(DEB_DIR)/rmp_6.0-1_*.deb $(BUILD)/
+	@ls $(BUILD)/rmp_6.0-1_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

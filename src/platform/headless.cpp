@@ -18,6 +18,13 @@ uint16_t headless_backend::get_key() {
   return k;
 }
 
+std::string headless_backend::take_paste() {
+  if (pastes.empty()) return {};
+  std::string t = std::move(pastes.front());
+  pastes.pop_front();
+  return t;
+}
+
 void headless_backend::show_frozen() {
   if (!has_frozen) return;
   std::memcpy(video_buffer, frozen, sizeof frozen);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <stdexcept>
+#include <string>
 
 #include "platform/video.h"
 
@@ -15,6 +16,7 @@ struct script_exhausted : std::runtime_error {
 
 struct headless_backend : screen_backend {
   std::deque<uint16_t> keys;  // the script, front first
+  std::deque<std::string> pastes;  // the text of each keys::paste in the script, in order
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
@@ -35,5 +37,6 @@ struct headless_backend : screen_backend {
   void present(const screen_element*, const cursor_state&) override { ++presents; }
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
+  std::string take_paste() override;
   bool monochrome() const override { return mono; }
 };

@@ -9,6 +9,11 @@ uint16_t platform_get_key() {
   return b->get_key();
 }
 
+std::string platform_take_paste() {
+  screen_backend* b = get_screen_backend();
+  return b ? b->take_paste() : std::string();
+}
+
 uint16_t platform_poll_key() {
   screen_backend* b = get_screen_backend();
   return b ? b->poll_key() : 0;

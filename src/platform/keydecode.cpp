@@ -4,6 +4,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/paste.h"
 
 /*
  * Key input from the terminal. Terminals report a key press as a byte or a short escape
@@ -306,6 +307,10 @@ decoded_key decode_escape(std::string_view bytes, bool more_may_follow) {
 
 decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
   if (bytes.empty()) return need_more;
+  // The paste markers are no keys; an end marker without a begin falls to the unknown-sequence
+  // rule below and is dropped.
+  if (bytes.substr(0, paste_begin_marker.size()) == paste_begin_marker)
+    return {decode_status::paste_begin, 0, paste_begin_marker.size()};
 
   // The longest whole sequence wins; a buffer that could still become a longer one waits.
   bool could_grow = false;

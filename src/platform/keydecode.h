@@ -12,6 +12,7 @@ enum class decode_status {
   key,        // a key was decoded: code and used are set
   ignored,    // used bytes form something that is no key (an unknown sequence, a stray byte)
   need_more,  // the bytes may be the start of a longer sequence: wait for more or for the delay
+  paste_begin,  // used bytes are the bracketed-paste begin marker: what follows is pasted text
 };
 
 struct decoded_key {

@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <span>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
+#include "platform/keys.h"
+#include "platform/paste.h"
 #include "platform/signals.h"
 
 // ---- Screen writer ----
@@ -167,15 +171,67 @@ void screen_writer::place_cursor(const cursor_state& cursor, std::string& out) {
   cursor_block_ = block;
 }
 
+namespace {
+
+// Breaks text into lines of at most width characters at its spaces; a word longer than a line
+// is cut where the line ends.
+std::vector<std::string> wrap_words(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (int(word.size()) > width) {
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, size_t(width)));
+      word.erase(0, size_t(width));
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && int(line.size() + 1 + word.size()) > width)
+      lines.push_back(std::move(line)), line.clear();
+    if (!line.empty()) line += ' ';
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> screen_writer::notice_lines() const {
+  std::string is;
+  append_number(is, cols_);
+  is += " x ";
+  append_number(is, rows_);
+  // The full sentence where it fits, wrapped; shorter forms where it does not, so the size it
+  // needs stays readable on any terminal.
+  const std::string forms[] = {
+      "The terminal must be at least 80 x 25 (it is " + is + ")",
+      "Needs at least 80 x 25 (is " + is + ")",
+      "Needs 80 x 25",
+      "80x25",
+  };
+  std::vector<std::string> lines;
+  for (const std::string& f : forms) {
+    lines = wrap_words(f, cols_);
+    if (int(lines.size()) <= rows_) break;
+  }
+  if (int(lines.size()) > rows_) lines.resize(size_t(rows_));
+  return lines;
+}
+
 void screen_writer::show_notice(std::string& out) {
-  std::string text = "The terminal must be at least 80 x 25 (it is ";
-  append_number(text, cols_);
-  text += " x ";
-  append_number(text, rows_);
-  text += ")";
-  if (int(text.size()) > cols_) text.resize(size_t(cols_));
   out += "\033[0m\033[H\033[2J";
-  out += text;
+  int row = 0;
+  for (const std::string& line : notice_lines()) {
+    out += "\033[";
+    append_number(out, ++row);
+    out += "H";
+    out += line;
+  }
   out += caps_.hide;
   notice_shown_ = true;
   pen_valid_ = false;
@@ -196,24 +252,62 @@ void screen_writer::frame(const screen_element* cells, const cursor_state& curso
     row_ = col_ = -1;
   }
   // With auto-margins and no pending-wrap state the bottom-right cell would scroll the screen.
-  bool skip_last = caps_.wrap_scrolls && rows_ == screen_rows && cols_ == screen_cols;
+  bool corner_scrolls = caps_.wrap_scrolls && rows_ == screen_rows && cols_ == screen_cols;
+  const int corner = screen_rows * screen_cols - 1;
   for (int r = 0; r < screen_rows; ++r) {
     for (int c = 0; c < screen_cols; ++c) {
       int i = r * screen_cols + c;
       if (shown_valid_ && same_cell(cells[i], shown_[i])) continue;
       shown_[i] = cells[i];
-      if (skip_last && i == screen_rows * screen_cols - 1) continue;
+      if (corner_scrolls && i == corner) {
+        paint_corner(cells, out);
+        continue;
+      }
       move_to(r, c, out);
-      set_rendition(rendition_of(cells[i].attr), out);
-      // The monochrome adapter shows nothing for black on black.
-      bool invisible = caps_.mono && (cells[i].attr & 0x77) == 0;
-      out += invisible ? glyph(' ') : glyph(cells[i].ch);
-      // Past the last column the terminal's cursor is in a state not worth predicting.
-      if (++col_ >= screen_cols) row_ = col_ = -1;
+      put_cell(cells[i], out);
     }
   }
   shown_valid_ = true;
   place_cursor(cursor, out);
+}
+
+void screen_writer::put_cell(const screen_element& cell, std::string& out) {
+  set_rendition(rendition_of(cell.attr), out);
+  // The monochrome adapter shows nothing for black on black.
+  bool invisible = caps_.mono && (cell.attr & 0x77) == 0;
+  out += invisible ? glyph(' ') : glyph(cell.ch);
+  // Past the last column the terminal's cursor is in a state not worth predicting.
+  if (++col_ >= screen_cols) row_ = col_ = -1;
+}
+
+// The bottom-right cell on a terminal that scrolls when it is written: with the margins off for
+// that one character; else written one cell to the left and pushed into place by inserting the
+// cell before it, which is then written again (insert-character or insert mode). A terminal with
+// none of these keeps that one cell as it was.
+void screen_writer::paint_corner(const screen_element* cells, std::string& out) {
+  const int last = screen_rows - 1, corner = screen_rows * screen_cols - 1;
+  if (!caps_.no_margins.empty()) {
+    move_to(last, screen_cols - 1, out);
+    out += caps_.no_margins;
+    put_cell(cells[corner], out);
+    out += caps_.margins;
+  } else if (!caps_.insert_char.empty() || !caps_.insert_on.empty()) {
+    move_to(last, screen_cols - 2, out);
+    put_cell(cells[corner], out);
+    row_ = col_ = -1;  // CUP back: a relative move from the last column is not safe everywhere
+    move_to(last, screen_cols - 2, out);
+    if (!caps_.insert_char.empty()) {
+      out += caps_.insert_char;
+      put_cell(cells[corner - 1], out);
+    } else {
+      out += caps_.insert_on;
+      put_cell(cells[corner - 1], out);
+      out += caps_.insert_off;
+    }
+  } else {
+    return;
+  }
+  row_ = col_ = -1;
 }
 
 // ---- The terminal ----
@@ -227,6 +321,8 @@ struct terminal_backend final : screen_backend {
   std::string input;                // bytes read from the terminal, not yet decoded
   uint64_t input_at_ms = 0;         // when input last grew: the escape delay runs from there
   std::deque<uint16_t> ready;       // decoded keys not yet taken
+  paste_reader paste;               // a bracketed paste being read
+  std::deque<std::string> pastes;   // the text of each keys::paste in ready, in order
   screen_element last[screen_rows * screen_cols] = {};  // the last frame, for repainting
   cursor_state last_cursor;
 
@@ -234,8 +330,10 @@ struct terminal_backend final : screen_backend {
   uint16_t get_key() override;
   uint16_t poll_key() override;
   bool monochrome() const override { return mono; }
+  std::string take_paste() override;
 
   void check_window();
+  int input_timeout() const;
   void decode_input();
   void read_input(int timeout_ms);
 };
@@ -305,15 +403,42 @@ void terminal_backend::present(const screen_element* cells, const cursor_state& 
   if (!out.empty()) send(out.data(), out.size());
 }
 
-// Turns the bytes read so far into keys, as far as they go.
+// Turns the bytes read so far into keys and pastes, as far as they go.
 void terminal_backend::decode_input() {
-  while (!input.empty()) {
-    bool more = now_ms() - input_at_ms < uint64_t(escape_delay_ms);
-    decoded_key d = decode_key(input, more);
+  for (;;) {
+    uint64_t quiet = now_ms() - input_at_ms;
+    if (paste.active) {
+      size_t used = paste.feed(input, quiet < uint64_t(paste_silence_ms));
+      input.erase(0, used);
+      if (paste.active) return;
+      ready.push_back(keys::paste);
+      pastes.push_back(std::move(paste.text));
+      paste.text.clear();
+      continue;
+    }
+    if (input.empty()) return;
+    decoded_key d = decode_key(input, quiet < uint64_t(escape_delay_ms));
     if (d.status == decode_status::need_more) return;
     if (d.status == decode_status::key) ready.push_back(d.code);
+    if (d.status == decode_status::paste_begin) paste.begin();
     input.erase(0, d.used);
   }
+}
+
+std::string terminal_backend::take_paste() {
+  if (pastes.empty()) return {};
+  std::string t = std::move(pastes.front());
+  pastes.pop_front();
+  return t;
+}
+
+// How long the key wait may sleep before the bytes it holds must be looked at again: at once
+// when nothing waits on a delay, else until the escape delay or the paste's silence runs out.
+int terminal_backend::input_timeout() const {
+  if (!paste.active && input.empty()) return -1;
+  uint64_t limit = paste.active ? uint64_t(paste_silence_ms) : uint64_t(escape_delay_ms);
+  uint64_t waited = now_ms() - input_at_ms;
+  return waited >= limit ? 0 : int(limit - waited);
 }
 
 // Waits up to timeout_ms (-1: for ever) for input or a signal and reads what came.
@@ -340,18 +465,13 @@ uint16_t terminal_backend::get_key() {
     check_window();
     decode_input();
     // Keys typed while only the too-small notice shows would act on a screen nobody sees.
-    if (writer.too_small()) ready.clear();
+    if (writer.too_small()) ready.clear(), pastes.clear();
     if (!ready.empty()) {
       uint16_t k = ready.front();
       ready.pop_front();
       return k;
     }
-    int timeout = -1;
-    if (!input.empty()) {
-      uint64_t waited = now_ms() - input_at_ms;
-      timeout = waited >= uint64_t(escape_delay_ms) ? 0 : int(escape_delay_ms - waited);
-    }
-    read_input(timeout);
+    read_input(input_timeout());
   }
 }
 
@@ -361,7 +481,7 @@ uint16_t terminal_backend::poll_key() {
   check_window();
   read_input(0);
   decode_input();
-  if (writer.too_small()) ready.clear();
+  if (writer.too_small()) ready.clear(), pastes.clear();
   return ready.empty() ? 0 : ready.front();
 }
 
@@ -389,6 +509,26 @@ void add_leave(const std::string& s) {
   if (leave_len + s.size() > sizeof leave_seq) return;
   std::memcpy(leave_seq + leave_len, s.data(), s.size());
   leave_len += s.size();
+}
+
+// A mode the program sets on the terminal at start and puts back on every way out. The table in
+// describe_terminal lists them all: set in its order at start, undone in the reverse order.
+struct terminal_mode {
+  const char* what;
+  std::string set;    // sent at start; empty: nothing to set
+  std::string reset;  // sent on the way out
+};
+
+std::string enter_sequence(std::span<const terminal_mode> modes) {
+  std::string s;
+  for (const terminal_mode& m : modes) s += m.set;
+  return s;
+}
+
+std::string leave_sequence(std::span<const terminal_mode> modes) {
+  std::string s;
+  for (size_t i = modes.size(); i-- > 0;) s += modes[i].reset;
+  return s;
 }
 
 // What terminfo tells about the terminal, copied out before the entry is freed.
@@ -444,6 +584,8 @@ bool terminal_open(std::string& error) {
   backend.mono = d.caps.mono;
   backend.input.clear();
   backend.ready.clear();
+  backend.pastes.clear();
+  backend.paste = paste_reader{};
   int rows, cols;
   terminal_size(rows, cols);
   backend.writer.set_size(rows, cols);
@@ -520,11 +662,33 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
       c.shape_block = strip_padding(tiparm(ss, 1));
       c.shape_underline = strip_padding(tiparm(ss, 3));
     }
-    std::string smcup = str("smcup"), rmcup = str("rmcup");
-    d.enter = smcup + str("smkx");
-    d.leave = "\033[0m" + c.show + str("Se") + str("rmkx");
+    c.no_margins = str("rmam");
+    c.margins = str("smam");
+    if (c.no_margins.empty() || c.margins.empty()) c.no_margins.clear(), c.margins.clear();
+    c.insert_char = str("ich1");
+    if (c.insert_char.empty()) {
+      const char* ich = tigetstr("ich");
+      if (ich && ich != reinterpret_cast<char*>(-1)) c.insert_char = strip_padding(tiparm(ich, 1));
+    }
+    if (c.insert_char.empty() && !str("smir").empty() && !str("rmir").empty()) {
+      c.insert_on = str("smir");
+      c.insert_off = str("rmir");
+    }
+    std::string rmcup = str("rmcup");
     // Without an alternate screen at least leave a clean one.
-    d.leave += rmcup.empty() ? std::string("\033[H\033[2J") : rmcup;
+    if (rmcup.empty()) rmcup = "\033[H\033[2J";
+    const terminal_mode modes[] = {
+        {"alternate screen", str("smcup"), rmcup},
+        {"keypad transmit, so keypad Enter is told from Enter", str("smkx"), str("rmkx")},
+        // xterm sends Alt-letter as one 8-bit character unless told to send Esc first; its own
+        // setting is saved and put back (XTSAVE / XTRESTORE).
+        {"Alt sends Esc", "\033[?1036s\033[?1036h", "\033[?1036r"},
+        {"bracketed paste", "\033[?2004h", "\033[?2004l"},
+        {"cursor shape", "", str("Se")},
+        {"cursor shown, plain attributes", "", "\033[0m" + c.show},
+    };
+    d.enter = enter_sequence(modes);
+    d.leave = leave_sequence(modes);
   }
   del_curterm(cur_term);
   set_curterm(before);

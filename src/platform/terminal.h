@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -38,6 +39,12 @@ struct terminal_caps {
   std::string very_visible;   // cvvis: the block-like cursor where there is no DECSCUSR
   std::string shape_block;    // DECSCUSR for a block cursor, empty without it
   std::string shape_underline;  // DECSCUSR for an underline cursor, empty without it
+  // Ways to paint the bottom-right cell where writing it would scroll (wrap_scrolls): auto
+  // margins off and on again (rmam/smam), else insert one character (ich1 or ich 1), else insert
+  // mode (smir/rmir). All empty: that one cell is left unpainted.
+  std::string no_margins, margins;
+  std::string insert_char;
+  std::string insert_on, insert_off;
 };
 
 // Keeps track of what the terminal shows and turns each new frame into the bytes that bring it up
@@ -52,6 +59,8 @@ struct screen_writer {
   void invalidate();
   // True while the terminal is smaller than the screen and shows only the notice.
   bool too_small() const { return rows_ < screen_rows || cols_ < screen_cols; }
+  // The lines of the too-small notice for the terminal's size, each no wider than the terminal.
+  std::vector<std::string> notice_lines() const;
 
   // Appends to out what makes the terminal show cells (screen_rows x screen_cols) and cursor.
   void frame(const screen_element* cells, const cursor_state& cursor, std::string& out);
@@ -68,6 +77,8 @@ struct screen_writer {
   void set_rendition(const rendition& r, std::string& out);
   void place_cursor(const cursor_state& cursor, std::string& out);
   void show_notice(std::string& out);
+  void put_cell(const screen_element& cell, std::string& out);
+  void paint_corner(const screen_element* cells, std::string& out);
 
   terminal_caps caps_;
   int rows_ = screen_rows, cols_ = screen_cols;  // the terminal's size

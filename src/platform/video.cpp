@@ -1,8 +1,6 @@
 #include "platform/video.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include "platform/terminal.h"
 
 screen_element video_buffer[screen_rows * screen_cols];
 cursor_state video_cursor;
@@ -18,6 +16,10 @@ void platform_present() {
   if (current_backend) current_backend->present(video_buffer, video_cursor);
 }
 
-void platform_console_clear() {
-  if (isatty(STDOUT_FILENO)) std::fputs("\033[H\033[2J", stdout);
+void platform_console_restore() {
+  // The program's screen may already be up without anything drawn on it: leave it, so what is
+  // printed next lands on the user's own screen and stays there.
+  screen_backend* terminal = terminal_screen();
+  terminal_close();
+  if (terminal && current_backend == terminal) current_backend = nullptr;
 }

@@ -6,6 +6,7 @@
 // and every delay, so whatever the program drew is on the terminal while it waits.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct screen_element {
   uint8_t ch;    // character, code page 437
@@ -37,15 +38,17 @@ struct screen_backend {
   virtual uint16_t poll_key() = 0;
   // True when the backend shows no colours (the monochrome palette is used).
   virtual bool monochrome() const = 0;
+  // The text of the paste that the last keys::paste stood for; empty when there is none.
+  virtual std::string take_paste() { return {}; }
 };
 
 // The backend in use; null before start-up (drawing still works, nothing is shown).
 void set_screen_backend(screen_backend* backend);
 screen_backend* get_screen_backend();
 
-// Clears the console (when standard output is a terminal) and homes its cursor; used before the
-// screen exists.
-void platform_console_clear();
+// Gives the user's own screen back (the terminal's modes as they were, the program's screen
+// left) and stops showing the buffer; used for a report made before the screen exists.
+void platform_console_restore();
 
 // Brings the backend up to date with video_buffer and video_cursor.
 void platform_present();

@@ -57,7 +57,7 @@ void tcua_assertfail(const char* library, const char* module, int line) {
     center_text(w->y + 4, w->x + 1, 38, text, color_data.menu_text_color,
                 color_data.menu_bold_color);
   } else {
-    platform_console_clear();
+    platform_console_restore();
     std::printf("Unrecoverable Error: \"%s Assertion Failed\"\n", library);
     std::printf("                     Module: %s, Line: %d\n", name.c_str(), line);
     std::fflush(stdout);

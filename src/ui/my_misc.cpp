@@ -1,4 +1,5 @@
 // The screen, cursor and keyboard services the rest of the library reaches the platform through.
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/video.h"
@@ -20,20 +21,44 @@ void my_gotoyx(int row, int column) {
 }
 
 namespace {
+bool paste_wanted = false;   // a text field is waiting: it takes pasted text
 bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
+
+void paste_refused_beep() {
+  if (!beep_errors) return;
+  sound(1000);
+  delay_ms(60);
+  nosound();
 }
+}  // namespace
 
 // A shifted cursor-block key reaches the widgets as the plain key, as the BIOS gives it, with
 // Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
 // asks for it.
 key_code my_getch() {
-  const key_code key = platform_get_key();
-  const key_code plain = unshifted_key(key);
-  shift_pressed = plain != 0;
-  return plain ? plain : key;
+  for (;;) {
+    key_code k = platform_get_key();
+    if (k == keys::paste && !paste_wanted) {
+      platform_take_paste();
+      paste_refused_beep();
+      continue;
+    }
+    const key_code plain = unshifted_key(k);
+    shift_pressed = plain != 0;
+    return plain ? plain : k;
+  }
 }
 
 int my_shift_pressed() { return shift_pressed ? 1 : 0; }
+
+key_code my_getch_field_at(int row, int column) {
+  paste_wanted = true;
+  key_code k = my_getch_at(row, column);
+  paste_wanted = false;
+  return k;
+}
+
+std::string my_take_paste() { return platform_take_paste(); }
 
 key_code my_getch_at(int row, int column) {
   my_gotoyx(row, column);

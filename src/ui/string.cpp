@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "platform/keys.h"
+#include "platform/paste.h"
 
 namespace {
 
@@ -98,6 +100,25 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     put_part_text(row, column, field + scroll, view, color_data.menu_highlight_color, edit_fill);
   };
 
+  // Pasted text arrives as the keys that type it; they are never critical keys, so a paste
+  // only ever types into the field.
+  std::deque<key_code> pasted;
+  bool from_paste = false;
+  auto next_key = [&](int r, int c) {
+    for (;;) {
+      if (!pasted.empty()) {
+        key_code k = pasted.front();
+        pasted.pop_front();
+        from_paste = true;
+        return k;
+      }
+      from_paste = false;
+      key_code k = my_getch_field_at(r, c);
+      if (k != keys::paste) return k;
+      for (uint16_t p : paste_keys(my_take_paste())) pasted.push_back(p);
+    }
+  };
+
   key_code key;
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
@@ -106,8 +127,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     set_insert_cursor();
     field[N] = '\0';
     put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
-    key = my_getch_at(row, column);
-    if (is_critical(key)) break;
+    key = next_key(row, column);
+    if (!from_paste && is_critical(key)) break;
 
     draw_editing(0);
     if (is_edit_key(key))
@@ -165,6 +186,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         pos = end;
       } else if (is_key(key, keys::down, keys::grey_down)) {
         if (hook && hook(field, N, history)) restart = true;
+      } else if (from_paste && (insert_status ? length() >= N : pos == L && field[L] != '\0')) {
+        pasted.clear();  // the field is full: the rest of the paste is cut off
       } else if (my_isprint(key)) {
         if (insert_status && pos < end) {
           // The character in the last position, if any, falls off the end.
@@ -183,8 +206,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
 
       draw_editing(scroll);
       if (restart) break;
-      key = my_getch_at(row, column + col);
-      if (is_critical(key)) break;
+      key = next_key(row, column + col);
+      if (!from_paste && is_critical(key)) break;
     }
     if (!restart) break;
   }

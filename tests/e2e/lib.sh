@@ -9,6 +9,7 @@
 #                              Up Down Left Right Home End PPage NPage IC DC, M-x (Alt-x),
 #                              C-h (^H, which stands in for Ctrl-Backspace)
 #     e2e_type TEXT            type TEXT literally
+#     e2e_paste TEXT           paste TEXT (bracketed, when the program asked for it)
 #     e2e_wait TEXT [SECS]     wait until TEXT is on the screen (default 10 s), else fail
 #     e2e_wait_gone TEXT [SECS]  wait until TEXT has left the screen, else fail
 #     e2e_screen               print the screen as text
@@ -50,6 +51,10 @@ e2e_keys() {
 
 e2e_type() {
   "${E2E_TMUX[@]}" send-keys -t "$E2E_SESSION" -l -- "$1"
+}
+
+e2e_paste() {
+  "${E2E_TMUX[@]}" set-buffer -b e2e -- "$1" \; paste-buffer -p -d -b e2e -t "$E2E_SESSION"
 }
 
 e2e_screen() {

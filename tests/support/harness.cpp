@@ -85,3 +85,8 @@ std::string settings_text() {
 }
 
 std::vector<std::string> channel_rows() { return {channel_list, channel_list + channel_count}; }
+
+void script_paste(headless_backend& backend, const std::string& text) {
+  backend.keys.push_back(keys::paste);
+  backend.pastes.push_back(text);
+}

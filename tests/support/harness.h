@@ -24,6 +24,9 @@ struct headless_session {
   size_t keys_left() const { return backend.keys.size(); }
 };
 
+// Appends to a script one paste of `text`, as a terminal with bracketed paste sends it.
+void script_paste(headless_backend& backend, const std::string& text);
+
 // The items as the array of C strings a list box reads; valid while `items` is unchanged.
 std::vector<const char*> pointers(const std::vector<std::string>& items);
 

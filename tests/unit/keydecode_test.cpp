@@ -288,7 +288,7 @@ TEST(KeyDecode, UnknownAndStrayInputIsConsumedAndIgnored) {
     size_t used;
   };
   const stray_case cases[] = {
-      {"bracketed paste start", "\033[200~abc", 6},
+      {"paste end without a start", "\033[201~abc", 6},
       {"unknown function key", "\033[99~x", 5},
       {"focus report", "\033[I", 3},
       {"Meta modifier beyond the BIOS", "\033[1;9A", 6},

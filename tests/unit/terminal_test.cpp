@@ -25,8 +25,11 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/keys.h"
 #include "platform/signals.h"
 #include "platform/video.h"
+#include "ui/tcua.h"
+#include "ui/window.h"
 
 namespace {
 
@@ -50,6 +53,8 @@ struct model_terminal {
   int decscusr = -1;            // last DECSCUSR parameter
   int console_cursor = -1;      // last Linux console cursor type (ESC [ ? n c)
   bool alternate = false;
+  bool autowrap = true;         // DECAWM (CSI ? 7 h / l)
+  bool insert = false;          // IRM (CSI 4 h / l)
   int scrolled = 0;
   int glyphs = 0;               // characters printed by the last feed
   std::string unknown;
@@ -72,15 +77,23 @@ struct model_terminal {
     }
     cell c = pen;
     c.ch = u;
+    if (insert) insert_blanks(1);
     at(row, col) = c;
     if (col + 1 < cols) {
       ++col;
+    } else if (!autowrap) {
+      // The cursor stays on the last column; the next character overwrites it.
     } else if (xenl) {
       pending_wrap = true;
     } else {
       col = 0;
       newline();
     }
+  }
+
+  // ICH: the rest of the row moves right by n from the cursor; what passes the edge is lost.
+  void insert_blanks(int n) {
+    for (int c = cols - 1; c >= col; --c) at(row, c) = c - n >= col ? at(row, c - n) : cell{};
   }
 
   void newline() {
@@ -135,6 +148,7 @@ struct model_terminal {
       for (int v : ps) {
         if ((final == 'h' || final == 'l') && v == 25) cursor_visible = final == 'h';
         else if ((final == 'h' || final == 'l') && v == 1049) alternate = final == 'h';
+        else if ((final == 'h' || final == 'l') && v == 7) autowrap = final == 'h';
         else if ((final == 'h' || final == 'l') && (v == 1 || v == 12)) {
         } else if (final == 'c') console_cursor = v;
         else unknown += "CSI ?" + std::to_string(v) + final + "; ";
@@ -158,7 +172,11 @@ struct model_terminal {
         break;
       case 'h':
       case 'l':
-        // tmux's cursor visibility modes (34); harmless here.
+        if (p(0, 0) == 4) insert = final == 'h';
+        // Otherwise tmux's cursor visibility modes (34); harmless here.
+        break;
+      case '@':
+        insert_blanks(p(0, 1));
         break;
       default:
         unknown += std::string("CSI ") + params + final + "; ";
@@ -332,6 +350,91 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
       EXPECT_EQ(t.row, f.cursor.row);
       EXPECT_EQ(t.col, f.cursor.col);
     }
+  }
+}
+
+// On a terminal that scrolls when its bottom-right cell is written, that cell is still painted by
+// whatever the terminal offers, and the screen never scrolls. (A terminal offering none of these
+// keeps that cell as it was: see the auto-margins case above.)
+TEST(ScreenWriter, TheBottomRightCellIsPaintedWhereWritingItWouldScroll) {
+  struct way {
+    const char* what;
+    void (*offer)(terminal_caps&);
+  };
+  const way ways[] = {
+      {"margins switched off (vt100)",
+       [](terminal_caps& c) { c.no_margins = "\033[?7l", c.margins = "\033[?7h"; }},
+      {"insert one character (ansi)", [](terminal_caps& c) { c.insert_char = "\033[1@"; }},
+      {"insert mode", [](terminal_caps& c) { c.insert_on = "\033[4h", c.insert_off = "\033[4l"; }},
+  };
+  const int corner = screen_rows * screen_cols - 1;
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.what);
+    terminal_caps caps = xterm_caps(8);
+    caps.wrap_scrolls = true;
+    w.offer(caps);
+    screen_writer writer(caps);
+    model_terminal t(screen_rows, screen_cols, false);
+    frame_data f;
+    fill_busy(f, 11);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 100; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      // The corner, the cell before it and a few others change.
+      for (int i : {corner, corner - 1, int(rng() % corner)})
+        if (round == 0 || rng() % 2) f.cells[i] = {uint8_t(rng() % 200 + 32), uint8_t(rng())};
+      std::string out;
+      writer.frame(f.cells, f.cursor, out);
+      t.feed(out);
+      ASSERT_EQ(t.scrolled, 0);
+      ASSERT_TRUE(t.autowrap);
+      ASSERT_FALSE(t.insert);
+      ASSERT_NO_FATAL_FAILURE(expect_shows(t, f, true));
+    }
+  }
+}
+
+// However small the terminal, the notice says what size it needs: the whole sentence wrapped at
+// its spaces where there are rows enough, a shorter form where there are not.
+TEST(ScreenWriter, TheTooSmallNoticeIsWrappedSoTheSizeStaysReadable) {
+  struct size_case {
+    int rows, cols;
+    const char* says;  // the notice's words, lines joined by spaces
+  };
+  const size_case cases[] = {
+      {24, 79, "The terminal must be at least 80 x 25 (it is 79 x 24)"},
+      {10, 30, "The terminal must be at least 80 x 25 (it is 30 x 10)"},
+      {4, 16, "The terminal must be at least 80 x 25 (it is 16 x 4)"},
+      {3, 16, "Needs at least 80 x 25 (is 16 x 3)"},
+      {2, 13, "Needs 80 x 25"},
+      {1, 13, "Needs 80 x 25"},
+      {1, 8, "80x25"},
+      {1, 5, "80x25"},
+      {1, 3, "80x"},
+  };
+  frame_data f;
+  fill_busy(f, 2);
+  for (const size_case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    screen_writer w(xterm_caps(256));
+    w.set_size(c.rows, c.cols);
+    std::string out;
+    w.frame(f.cells, f.cursor, out);
+    model_terminal t(c.rows, c.cols);
+    t.feed(out);
+    ASSERT_EQ(t.unknown, "");
+    EXPECT_EQ(t.scrolled, 0);
+    std::string said;
+    for (int r = 0; r < c.rows; ++r) {
+      std::string line;
+      for (int col = 0; col < c.cols; ++col) line += char(t.at(r, col).ch);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.empty()) continue;
+      if (!said.empty()) said += ' ';
+      said += line;
+    }
+    EXPECT_EQ(said, c.says);
+    for (const std::string& line : w.notice_lines()) EXPECT_LE(int(line.size()), c.cols);
   }
 }
 
@@ -604,6 +707,24 @@ std::string hex4(unsigned v) {
 const char enter_alternate[] = "\033[?1049h";
 const char leave_alternate[] = "\033[?1049l";
 
+// The modes set at start beside the alternate screen, each put back after the last time it was
+// set: xterm's Alt-sends-Esc (its own setting saved and restored) and bracketed paste.
+void expect_modes_set_and_restored(const std::string& output) {
+  struct mode {
+    const char* set;
+    const char* reset;
+  };
+  const mode modes[] = {{"\033[?1036s\033[?1036h", "\033[?1036r"}, {"\033[?2004h", "\033[?2004l"}};
+  for (const mode& m : modes) {
+    SCOPED_TRACE(m.set + 1);
+    size_t set = output.rfind(m.set), reset = output.rfind(m.reset);
+    ASSERT_NE(set, std::string::npos);
+    ASSERT_NE(reset, std::string::npos);
+    EXPECT_LT(set, reset);
+    EXPECT_LT(reset, output.rfind(leave_alternate));
+  }
+}
+
 TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
   pty_child child(
       [](int rep) {
@@ -645,6 +766,7 @@ TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
   EXPECT_EQ(child.output.find(enter_alternate, in + 1), std::string::npos);
   // Left once, and nothing drawn after it (xterm's rmcup also pops the window title).
   EXPECT_EQ(child.output.substr(out), "\033[?1049l\033[23;0;0t");
+  expect_modes_set_and_restored(child.output);
 
   termios after = child.modes();
   EXPECT_TRUE(after.c_lflag & ECHO);
@@ -800,6 +922,7 @@ TEST(TerminalBackend, EveryWayOutRestoresTheTerminal) {
       EXPECT_TRUE(after.c_lflag & ECHO);
       EXPECT_TRUE(after.c_lflag & ICANON);
       EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
+      expect_modes_set_and_restored(child.output);
     }
   }
 }
@@ -858,8 +981,107 @@ TEST(TerminalBackend, ACrashRestoresTheTerminalAndStillCrashes) {
       EXPECT_EQ(WTERMSIG(st), c.sig);
     }
     EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
+    expect_modes_set_and_restored(child.output);
     EXPECT_TRUE(child.modes().c_lflag & ECHO);
   }
+}
+
+// The terminal descriptions that scroll at the last cell still get it painted, each by what its
+// terminfo entry offers.
+TEST(TerminalBackend, TheLastCellIsPaintedByWhatTheTerminalOffers) {
+  struct offer_case {
+    const char* term;
+    const char* painted_by;  // the bytes around the last cell's glyph
+  };
+  const offer_case cases[] = {
+      {"ansi", "\033[1@"},   // insert one character
+      {"pcansi", nullptr},    // nothing: the cell is left alone
+  };
+  for (const offer_case& c : cases) {
+    SCOPED_TRACE(c.term);
+    pty_child child(
+        [](int rep) {
+          std::string error;
+          if (!terminal_open(error)) {
+            say(rep, "open failed: " + error);
+            return;
+          }
+          set_screen_backend(terminal_screen());
+          for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'.', 0x07};
+          video_buffer[screen_rows * screen_cols - 1] = {'Q', 0x07};
+          platform_present();
+          terminal_close();
+        },
+        {{"TERM", c.term}});
+    child.finish();
+    EXPECT_EQ(child.report, "");
+    if (c.painted_by)
+      EXPECT_NE(child.output.find(c.painted_by), std::string::npos);
+    else
+      EXPECT_EQ(child.output.find('Q'), std::string::npos);
+  }
+}
+
+// A paste arrives as one keys::paste with its text beside it, however its bytes are split on
+// the way; typing goes on as keys after it.
+TEST(TerminalBackend, APasteIsOneEventWithItsText) {
+  pty_child child(
+      [](int rep) {
+        std::string error;
+        if (!terminal_open(error)) return;
+        set_screen_backend(terminal_screen());
+        say(rep, "ready\n");
+        for (;;) {
+          uint16_t k = platform_get_key();
+          if (k == keys::paste)
+            say(rep, "paste [" + platform_take_paste() + "]\n");
+          else
+            say(rep, hex4(k) + "\n");
+          if (k == 0x4400) break;
+        }
+        terminal_close();
+      },
+      {{"TERM", "xterm-256color"}});
+  ASSERT_TRUE(child.wait_report("ready\n"));
+  child.send("\033[200~145.6");
+  usleep(100 * 1000);  // the rest comes later, well within the paste's silence
+  child.send("25\r\033[B\033[201~q");
+  ASSERT_TRUE(child.wait_report("1071\n"));
+  EXPECT_EQ(child.report, "ready\npaste [145.625\r\033[B]\n1071\n");
+  // A paste whose end never comes ends after a second of silence; keys then work again.
+  child.send("\033[200~lost end");
+  ASSERT_TRUE(child.wait_report("paste [lost end]\n", 4000));
+  child.send("\033[21~");
+  int st = child.finish();
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+}
+
+// A failure before the screen exists is reported on the user's own screen, after the terminal is
+// given back, and nothing clears it away.
+TEST(TerminalBackend, AFatalReportBeforeTheScreenStaysOnTheUsersScreen) {
+  pty_child child(
+      [](int rep) {
+        std::string error;
+        if (!terminal_open(error)) return;
+        set_screen_backend(terminal_screen());
+        beep_errors = 0;
+        say(rep, "ready\n");
+        tcua_assertfail("TALVERN SAA/CUA Library", "INIT", 164);
+      },
+      {{"TERM", "xterm-256color"}});
+  int st = child.finish();
+  ASSERT_TRUE(WIFEXITED(st)) << st;
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  size_t left = child.output.rfind(leave_alternate);
+  size_t report = child.output.find("Unrecoverable Error: \"TALVERN SAA/CUA Library Assertion Failed\"");
+  ASSERT_NE(left, std::string::npos);
+  ASSERT_NE(report, std::string::npos) << child.output;
+  EXPECT_LT(left, report);
+  std::string after = child.output.substr(report);
+  EXPECT_NE(after.find("Module: init, Line: 164"), std::string::npos);
+  EXPECT_EQ(after.find("\033[2J"), std::string::npos);
+  EXPECT_EQ(after.find(enter_alternate), std::string::npos);
+  EXPECT_TRUE(child.modes().c_lflag & ECHO);
 }
 
 TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {

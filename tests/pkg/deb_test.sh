@@ -1,0 +1,43 @@
+# Checks the Debian package that `make deb` built: its file list, that nothing writable is put
+# under /usr, that the unpacked program runs, and that lintian finds no error.
+#   bash tests/pkg/deb_test.sh PACKAGE.deb
+set -u
+deb=$1
+fail() { echo "package: $*" >&2; exit 1; }
+[ -f "$deb" ] || fail "no package at $deb"
+
+list=$(dpkg-deb -c "$deb" | awk '{ $1=$2=$3=$4=$5=""; sub(/^ +/, ""); print }' | sed 's|^\./|/|')
+want=(
+  "/usr/lib/rmp/rmp"
+  "/usr/bin/rmp -> ../lib/rmp/rmp"
+  "/usr/lib/rmp/TARVOS.HLP" "/usr/lib/rmp/HYPE.HLP" "/usr/lib/rmp/HELP.GLB"
+  "/usr/lib/rmp/SAMPLE.RMP" "/usr/lib/rmp/CLUB.RMP"
+  "/usr/share/man/man1/rmp.1.gz"
+  "/usr/share/bash-completion/completions/rmp"
+  "/usr/share/doc/rmp/README.md.gz" "/usr/share/doc/rmp/copyright"
+)
+for f in "${want[@]}"; do
+  echo "$list" | grep -qxF -- "$f" || fail "the package lacks $f"
+done
+# The program keeps its settings per user; the package ships no configuration to rewrite.
+echo "$list" | grep -q 'RMP\.CFG' && fail "the package installs RMP.CFG under /usr"
+dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $1 ~ /w/ && $1 !~ /^-rw[-x]r/ { print }' | grep -q . &&
+  fail "the package installs group- or world-writable files"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libtinfo6 libieee1284-3; do
+  echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
+done
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+dpkg-deb -x "$deb" "$dir"
+version=$("$dir/usr/bin/rmp" --version) || fail "the unpacked program does not run"
+[ "$version" = "rmp 6.0 (QV-318)" ] || fail "the unpacked program says '$version'"
+
+if command -v lintian >/dev/null; then
+  lintian --fail-on error "$deb" 2>/dev/null || fail "lintian reports errors"
+else
+  fail "lintian is not installed"
+fi
+echo "package: ok ($(basename "$deb"))"

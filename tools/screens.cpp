@@ -1,0 +1,305 @@
+// rmp_screens: the program draws its own pictures for the README. Each picture is one run of the
+// whole program on the headless backend (the simulated radio, the virtual clock), driven by a key
+// script; at the marked point the 80 x 25 video buffer is written as an SVG: one rectangle per
+// run of a background colour, one text run per run of a foreground colour, in the program's 16
+// colours and a monospace font, the box-drawing characters as text.
+//
+//   rmp_screens OUTDIR     writes OUTDIR/<name>.svg for every picture below
+//
+// The run is made repeatable: it works in a directory of its own with fixed file times, UTC, and
+// the per-user configuration pointed into that directory.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "files/filecmd.h"
+#include "help/help.h"
+#include "help/mischelp.h"
+#include "menus/menu_commands.h"
+#include "model/channel.h"
+#include "model/settings.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/progdir.h"
+#include "radio/commands.h"
+#include "sim/sim.h"
+#include "stdpanel/filehelp.h"
+#include "stdpanel/help_hook.h"
+#include "stdpanel/panels.h"
+#include "ui/help_hook.h"
+#include "ui/tcua.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// ---- SVG ------------------------------------------------------------------------------------
+
+constexpr int cell_w = 9, cell_h = 18, font_px = 15;
+
+// The 16 colours of the text screen.
+const char* const palette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                 "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                 "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+
+std::string xml_text(const std::string& utf8) {
+  std::string out;
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string svg_of(const screen_element* cells) {
+  std::string s;
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                "viewBox=\"0 0 %d %d\">\n",
+                screen_cols * cell_w, screen_rows * cell_h, screen_cols * cell_w,
+                screen_rows * cell_h);
+  s += buf;
+  s += "<g shape-rendering=\"crispEdges\">\n";
+  for (int r = 0; r < screen_rows; ++r) {
+    for (int c = 0; c < screen_cols;) {
+      int bg = (cells[r * screen_cols + c].attr >> 4) & 7, e = c;
+      while (e < screen_cols && ((cells[r * screen_cols + e].attr >> 4) & 7) == bg) ++e;
+      std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
+                    c * cell_w, r * cell_h, (e - c) * cell_w, cell_h, palette[bg]);
+      s += buf;
+      c = e;
+    }
+  }
+  s += "</g>\n<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"";
+  s += std::to_string(font_px) + "\" xml:space=\"preserve\">\n";
+  for (int r = 0; r < screen_rows; ++r) {
+    for (int c = 0; c < screen_cols;) {
+      int fg = cells[r * screen_cols + c].attr & 15, e = c;
+      std::string text;
+      bool blank = true;
+      while (e < screen_cols && (cells[r * screen_cols + e].attr & 15) == fg) {
+        uint8_t ch = cells[r * screen_cols + e].ch;
+        if (ch != 0 && ch != ' ' && ch != 0xFF) blank = false;
+        text += ch == 0 ? std::string(" ") : cp437_utf8(ch);
+        ++e;
+      }
+      if (!blank) {
+        // textLength keeps every run on the cell grid whatever the font's own advance.
+        std::snprintf(buf, sizeof buf,
+                      "<text x=\"%d\" y=\"%d\" fill=\"%s\" textLength=\"%d\" "
+                      "lengthAdjust=\"spacingAndGlyphs\">",
+                      c * cell_w, r * cell_h + cell_h - 5, palette[fg], (e - c) * cell_w);
+        s += buf;
+        s += xml_text(text) + "</text>\n";
+      }
+      c = e;
+    }
+  }
+  s += "</g>\n</svg>\n";
+  return s;
+}
+
+// ---- scripted runs ----------------------------------------------------------------------------
+
+// The free space of the disk the pictures are made on is not the program's to show: the file
+// list's frame shows a fixed figure instead.
+void fix_free_space(screen_element* cells) {
+  for (int r = 0; r < screen_rows; ++r) {
+    std::string row;
+    for (int c = 0; c < screen_cols; ++c) row += char(cells[r * screen_cols + c].ch);
+    size_t files = row.find(" files");
+    if (files == std::string::npos) files = row.find(" file");
+    size_t k = row.rfind('K', files);
+    if (files == std::string::npos || k == std::string::npos) continue;
+    size_t start = k;
+    while (start > 0 && row[start - 1] >= '0' && row[start - 1] <= '9') --start;
+    if (start == k) continue;
+    size_t count_start = row.rfind('\xCD', files);  // the frame line before the file count
+    if (count_start == std::string::npos || count_start < k) continue;
+    std::string fixed = "65536K";
+    std::string rebuilt = fixed + std::string(count_start - k - 1 + (k - start) + 1 - fixed.size(), '\xCD');
+    for (size_t i = 0; i < rebuilt.size(); ++i) cells[r * screen_cols + start + i].ch = uint8_t(rebuilt[i]);
+  }
+}
+
+struct picture {
+  const char* name;
+  const char* file;                 // channel file opened at start, or null
+  std::vector<key_code> before;     // keys up to the moment of the picture
+  // When set, the picture is taken at the first present at which this holds, instead of at the
+  // next key read after `before`.
+  std::function<bool()> when;
+};
+
+std::string row_text(int r) {
+  std::string s;
+  for (int c = 0; c < screen_cols; ++c) s += char(video_buffer[r * screen_cols + c].ch);
+  return s;
+}
+
+bool write_progress_half_done() {
+  for (int r = 0; r < screen_rows; ++r) {
+    std::string row = row_text(r);
+    size_t at = row.find("Channels Complete");
+    if (at == std::string::npos) continue;
+    int percent = std::atoi(row.c_str() + at + 17);
+    return percent >= 40;
+  }
+  return false;
+}
+
+struct picture_backend : headless_backend {
+  const picture* pic = nullptr;
+  size_t next = 0;
+  bool taken = false;
+  std::vector<screen_element> shot;
+  size_t quit = 0;
+
+  void take() {
+    shot.assign(video_buffer, video_buffer + screen_rows * screen_cols);
+    taken = true;
+  }
+  void present(const screen_element* cells, const cursor_state& c) override {
+    headless_backend::present(cells, c);
+    if (!taken && pic->when && next == pic->before.size() && pic->when()) take();
+  }
+  uint16_t get_key() override {
+    ++keys_read;
+    if (next < pic->before.size()) return pic->before[next++];
+    if (!taken) take();
+    // Then out of every panel and the program, without saving.
+    static const key_code out[] = {keys::esc, keys::esc, keys::esc, keys::esc, keys::alt_x,
+                                   keys::alt_y};
+    if (++quit > 600) throw script_exhausted();
+    return out[quit % 6];
+  }
+  uint16_t poll_key() override { return 0; }
+};
+
+key_code ch(char c) { return ascii_key(c); }
+
+std::vector<picture> pictures() {
+  return {
+      {"main-window", "SAMPLE.RMP", {keys::down, keys::down, keys::down, keys::down, keys::down}, {}},
+      {"channel-edit", "SAMPLE.RMP", {keys::down, keys::down, keys::down, keys::down, keys::down,
+                                       keys::down, keys::down, keys::enter}, {}},
+      {"radio-menu", "SAMPLE.RMP", {keys::alt_r}, {}},
+      {"file-prompt", "SAMPLE.RMP", {keys::f3}, {}},
+      {"help", "SAMPLE.RMP", {keys::f1}, {}},
+      {"radio-write", "SAMPLE.RMP", {keys::alt_r, ch('w')}, write_progress_half_done},
+      {"dtmf-settings", "SAMPLE.RMP", {keys::alt_o, ch('d')}, {}},
+  };
+}
+
+void set_fixed_times(const fs::path& dir) {
+  utimbuf t{};
+  t.actime = t.modtime = 1798099200;  // 2026-12-25 00:00 UTC
+  for (const auto& e : fs::directory_iterator(dir)) utime(e.path().c_str(), &t);
+}
+
+int run(const fs::path& out) {
+  // The file prompt shows the directory it lists, so the pictures are taken in one fixed place;
+  // a lock keeps two runs from sharing it.
+  const fs::path work = "/tmp/rmp-screens";
+  int lock = open("/tmp/rmp-screens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+    std::fprintf(stderr, "rmp_screens: cannot lock /tmp/rmp-screens.lock: %s\n", std::strerror(errno));
+    return 1;
+  }
+  fs::remove_all(work);
+  fs::create_directories(work / "prog");
+  fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  for (const char* f : {"TARVOS.HLP", "HYPE.HLP", "HELP.GLB"}) fs::copy_file(self / f, work / "prog" / f);
+  setenv("TZ", "UTC", 1);
+  setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+  setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
+  setenv("HOME", work.c_str(), 1);
+  fs::create_directories(out);
+  int status = 0;
+  for (const picture& p : pictures()) {
+    // Each picture starts from the same files and an empty radio.
+    fs::path demo = work / "channels";
+    fs::remove_all(demo);
+    fs::create_directories(demo);
+    for (const char* f : {"SAMPLE.RMP", "CLUB.RMP"}) fs::copy_file(self / f, demo / f);
+    set_fixed_times(demo);
+    fs::current_path(demo);
+
+    program_dir = (work / "prog").string() + "/";
+    std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
+    std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));
+    std::string error;
+    if (!sim_open((work / "radio.img").string(), error)) {
+      std::fprintf(stderr, "rmp_screens: %s\n", error.c_str());
+      return 1;
+    }
+    picture_backend b;
+    b.pic = &p;
+    std::memset(video_buffer, 0, sizeof video_buffer);
+    set_screen_backend(&b);
+    set_virtual_clock(true);
+    set_speaker_bell(false);
+    menu_commands = {open_file, save_file, saveas_file, read_all, write_all, information,
+                     help_system, nullptr};
+    stdpanel_help = help_system;
+    tcua_help = help_system;
+    new_channel_list();
+    channel_start = channel_select = 1;  // the list as at a first start
+    init_tcua(2, 0);
+    exploding_boxes = 0;
+    try {
+      run_program(p.file);
+    } catch (const script_exhausted&) {
+      std::fprintf(stderr, "rmp_screens: %s: the program did not end\n", p.name);
+      status = 1;
+    }
+    set_screen_backend(nullptr);
+    sim_close();
+    fs::remove(work / "radio.img");
+    if (!b.taken) {
+      std::fprintf(stderr, "rmp_screens: %s: the moment of the picture never came\n", p.name);
+      status = 1;
+      continue;
+    }
+    fix_free_space(b.shot.data());
+    std::ofstream(out / (std::string(p.name) + ".svg"), std::ios::binary) << svg_of(b.shot.data());
+  }
+  fs::current_path(out);
+  fs::remove_all(work);
+  close(lock);
+  return status;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: rmp_screens OUTDIR\n");
+    return 2;
+  }
+  try {
+    return run(fs::absolute(argv[1]));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rmp_screens: %s\n", e.what());
+    return 1;
+  }
+}
