@@ -60,21 +60,24 @@ range selected_range() {
 
 // ---- commands -------------------------------------------------------------------------------
 
-// The typed number so far and when its last digit came.
+// The typed number so far, when its last digit came and the item it selected.
 std::string typed_number;
 uint64_t typed_at_ms = 0;
+int typed_item = 0;
 
 void type_digit(char digit, list_handle* list) {
   const uint64_t now = clock_now_ms();
   std::string number = typed_number;
-  if (number.empty() || now - typed_at_ms > digit_gap_ms) number.clear();
+  // A pause, or a move in the list since the last digit, starts a new number.
+  if (now - typed_at_ms > digit_gap_ms || channel_select != typed_item) number.clear();
   number += digit;
   // A digit that would make no channel number starts a new one.
   if (number.size() > 3 || std::stoi(number) >= channel_count) number = std::string(1, digit);
   typed_number = number;
   typed_at_ms = now;
   channel_mark = 0;
-  select_list_item(list, std::stoi(number) + 1);
+  typed_item = std::stoi(number) + 1;
+  select_list_item(list, typed_item);
 }
 
 void move_range(int by, list_handle* list) {
@@ -94,12 +97,14 @@ void show_state(const std::string& name) {
 
 }  // namespace
 
+void end_typed_number() { typed_number.clear(); }
+
 void run_list_edit(key_code key, list_handle* list) {
   if (is_digit_key(key)) {
     type_digit(char(key & 0xFF), list);
     return;
   }
-  typed_number.clear();
+  end_typed_number();
   const range r = selected_range();
   std::string name;
   switch (key) {

@@ -15,3 +15,5 @@ extern int channel_mark;
 
 // Runs the command of an editing key on the main window's list.
 void run_list_edit(key_code key, list_handle* list);
+// Any other key ends a channel number being typed.
+void end_typed_number();

@@ -40,7 +40,7 @@ void run_app(const char* file) {
   set_list_mark(list, &channel_mark);
   if (file) open_file(file);
   // The history starts with the table the user first sees.
-  clear_undo_history();
+  clear_undo_history(filename);
 
   for (bool leave = false; !leave;) {
     const key_code key = dialog_list(list);
@@ -50,6 +50,7 @@ void run_app(const char* file) {
     }
     // Every other command may change the table or the settings: each is one step of the history.
     channel_mark = 0;
+    end_typed_number();
     change_begins(filename);
     switch (key) {
       case keys::f10: leave = menu_system(0) == 0; break;

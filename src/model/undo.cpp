@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,9 @@ struct history {
   std::vector<step> undone; // the last one is redone first
   uint64_t base_id = 0;     // the state below the oldest step
   uint64_t next_id = 1;
-  uint64_t saved_id = 0;    // the state that was saved or opened last; 0 for none
-  bool saved_known = false;
+  // For each name the table went by, the state last saved under it or opened from it: that file
+  // still holds that table.
+  std::map<std::string, uint64_t> saved;
   // What change_begins saw.
   std::vector<std::string> before_rows;
   settings_copy before_settings{};
@@ -91,10 +93,7 @@ history h;
 
 uint64_t current_id() { return h.done.empty() ? h.base_id : h.done.back().id; }
 
-void note_saved_state() {
-  h.saved_id = current_id();
-  h.saved_known = true;
-}
+void note_saved_state(const char* name) { h.saved[name] = current_id(); }
 
 // Swaps the step with the table, the settings and `name`.
 void swap_in(step& s, std::string& name) {
@@ -115,16 +114,19 @@ void swap_in(step& s, std::string& name) {
   if (s.name) std::swap(*s.name, name);
 }
 
-void update_is_saved() { is_saved = h.saved_known && current_id() == h.saved_id ? 1 : 0; }
+void update_is_saved(const std::string& name) {
+  const auto s = h.saved.find(name);
+  is_saved = s != h.saved.end() && s->second == current_id() ? 1 : 0;
+}
 
 }  // namespace
 
-void clear_undo_history() {
+void clear_undo_history(const char* name) {
   h.done.clear();
   h.undone.clear();
   h.base_id = h.next_id++;
-  h.saved_known = false;
-  if (is_saved) note_saved_state();
+  h.saved.clear();
+  if (is_saved) note_saved_state(name);
   h.begun = false;
 }
 
@@ -160,7 +162,7 @@ void change_ends(const char* name) {
       h.done.pop_front();
     }
   }
-  if (is_saved) note_saved_state();
+  if (is_saved) note_saved_state(name);
   h.before_rows.clear();
   h.before_rows.shrink_to_fit();
 }
@@ -171,7 +173,7 @@ int undo_change(std::string& name) {
   h.done.pop_back();
   swap_in(s, name);
   h.undone.push_back(std::move(s));
-  update_is_saved();
+  update_is_saved(name);
   return 1;
 }
 
@@ -181,7 +183,7 @@ int redo_change(std::string& name) {
   h.undone.pop_back();
   swap_in(s, name);
   h.done.push_back(std::move(s));
-  update_is_saved();
+  update_is_saved(name);
   return 1;
 }
 
@@ -198,5 +200,6 @@ size_t undo_memory() {
   for (const step& s : h.done) add(s);
   for (const step& s : h.undone) add(s);
   n += (h.undone.capacity() - h.undone.size()) * sizeof(step);
+  for (const auto& [name, id] : h.saved) n += sizeof name + sizeof id + string_memory(name);
   return n;
 }

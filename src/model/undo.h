@@ -15,17 +15,19 @@
 // Steps kept; the oldest go first.
 constexpr int undo_limit = 1000;
 
-// Forgets every step. The table as it stands is the saved state when is_saved is 1.
-void clear_undo_history();
+// Forgets every step. The table as it stands is what the file `name` holds when is_saved is 1.
+void clear_undo_history(const char* name);
 // Notes the table, the settings and `name` before a command.
 void change_begins(const char* name);
 // Records what the command changed as one step (nothing when nothing changed) and drops the steps
-// that could be redone. When is_saved is 1 afterwards, the state now is the saved one.
+// that could be redone. When is_saved is 1 afterwards, the state now is what the file `name`
+// holds.
 // Pre: change_begins was called.
 void change_ends(const char* name);
 
-// Takes back the last step; 0 when there is none (nothing happens then). `name` receives the name
-// of the state now current. is_saved becomes 1 exactly when that state is the saved one.
+// Takes back the last step; 0 when there is none (nothing happens then). `name` holds the current
+// name and receives the name of the state now current. is_saved becomes 1 exactly when that
+// state is the one last saved under that name or opened from it.
 int undo_change(std::string& name);
 // Puts back the step last taken back; 0 when there is none.
 int redo_change(std::string& name);

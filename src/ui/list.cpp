@@ -97,11 +97,12 @@ void put_list(int row, int column, int rows, int text_width, const char* const* 
       put_part_text(row + i, column, list[item - 1], text_width, color_data.checkbox_bold_color,
                     ' ');
     } else {
-      // The colour scheme has no colour of its own for marked items; they take the selection
-      // bar's, which stands out from the list in both palettes (reverse video in monochrome).
+      // The colour scheme has no colour of its own for marked items. The focused radio button's
+      // is the list's background with bright text, so it stands out from the other items and
+      // from the selection bar in both palettes.
       const bool marked = item >= first_marked && item <= last_marked;
       put_part_text(row + i, column, list[item - 1], text_width,
-                    marked ? color_data.menu_highlight_color : color_data.not_select_color, ' ');
+                    marked ? color_data.select_color : color_data.not_select_color, ' ');
     }
   }
   if (count > rows) update_scroll_bar(row, column + text_width, rows, selected, count);
