@@ -101,7 +101,12 @@ void end_typed_number() { typed_number.clear(); }
 
 void run_list_edit(key_code key, list_handle* list) {
   if (is_digit_key(key)) {
-    type_digit(char(key & 0xFF), list);
+    // A digit typed after blanks belongs to the list's own type-ahead ("  125"), which has
+    // matched it already: the next visit goes on with it.
+    if (list->typed > 0)
+      list->view_x = list->typed;
+    else
+      type_digit(char(key & 0xFF), list);
     return;
   }
   end_typed_number();

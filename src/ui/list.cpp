@@ -118,7 +118,7 @@ key_code dialog_list(list_handle* l) {
   const window_handle* w = l->win;
   key_code key = dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, l->list,
                                   l->count, l->start, l->element_selected, l->view_x,
-                                  l->mark);
+                                  l->mark, &l->typed);
   l->view_x = 0;
   return key;
 }
@@ -133,7 +133,8 @@ void select_list_item(list_handle* l, int item) {
 }
 
 key_code dialog_list_help(int row, int column, int rows, int text_width, const char* const* list,
-                          int count, int* start, int* selected, int prefix_length, int* mark) {
+                          int count, int* start, int* selected, int prefix_length, int* mark,
+                          int* typed_length) {
   int s = *start;
   int p = *selected;
   const int R = rows;
@@ -226,6 +227,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
 
   *start = s;
   *selected = p;
+  if (typed_length) *typed_length = n;
   return key;
 }
 

@@ -13,6 +13,7 @@ struct list_handle {
   int view_x;               // prefix length matched by create_list, used by the next visit only
   int* mark;                // caller's mark: the item a marked range started from, 0 for none;
                             // null when the list marks nothing (set_list_mark)
+  int typed;                // type-ahead length when the last visit ended
 };
 
 // Creates a list of `rows` items at dialog position (row, column), `width` columns including
@@ -37,7 +38,7 @@ void select_list_item(list_handle* l, int item);
 void put_list(int row, int column, int rows, int text_width, const char* const* list, int count,
               int start, int selected, int mark = 0);
 // The visit itself; `prefix_length` characters of the selected item start the type-ahead. `mark`
-// as in set_list_mark.
+// as in set_list_mark; `typed` (may be null) receives the type-ahead length at the end.
 key_code dialog_list_help(int row, int column, int rows, int text_width, const char* const* list,
                           int count, int* start, int* selected, int prefix_length,
-                          int* mark = nullptr);
+                          int* mark = nullptr, int* typed = nullptr);

@@ -244,6 +244,12 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
        script{keys::ctrl_c} + number("1995") + script{keys::ctrl_v}, "abc..a"},
       {"a number past 199 starts again", "abc",
        script{keys::ctrl_c} + number("257") + script{keys::ctrl_v}, "abc....a"},
+      {"digits after blanks are the list's type-ahead, however slow", "abc",
+       script{keys::ctrl_c, keys::space, pause, keys::space, pause, ascii_key('1'), pause,
+              ascii_key('2'), pause, ascii_key('5'), keys::ctrl_v},
+       "abc" + std::string(122, '.') + "a"},
+      {"blanks then a digit no row begins with", "abc",
+       script{keys::ctrl_c, keys::space, keys::space, ascii_key('7'), keys::ctrl_v}, "abc"},
       {"keypad digits count too", "abc",
        script{keys::ctrl_c, 0x4F31, 0x4C35, keys::ctrl_v}, "abc" + std::string(12, '.') + "a"},
   };
