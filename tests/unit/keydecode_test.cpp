@@ -258,6 +258,34 @@ TEST(KeyDecode, UnfinishedSequencesWaitForMoreBytes) {
   }
 }
 
+// The editing keys as they may arrive, torn between two reads: every beginning of one waits for
+// the rest, and the whole of it is the key.
+TEST(KeyDecode, EditingKeysSplitAcrossReadsWaitForTheirRest) {
+  const key_case cases[] = {
+      {"xterm Shift-Down", "\033[1;2B", keys::shift_down},
+      {"xterm Shift-PgDn", "\033[6;2~", keys::shift_pgdn},
+      {"xterm Ctrl-Del", "\033[3;5~", keys::ctrl_del},
+      {"xterm Alt-Up", "\033[1;3A", keys::alt_up},
+      {"rxvt Shift-End", "\033[8$", keys::shift_end},
+      {"rxvt Ctrl-Del", "\033[3^", keys::ctrl_del},
+      {"rxvt Alt-Down", "\033\033[B", keys::alt_down},
+      {"rxvt Alt-Up, keypad transmit", "\033\033OA", keys::alt_up},
+  };
+  for (const key_case& c : cases) {
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.what) + " cut after " + std::to_string(cut));
+      EXPECT_EQ(decode_key(std::string_view(c.bytes).substr(0, cut), true).status,
+                decode_status::need_more);
+    }
+    expect_one_key(c);
+  }
+  // Two Esc presses still come out as two Esc once the delay has passed.
+  decoded_key d = decode_key("\033\033", false);
+  EXPECT_EQ(d.status, decode_status::key);
+  EXPECT_EQ(d.code, keys::esc);
+  EXPECT_EQ(d.used, 1u);
+}
+
 TEST(KeyDecode, AfterTheEscapeDelayBytesAreTakenAsTheyStand) {
   struct final_case {
     std::string bytes;
