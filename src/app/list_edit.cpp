@@ -24,9 +24,8 @@ constexpr uint64_t digit_gap_ms = 1000;
 constexpr key_code digit_keys[] = {0x0B30, 0x0231, 0x0332, 0x0433, 0x0534, 0x0635, 0x0736,
                                    0x0837, 0x0938, 0x0A39, 0x5230, 0x4F31, 0x5032, 0x5133,
                                    0x4B34, 0x4C35, 0x4D36, 0x4737, 0x4838, 0x4939};
-}  // namespace
 
-namespace {
+// Ins and Ctrl-Del in both their forms (0x93E0 is the grey Ctrl-Del).
 constexpr key_code command_keys[] = {keys::ctrl_c,   keys::ctrl_x, keys::ctrl_v,   keys::ins,
                                      keys::grey_ins, keys::ctrl_del, 0x93E0,        keys::alt_up,
                                      keys::alt_down, keys::ctrl_z, keys::ctrl_y};
