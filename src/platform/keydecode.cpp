@@ -1,6 +1,9 @@
 #include "platform/keydecode.h"
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -305,6 +308,18 @@ decoded_key decode_escape(std::string_view bytes, bool more_may_follow) {
 
 }  // namespace
 
+namespace {
+// Sequences the terminal's own description gives and the tables above lack.
+std::vector<std::pair<std::string, uint16_t>> described_keys;
+}  // namespace
+
+void add_described_key(std::string_view seq, uint16_t code) {
+  if (seq.size() < 2 || seq[0] != esc) return;
+  const decoded_key known = decode_key(seq, false);
+  if (known.status == decode_status::key && known.used == seq.size()) return;
+  described_keys.emplace_back(std::string(seq), code);
+}
+
 decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
   if (bytes.empty()) return need_more;
   // The paste markers are no keys; an end marker without a begin falls to the unknown-sequence
@@ -325,6 +340,11 @@ decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
     fit f = match_modified(bytes, k.seq, mod);
     if (f == fit::prefix) could_grow = true;
     if (f == fit::whole && k.seq.size() > best.used) best = key(with_modifier(k, mod), k.seq.size());
+  }
+  for (const auto& [seq, code] : described_keys) {
+    fit f = match(bytes, seq);
+    if (f == fit::prefix) could_grow = true;
+    if (f == fit::whole && seq.size() > best.used) best = key(code, seq.size());
   }
   if (could_grow && more_may_follow) return need_more;
   if (best.used) return best;

@@ -247,6 +247,23 @@ TEST(KeyDecode, EditingKeysTheTerminalDescriptionsList) {
   }
 }
 
+// A terminal whose description spells a key unlike the tables: the decoder learns the spelling,
+// and a sequence the tables know keeps its meaning.
+TEST(KeyDecode, SpellingsLearntFromATerminalDescription) {
+  add_described_key("\033[99;2A", keys::shift_up);
+  add_described_key("\033[A", keys::shift_up);    // the tables' Up
+  add_described_key("\033", keys::shift_down);    // a lone Esc is never a key sequence
+  add_described_key("q", keys::shift_down);        // nor is a character
+  const key_case cases[] = {
+      {"the learnt spelling", "\033[99;2A", keys::shift_up},
+      {"Up stays Up", "\033[A", keys::grey_up},
+      {"Esc stays Esc", "\033", keys::esc},
+      {"q stays q", "q", 0x1071},
+  };
+  for (const key_case& c : cases) expect_one_key(c);
+  EXPECT_EQ(decode_key("\033[99;2", true).status, decode_status::need_more);
+}
+
 TEST(KeyDecode, UnfinishedSequencesWaitForMoreBytes) {
   const std::string prefixes[] = {
       "\033", "\033[", "\033O", "\033[1", "\033[1;", "\033[1;5", "\033[2", "\033[21",
