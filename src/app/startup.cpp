@@ -54,7 +54,7 @@ void heading() {
 }
 
 void status() {
-  read_config(default_dir("RMP.CFG"));
+  load_config(default_dir("RMP.CFG"));
   draw_status_box();
   update_status();
 }

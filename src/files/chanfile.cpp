@@ -396,15 +396,16 @@ std::string channel_file_text() {
   return out;
 }
 
-int save_it(const char* path) {
-  const std::string text = channel_file_text();
+int save_it(const char* path) { return save_bytes(path, channel_file_text()); }
+
+int save_bytes(const char* path, std::string_view bytes) {
   // An existing file the user may not write is refused, as opening it for output would be,
   // although replacing it through its directory would work.
   if (fio_is_directory(path) || !fio_writable(path)) {
     error_panel("Cannot Open File For Output");
     return 0;
   }
-  switch (fio_replace_file(path, text)) {
+  switch (fio_replace_file(path, bytes)) {
     case fio_replace_result::ok:
       is_saved = 1;
       return 1;
@@ -413,6 +414,9 @@ int save_it(const char* path) {
       return 0;
     case fio_replace_result::write_failed:
       error_panel("Write Error; File Not Saved");
+      return 0;
+    case fio_replace_result::damaged:
+      error_panel("Write Error; File Not Saved, Old Contents Lost");
       return 0;
   }
   return 0;

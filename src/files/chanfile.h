@@ -66,3 +66,7 @@ std::string channel_file_text();
 // if writing it fails, "Write Error; File Not Saved" is shown; either way the old file and
 // is_saved stay as they were. 1 on success, else 0.
 int save_it(const char* path);
+// The same for bytes already built (the file's whole content). When writing in place fails and
+// the old content cannot be put back either, "Write Error; File Not Saved, Old Contents Lost" is
+// shown instead.
+int save_bytes(const char* path, std::string_view bytes);

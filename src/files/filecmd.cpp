@@ -10,6 +10,7 @@
 #include "model/channel.h"
 #include "model/guard.h"
 #include "model/status_box.h"
+#include "platform/cp437.h"
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
@@ -51,33 +52,56 @@ int prompt(const char* title, char* name, char* pattern) {
   return key != keys::esc;
 }
 
-// An existing file (not a directory) is overwritten only when the user agrees.
-int may_overwrite(const char* name) {
-  if (!fio_exists(name) || is_directory(name)) return 1;
-  return confirmation_panel(8, overwrite_question);
+// Checks a name before anything is written to it. Only a regular file or a new name is written
+// through; a FIFO, a device or a directory is refused and left alone, and so are an empty name
+// and a new name with a wildcard (a file named "*.RMP" would be taken by the next "rm *.RMP" for
+// all the others). An existing file is overwritten only when the user agrees. 1 to go on.
+int may_save_to(const char* name) {
+  fio_target target;
+  if (!*name || !fio_resolve_target(name, target) || (target.exists && !target.regular) ||
+      (!target.exists && (std::strpbrk(name, "*?") || std::strpbrk(target.path.c_str(), "*?")))) {
+    error_panel(cannot_create);
+    return 0;
+  }
+  return target.exists ? confirmation_panel(8, overwrite_question) : 1;
 }
+
+// The channel file's bytes, written safely; 1 when saved (is_saved is then set).
+int write_channel_file(const char* name) { return save_bytes(name, channel_file_text()); }
 
 }  // namespace
 
 int is_directory(const char* name) { return fio_is_directory(name); }
 
 void open_file(const char* file) {
+  // A Yes to the question gives the table up only for a file that is then loaded: a cancelled
+  // or failed open leaves the work unsaved, so that leaving asks again.
+  const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   char name[path_size];
   char pattern[path_size];
   if (file) {
     if (std::strlen(file) >= size_t(path_size)) {
-      new_channel_list();
+      is_saved = was_saved;
       error_panel(cannot_open);
       return;
     }
     copy_path(name, file);
     copy_path(pattern, filespec);
   } else if (!prompt("OPEN FILE", name, pattern)) {
+    is_saved = was_saved;
     return;
   }
 
-  switch (load_channel_file(name)) {
+  // The whole file is read before the table is touched: a file that cannot be opened or read
+  // (a FIFO, a device, a directory, a read error) leaves the table as it was.
+  std::string bytes;
+  if (!fio_read_file(name, bytes)) {
+    is_saved = was_saved;
+    error_panel(cannot_open);
+    return;
+  }
+  switch (load_channel_bytes(bytes)) {
     case load_result::cannot_open:
       error_panel(cannot_open);
       return;
@@ -94,25 +118,20 @@ void open_file(const char* file) {
 }
 
 void save_file() {
-  if (!may_overwrite(filename)) return;
-  save_it(filename);
+  if (!may_save_to(filename)) return;
+  write_channel_file(filename);
 }
 
 void saveas_file() {
   char name[path_size];
   char pattern[path_size];
   if (!prompt("SAVE FILE AS", name, pattern)) return;
-  if (!may_overwrite(name)) return;
-  // Only probed, not opened for output: that would empty an existing file before its new content
-  // is written, and save_it replaces the file only once the new content is complete.
-  if (is_directory(name) || !fio_writable(name)) {
-    error_panel(cannot_create);
-    return;
-  }
+  if (!may_save_to(name)) return;
+  // The name becomes the current file only once the table is in it.
+  if (!write_channel_file(name)) return;
   copy_path(filename, name);
   copy_path(filespec, pattern);
   update_title();
-  save_it(filename);
 }
 
 void update_title() {
@@ -120,7 +139,7 @@ void update_title() {
   // The title is the file's name, drawn as it is (no hot-key markup); one that does not fit
   // between the corners shows its end, which tells the files apart.
   const int room = frame_width - 2;
-  std::string title = filename;
+  std::string title = name_to_cp437(filename);
   if (int(title.size()) > room) title = "..." + title.substr(title.size() - size_t(room - 3));
   const int column = frame_column + (frame_width - int(title.size())) / 2;
   for (size_t i = 0; i < title.size(); ++i)

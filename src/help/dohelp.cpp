@@ -116,9 +116,9 @@ key_code hsearch_panel(std::string& text) {
 // Page keys
 // ============================================================================================
 
-std::optional<std::string> dialog_help(const char* path, int32_t offset, int line_count, int& top,
-                                       int& link_y, int& link_x, int found_line,
-                                       const char* search, key_code& key) {
+std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_count, int& top,
+                                     int& link_y, int& link_x, int found_line, const char* search,
+                                     key_code& key) {
   const bool scrolls = line_count > help_page_rows;
   const int last_top = scrolls ? line_count - help_page_rows : 0;
   std::string search_text;  // what the search prompt last confirmed on this visit
@@ -150,7 +150,7 @@ std::optional<std::string> dialog_help(const char* path, int32_t offset, int lin
       link_x = selected ? selected->x : 0;
     };
 
-    std::optional<std::string> next;
+    std::optional<help_step> next;
     bool redraw = false;
     key_code k = 0;
     while (!redraw && !next) {
@@ -176,14 +176,14 @@ std::optional<std::string> dialog_help(const char* path, int32_t offset, int lin
       } else if (k == keys::enter || k == keys::keypad_enter) {
         if (selected) {
           save_position();
-          next = selected->link;
+          next = help_step{selected->link};
         }
       } else if (k == keys::f1 || k == keys::f2 || k == keys::f3) {
         save_position();
-        next = k == keys::f1 ? "HYPE^*" : k == keys::f2 ? "*" : "INDEX";
+        next = help_step{k == keys::f1 ? "HYPE^*" : k == keys::f2 ? "*" : "INDEX"};
       } else if (k == keys::f6) {
         save_position();
-        if (hsearch_panel(search_text) != keys::esc) next = "%" + search_text;
+        if (hsearch_panel(search_text) != keys::esc) next = help_step{"%" + search_text};
       } else if (k == keys::f7) {
         save_position();
         if (help_file_prompt) {
@@ -195,11 +195,12 @@ std::optional<std::string> dialog_help(const char* path, int32_t offset, int lin
           std::string ext = dot != std::string::npos && dot >= base ? start.substr(dot) : "";
           std::string name = start.substr(0, base) + ext;
           char chosen[help_path_max];
-          char pattern[13] = "*.*";
+          // The prompt hands back whatever pattern was typed, which may be a whole path long.
+          char pattern[help_path_max] = "*.*";
           std::snprintf(chosen, sizeof chosen, "%s", name.c_str());
           if (help_file_prompt("SELECT HELP FILE", 2, chosen, pattern, &hfile_history, 0,
                                nullptr) != keys::esc)
-            next = std::string(chosen) + "^*";
+            next = help_step{chosen, true};
         }
       } else if (is_key(k, keys::home, keys::grey_home)) {
         if (scrolls) {

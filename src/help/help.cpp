@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "help/dohelp.h"
+#include "platform/cp437.h"
 #include "help/puthelp.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
@@ -22,7 +23,7 @@ void put_help_page(const std::string& path, const std::string& title, int line_c
   const _color_data& k = color_data;
   // Paths keep their letter case: names are case-sensitive here. A path too long for the
   // frame shows its end, where the file's name is.
-  std::string shown = path;
+  std::string shown = name_to_cp437(path);
   if (shown.size() > 78) shown = shown.substr(shown.size() - 78);
   window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
                                    k.help_text_color, shown.c_str(), 1, 3, 1, 1, 0);
@@ -37,10 +38,11 @@ void put_help_page(const std::string& path, const std::string& title, int line_c
 
 }  // namespace
 
-int help(int depth, const char* link, const char* current_path, const char* current_chapter) {
-  std::string path, chapter, search;
-  split_hypertext_link(link, path, chapter, search, current_path, current_chapter);
+namespace {
 
+// The page of `path`, `chapter` and `search`, and every page reached from it.
+int help_page(int depth, const std::string& path, const std::string& chapter,
+              const std::string& search) {
   std::string title;
   int32_t offset = 0;
   int line_count = 0, found_line = -1;
@@ -51,7 +53,7 @@ int help(int depth, const char* link, const char* current_path, const char* curr
       int r = get_help_info(path.c_str(), chapter.c_str(), search.c_str(), title, offset,
                             line_count, found_line);
       if (r < 0) {
-        error_panel(("cannot open help file \"" + path + "\"").c_str());
+        error_panel(("cannot open help file \"" + name_to_cp437(path) + "\"").c_str());
         return -1;
       }
       if (r == 0) {
@@ -74,7 +76,7 @@ int help(int depth, const char* link, const char* current_path, const char* curr
     put_help_page(path, title, line_count);
 
     key_code key = 0;
-    std::optional<std::string> next;
+    std::optional<help_step> next;
     do {
       next = dialog_help(path.c_str(), offset, line_count, top, link_y, link_x, found_line,
                          search.c_str(), key);
@@ -82,9 +84,18 @@ int help(int depth, const char* link, const char* current_path, const char* curr
     } while (!next && key == keys::backspace && depth == 0);
     if (!next) return key;
 
-    child = help(depth + 1, next->c_str(), path.c_str(), chapter.c_str());
+    child = next->chosen_file ? help_page(depth + 1, next->link, "*", "")
+                              : help(depth + 1, next->link.c_str(), path.c_str(), chapter.c_str());
     if (child == keys::esc) return keys::esc;
   }
+}
+
+}  // namespace
+
+int help(int depth, const char* link, const char* current_path, const char* current_chapter) {
+  std::string path, chapter, search;
+  split_hypertext_link(link, path, chapter, search, current_path, current_chapter);
+  return help_page(depth, path, chapter, search);
 }
 
 void help_system(const char* context) {

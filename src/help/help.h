@@ -11,7 +11,7 @@ extern _history_data hfile_history;
 
 // The file prompt F7 opens to choose another help file: title, first field, the name buffer
 // (holds the starting name, receives the chosen path; help_path_max bytes), the pattern buffer
-// (13 bytes), the history, an extra key and its button text. Returns the key that ended it; Esc
+// (help_path_max bytes), the history, an extra key and its button text. Returns the key that ended it; Esc
 // leaves both buffers as they were. Null until start-up installs the file prompt: F7 then does
 // nothing.
 using help_file_prompt_function = key_code (*)(const char* title, int first_field, char* name,

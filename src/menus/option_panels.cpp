@@ -85,7 +85,7 @@ void printer_port_panel() {
                        3, 5, 3, 8, port_choices, 3, 7, port_keys, 8, port_keys + 5,
                        "PRINTER_PORT"};
   if (!run_option_panel(p, printer_port)) return;
-  write_config(default_dir("RMP.CFG"));
+  store_config(default_dir("RMP.CFG"));
   update_status();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/cp437.h"
 
+#include <array>
+
 char32_t cp437_to_unicode(uint8_t ch) {
   static const char16_t high[128] = {
       0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE, 0xEC, 0xC4,
@@ -37,3 +39,71 @@ std::string cp437_utf8(uint8_t ch) {
   return s;
 }
 
+
+uint8_t unicode_to_cp437(char32_t u) {
+  static const std::array<char32_t, 128> high = [] {
+    std::array<char32_t, 128> t{};
+    for (int i = 0; i < 128; ++i) t[size_t(i)] = cp437_to_unicode(uint8_t(128 + i));
+    return t;
+  }();
+  if (u < 0x80) return 0;
+  for (int i = 0; i < 128; ++i)
+    if (high[size_t(i)] == u) return uint8_t(128 + i);
+  return 0;
+}
+
+namespace {
+// The code point of the UTF-8 sequence at s[i] and its length, or length 0 when the bytes there
+// are not one (overlong forms, surrogates and cut sequences included).
+size_t utf8_at(std::string_view s, size_t i, char32_t& u) {
+  const uint8_t lead = uint8_t(s[i]);
+  size_t n;
+  char32_t min;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2, u = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3, u = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4, u = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const uint8_t b = uint8_t(s[i + k]);
+    if ((b & 0xC0) != 0x80) return 0;
+    u = u << 6 | (b & 0x3F);
+  }
+  if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+  return n;
+}
+}  // namespace
+
+std::string name_to_cp437(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (size_t i = 0; i < name.size();) {
+    if (uint8_t(name[i]) < 0x80) {
+      out += name[i++];
+      continue;
+    }
+    char32_t u = 0;
+    const size_t n = utf8_at(name, i, u);
+    if (n == 0) {
+      out += cp437_stand_in;
+      ++i;
+      continue;
+    }
+    const uint8_t ch = unicode_to_cp437(u);
+    out += ch ? char(ch) : cp437_stand_in;
+    i += n;
+  }
+  return out;
+}
+
+std::string cp437_to_name(std::string_view cells) {
+  std::string out;
+  out.reserve(cells.size());
+  for (char c : cells) out += uint8_t(c) < 0x80 ? std::string(1, c) : cp437_utf8(uint8_t(c));
+  return out;
+}

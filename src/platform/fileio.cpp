@@ -127,16 +127,32 @@ fio_file::~fio_file() {
 fio_handle fio_open_read(const char* path) {
   int fd = -1;
   const auto opened = run(fio_op::open, false, fio_allow_retry, [&] {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // Only regular files are opened: a FIFO would block until a writer comes, and opening a
+    // device can do things of its own. The type is checked before the open and again on what
+    // was opened, in case the name changed in between.
+    struct stat st;
+    if (::stat(path, &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return false;
+    }
+    fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     return fd >= 0;
   });
   if (opened != outcome::done) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
     ::close(fd);
-    errno = EISDIR;
+    errno = error;
     return nullptr;
   }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto file = std::make_unique<fio_file>();
   file->fd = fd;
   file->path = path;
@@ -244,28 +260,120 @@ int fio_read_file(const char* path, std::string& out, size_t limit) {
   return fio_close(file);
 }
 
-fio_replace_result fio_replace_file(const char* path, std::string_view data) {
-  // Through a symbolic link the file it points at is replaced, not the link.
-  std::string target = path;
+int fio_resolve_target(const char* path, fio_target& out) {
+  std::string p = path;
+  // As many links as the kernel follows in one lookup.
+  for (int links = 0; links <= 40; ++links) {
+    struct stat st;
+    int error = 0;
+    const auto r = run(fio_op::stat, false, fio_allow_retry, [&] {
+      if (::lstat(p.c_str(), &st) == 0) return true;
+      error = errno;
+      return error == ENOENT;  // a name still to be created is no failure
+    });
+    if (r != outcome::done) return 0;
+    out = fio_target{};
+    out.path = p;
+    if (error == ENOENT) return 1;
+    if (!S_ISLNK(st.st_mode)) {
+      out.exists = true;
+      out.regular = S_ISREG(st.st_mode);
+      out.directory = S_ISDIR(st.st_mode);
+      return 1;
+    }
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+    if (n < 0) return 0;
+    to.resize(static_cast<size_t>(n));
+    p = to[0] == '/' ? to : directory_of(p) + "/" + to;
+  }
+  errno = ELOOP;
+  return 0;
+}
+
+namespace {
+
+// Writes all of `data` at the start of the open file and cuts it there; 1 or 0, errno set.
+int put_at_start(fio_file& file, std::string_view data) {
+  if (::lseek(file.fd, 0, SEEK_SET) != 0) return 0;
+  if (!fio_write(file, data.data(), data.size())) return 0;
+  if (::ftruncate(file.fd, static_cast<off_t>(data.size())) != 0) return 0;
+  return fio_flush(file);
+}
+
+// The careful way for a file that cannot be replaced by renaming (its directory is closed to
+// the user, it has other links, or its owner could not be kept): the new content goes into the
+// file itself, and the old content, read first, is put back when writing fails.
+fio_replace_result replace_in_place(const std::string& path, std::string_view data) {
+  auto file = std::make_unique<fio_file>();
+  file->path = path;
+  file->writing = true;
+  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
+    file->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return file->fd >= 0;
+  });
+  if (opened != outcome::done) return fio_replace_result::cannot_create;
   struct stat st;
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path, nullptr)) {
-      target = real;
-      std::free(real);
+  if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return fio_replace_result::cannot_create;
+  }
+  std::string old;
+  char chunk[8192];
+  for (;;) {
+    const long got = fio_read(*file, chunk, sizeof chunk);
+    if (got < 0) return fio_replace_result::cannot_create;  // nothing written yet
+    if (got == 0) break;
+    old.append(chunk, static_cast<size_t>(got));
+  }
+  // Room for the new content is claimed first where the file system can, so a full disk
+  // stops the save before the old content is touched.
+  if (data.size() > old.size() &&
+      ::fallocate(file->fd, 0, 0, static_cast<off_t>(data.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT))
+    return fio_replace_result::write_failed;
+  if (put_at_start(*file, data)) {
+    fio_handle done = std::move(file);
+    return fio_close(done) ? fio_replace_result::ok : fio_replace_result::write_failed;
+  }
+  const int error = errno;
+  const bool restored = put_at_start(*file, old);
+  fio_handle done = std::move(file);
+  fio_close(done);
+  errno = error;
+  return restored ? fio_replace_result::write_failed : fio_replace_result::damaged;
+}
+
+enum class rename_result { ok, cannot_create, write_failed, not_this_way };
+
+// The new content into a temporary file beside the target, renamed over it once complete. An
+// existing target's owner, group and permission bits go to the new file; when they cannot,
+// nothing is left behind and the caller writes in place instead.
+rename_result replace_by_rename(const std::string& path, std::string_view data,
+                                const struct stat* old) {
+  fio_handle file = fio_create_temp(path.c_str());
+  if (!file) return rename_result::cannot_create;
+  const std::string temp = file->path;
+  if (old) {
+    struct stat now;
+    const bool owned = ::fstat(file->fd, &now) == 0 && now.st_uid == old->st_uid &&
+                       now.st_gid == old->st_gid;
+    // After the change of owner, which clears the set-user and set-group bits.
+    if ((!owned && ::fchown(file->fd, old->st_uid, old->st_gid) != 0) ||
+        ::fchmod(file->fd, old->st_mode & 07777) != 0) {
+      file.reset();
+      ::unlink(temp.c_str());
+      return rename_result::not_this_way;
     }
   }
-  path = target.c_str();
-  fio_handle file = fio_create_temp(path);
-  if (!file) return fio_replace_result::cannot_create;
-  const std::string temp = file->path;
   bool ok = fio_write(*file, data.data(), data.size()) && fio_flush(*file);
   ok = fio_close(file) && ok;
-  if (ok) ok = fio_rename(temp.c_str(), path);
+  if (ok) ok = fio_rename(temp.c_str(), path.c_str());
   if (!ok) {
     const int error = errno;
     ::unlink(temp.c_str());
     errno = error;
-    return fio_replace_result::write_failed;
+    return rename_result::write_failed;
   }
   // Make the rename itself durable; the file is complete either way.
   const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -273,7 +381,39 @@ fio_replace_result fio_replace_file(const char* path, std::string_view data) {
     ::fsync(dir);
     ::close(dir);
   }
-  return fio_replace_result::ok;
+  return rename_result::ok;
+}
+
+}  // namespace
+
+fio_replace_result fio_replace_file(const char* path, std::string_view data) {
+  // Through a symbolic link the file it points at is written, not the link, even when that
+  // file does not exist yet.
+  fio_target target;
+  if (!fio_resolve_target(path, target)) return fio_replace_result::cannot_create;
+  if (target.exists && !target.regular) {
+    errno = target.directory ? EISDIR : EINVAL;
+    return fio_replace_result::cannot_create;
+  }
+  struct stat old;
+  const bool existing = target.exists && ::stat(target.path.c_str(), &old) == 0;
+  // Renaming would cut the other links off the new content, and needs the directory.
+  const bool by_rename =
+      !existing ||
+      (old.st_nlink == 1 && ::access(directory_of(target.path).c_str(), W_OK | X_OK) == 0);
+  if (by_rename) {
+    switch (replace_by_rename(target.path, data, existing ? &old : nullptr)) {
+      case rename_result::ok:
+        return fio_replace_result::ok;
+      case rename_result::cannot_create:
+        return fio_replace_result::cannot_create;
+      case rename_result::write_failed:
+        return fio_replace_result::write_failed;
+      case rename_result::not_this_way:
+        break;
+    }
+  }
+  return replace_in_place(target.path, data);
 }
 
 int fio_rename(const char* from, const char* to) {
@@ -308,10 +448,11 @@ int fio_exists(const char* path) {
 }
 
 int fio_writable(const char* path) {
+  fio_target target;
+  if (!fio_resolve_target(path, target)) return 0;
   const auto r = run(fio_op::stat, true, fio_allow_retry, [&] {
-    if (::access(path, W_OK) == 0) return true;
-    if (errno != ENOENT) return false;
-    return ::access(directory_of(path).c_str(), W_OK | X_OK) == 0;
+    if (target.exists) return ::access(target.path.c_str(), W_OK) == 0;
+    return ::access(directory_of(target.path).c_str(), W_OK | X_OK) == 0;
   });
   return r == outcome::done ? 1 : 0;
 }

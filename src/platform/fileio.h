@@ -53,7 +53,8 @@ struct fio_file {
 };
 using fio_handle = std::unique_ptr<fio_file>;
 
-// Opens an existing file for reading; a directory counts as not openable (errno EISDIR).
+// Opens an existing regular file for reading, without ever blocking in the open; a directory
+// (errno EISDIR) or a FIFO, device or socket (errno EINVAL) counts as not openable.
 fio_handle fio_open_read(const char* path);
 // Creates the file or empties it, for writing.
 fio_handle fio_open_write(const char* path);
@@ -73,10 +74,31 @@ int fio_close(fio_handle& file);
 // The whole file into `out`; 0 when it cannot be opened or read, or is larger than `limit`.
 int fio_read_file(const char* path, std::string& out, size_t limit = 16u << 20);
 
-// Writes `data` to a temporary file beside `path`, flushes it and renames it over `path`, so an
-// old file is replaced only by complete new content.
-enum class fio_replace_result { ok, cannot_create, write_failed };
+// Replaces the content of the file at `path` with `data` so that a failed save never destroys
+// the old content. Symbolic links are followed, a dangling one to the file it names. A new file,
+// or one that is alone in a directory the user may write, is replaced by a temporary file
+// written beside it and renamed over it, which keeps its owner, group and permission bits. One
+// with other links, in a closed directory or whose owner could not be kept is written in place
+// instead, and its old content is put back when that fails. Only regular files are written:
+// anything else gives cannot_create and is left alone.
+enum class fio_replace_result {
+  ok,
+  cannot_create,  // not written at all; the old file is as it was
+  write_failed,   // not saved; the old file is as it was
+  damaged,        // not saved, and the old content could not be put back
+};
 fio_replace_result fio_replace_file(const char* path, std::string_view data);
+
+// The file a write to a name would reach: symbolic links followed, a dangling one to the name
+// it points at.
+struct fio_target {
+  std::string path;        // that file's path
+  bool exists = false;     // there is something of that name
+  bool regular = false;    // and it is a regular file
+  bool directory = false;  // or a directory
+};
+// 0 when the links cannot be followed (a loop, or an unreadable link), with errno set.
+int fio_resolve_target(const char* path, fio_target& out);
 
 // ---- names and directories -----------------------------------------------------------------
 
@@ -93,7 +115,7 @@ int fio_stat(const char* path, fio_stat_info& info);
 int fio_exists(const char* path);        // 1 when anything of that name exists
 int fio_is_directory(const char* path);  // 1 when it is a directory (symbolic links followed)
 // 1 when the file may be written without first emptying it: an existing file the user may write,
-// or a new name in a directory the user may create files in.
+// or a new name in a directory the user may create files in (symbolic links followed).
 int fio_writable(const char* path);
 
 struct fio_entry {

@@ -24,7 +24,8 @@
  *    0, except that the digit row, '-' and '=' have their own Alt scan codes (0x78-0x83), as the
  *    BIOS gives them;
  *  - a UTF-8 character that code page 437 has is that character with scan code 0, as if typed
- *    with Alt and the keypad;
+ *    with Alt and the keypad; one it lacks is keys::foreign_character, so a field can refuse it
+ *    audibly instead of losing it unnoticed;
  *  - an unknown control sequence is consumed whole and ignored, so a key this table does not know
  *    never turns into a burst of stray characters.
  *
@@ -244,18 +245,6 @@ uint16_t alt_key(char c) {
   return uint16_t(scan << 8);
 }
 
-// Code page 437 character of a Unicode code point above ASCII, or 0 when it has none.
-uint8_t cp437_of(char32_t u) {
-  static const std::array<char32_t, 128> high = [] {
-    std::array<char32_t, 128> t{};
-    for (int i = 0; i < 128; ++i) t[i] = cp437_to_unicode(uint8_t(128 + i));
-    return t;
-  }();
-  for (int i = 0; i < 128; ++i)
-    if (high[i] == u) return uint8_t(128 + i);
-  return 0;
-}
-
 // Pre: bytes[0] is a byte above 0x7F.
 decoded_key decode_utf8(std::string_view bytes, bool more_may_follow) {
   uint8_t lead = uint8_t(bytes[0]);
@@ -276,8 +265,8 @@ decoded_key decode_utf8(std::string_view bytes, bool more_may_follow) {
     if ((b & 0xC0) != 0x80) return ignored(i);
     u = u << 6 | (b & 0x3F);
   }
-  uint8_t ch = cp437_of(u);
-  return ch ? key(ch, n) : ignored(n);
+  uint8_t ch = unicode_to_cp437(u);
+  return key(ch ? ch : keys::foreign_character, n);
 }
 
 // Pre: bytes[0] is Esc and no table sequence matched.

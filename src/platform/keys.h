@@ -32,6 +32,8 @@ constexpr uint16_t alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x200
 // Alt-digits 1..9, 0 (BIOS codes 0x78..0x81 in the high byte).
 constexpr uint16_t alt_1 = 0x7800, alt_2 = 0x7900, alt_3 = 0x7A00, alt_4 = 0x7B00, alt_5 = 0x7C00,
                    alt_6 = 0x7D00, alt_7 = 0x7E00, alt_8 = 0x7F00, alt_9 = 0x8000, alt_0 = 0x8100;
+// A character typed that code page 437 has no glyph for (no BIOS key gives this code).
+constexpr uint16_t foreign_character = 0xFF00;
 // Not a key: text was pasted (the terminal's bracketed paste); platform_take_paste() has it. No
 // BIOS key uses scan code 0xFE.
 constexpr uint16_t paste = 0xFE00;

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <new>
 
+#include "platform/cp437.h"
 #include "platform/fileio.h"
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
@@ -261,7 +262,8 @@ int load_file_list(const char* pattern_path, std::vector<std::string>& entries,
               [](const fio_entry* a, const fio_entry* b) { return name_before(a->name, b->name); });
     for (const fio_entry* e : files) {
       names.push_back(e->name);
-      entries.push_back(file_entry_text(e->name, e->size, e->mtime, e->mode, e->is_special));
+      entries.push_back(
+          file_entry_text(name_to_cp437(e->name), e->size, e->mtime, e->mode, e->is_special));
     }
     return 1;
   } catch (const std::bad_alloc&) {
@@ -358,11 +360,37 @@ void set_field(char* field, const std::string& text) {
   field[n] = '\0';
 }
 
+// The File field holds code page 437 cells, as every field does, while names are UTF-8 bytes.
+// What the panel itself put there is remembered with the name it stands for, so a name with a
+// character the screen cannot show is still handed back byte for byte as long as the user left
+// it alone; typed text is turned back into a name cell by cell.
+struct field_text {
+  char* field;
+  std::string name, shown;  // the name last put into the field and the cells it became
+
+  void set(const std::string& new_name) {
+    name = new_name;
+    set_field(field, name_to_cp437(new_name));
+    shown = field;
+  }
+  std::string current() const { return shown == field ? name : cp437_to_name(field); }
+};
+
+// A name typed as "~/..." is relative to the home directory, as the Directories entry "~/" is.
+std::string expand_home(const std::string& name) {
+  if (name.rfind("~/", 0) != 0) return name;
+  std::string home = fio_home_directory();
+  if (home.empty() || home[0] != '/') return name;
+  if (home.back() != '/') home += '/';
+  return home + name.substr(2);
+}
+
 // A list column ends a name at its first blank, so blanks inside a name are shown as the
 // no-break space (which looks the same) while the list is on screen.
 std::string shown_entry(const std::string& entry, const std::string& name) {
   std::string s = entry;
-  std::replace(s.begin(), s.begin() + long(std::min(name.size(), s.size())), ' ', '\xFF');
+  const size_t cells = name_to_cp437(name).size();
+  std::replace(s.begin(), s.begin() + long(std::min(cells, s.size())), ' ', '\xFF');
   return s;
 }
 
@@ -389,9 +417,10 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
     if (cwd.back() != '/') cwd += '/';
     if (cwd.size() >= size_t(file_path_size)) cwd = "/";
     std::memcpy(directory, cwd.c_str(), cwd.size() + 1);
-    set_field(field, name);
+    field_text text{field, {}, {}};
+    text.set(name);
 
-    if (!modify_path(directory, current_pattern, field)) {
+    if (!modify_path(directory, current_pattern, name)) {
       // The start name's directory may be gone (a medium taken out, a directory removed). Offer
       // the same name in the current directory rather than no prompt at all, or the table could
       // not be saved anywhere any more.
@@ -400,8 +429,8 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       if (slash && slash[1]) {
         std::memcpy(directory, cwd.c_str(), cwd.size() + 1);
         std::strcpy(current_pattern, "*.*");
-        set_field(field, slash + 1);
-        retried = modify_path(directory, current_pattern, field);
+        text.set(slash + 1);
+        retried = modify_path(directory, current_pattern, slash + 1);
       }
       if (!retried) {
         working.restore();
@@ -442,11 +471,12 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
         file_count = int(files.size());
         dir_count = int(dirs.size());
         if (first_build && file_count > 0) {
-          const char* slash = std::strrchr(field, '/');
-          const char* wanted = slash ? slash + 1 : field;
-          const size_t n = std::strlen(wanted);
+          const std::string typed = text.current();
+          const size_t slash = typed.rfind('/');
+          const std::string wanted = slash == std::string::npos ? typed : typed.substr(slash + 1);
+          const size_t n = wanted.size();
           for (int i = 0; i < file_count; ++i)
-            if (strncasecmp(names[size_t(i)].c_str(), wanted, n) == 0) {
+            if (strncasecmp(names[size_t(i)].c_str(), wanted.c_str(), n) == 0) {
               file_selected = i + 1;
               break;
             }
@@ -458,7 +488,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
                                  file_count, word)
                      : formatted("%d %s", file_count, word);
         if (take_selection)
-          set_field(field, file_count > 0 ? dir + names[size_t(file_selected - 1)] : dir);
+          text.set(file_count > 0 ? dir + names[size_t(file_selected - 1)] : dir);
       } else {
         stale = true;
       }
@@ -466,21 +496,26 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
 
       for (int i = 0; i < file_count; ++i)
         shown_files.push_back(shown_entry(files[size_t(i)], names[size_t(i)]));
+      std::vector<std::string> shown_dirs;
+      for (const auto& s : dirs) shown_dirs.push_back(name_to_cp437(s));
       std::vector<const char*> file_items, dir_items;
       for (const auto& s : shown_files) file_items.push_back(s.c_str());
-      for (const auto& s : dirs) dir_items.push_back(s.c_str());
+      for (const auto& s : shown_dirs) dir_items.push_back(s.c_str());
+      const std::string shown_dir = name_to_cp437(dir);
 
       put_area(d->win->y + 17, d->win->x + 2, 1, 44, 1, ' ', 0);
       put_dialog(d, 1, 1, "|F|ile:");
       string_handle* file_field = create_string(d, 1, 7, 51, field, field_size, history,
                                                 history ? history_panel : nullptr);
+      file_field->takes_cp437 = true;
       // A long name makes a long pattern; the title stays within the frame all the same.
-      const std::string list_title = pattern_path.size() > 29
-                                         ? std::string(current_pattern).substr(0, 29)
-                                         : pattern_path;
+      const std::string shown_path = name_to_cp437(pattern_path);
+      const std::string list_title = shown_path.size() > 29
+                                         ? name_to_cp437(current_pattern).substr(0, 29)
+                                         : shown_path;
       flist_handle* file_list = create_flist(
           d, 3, 1, 14, list_title.c_str(), footer.c_str(), file_items.data(), file_count,
-          &file_start, &file_selected, 17, 2, directory, file_field);
+          &file_start, &file_selected, 17, 2, shown_dir.c_str(), file_field);
       list_handle* dir_list = create_xlist(d, 3, 34, 14, 15, "|D|irectories", dir_items.data(),
                                            dir_count, &dir_start, &dir_selected, nullptr);
       button_handle* buttons[4] = {create_button(d, 4, 51, "OK|<ENTER>|"),
@@ -510,7 +545,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
             key = dialog_flist(file_list);
             // The list put the displayed name into the field; put the real one there.
             if (file_count > 0) {
-              set_field(field, dir + names[size_t(file_selected - 1)]);
+              text.set(dir + names[size_t(file_selected - 1)]);
               put_string(file_field);
             }
           }
@@ -525,9 +560,9 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
             (extra_key && key == extra_key) ||
             ((key == keys::enter || key == keys::keypad_enter) && focus != 3);
         if (entered_stale) {
-          apply = field;
+          apply = text.current();
           step = next_step::rebuild;
-        } else if (accepting && std::strlen(field) >= size_t(file_path_size)) {
+        } else if (accepting && expand_home(text.current()).size() >= size_t(file_path_size)) {
           // Never handed back cut short: a shorter text would name another file.
           error_panel(path_too_long);
         } else if (extra_key && key == extra_key) {
@@ -588,9 +623,11 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
 
     remove_dialog(d);
     if (key != keys::esc) {
-      std::memcpy(name, field, std::strlen(field) + 1);
+      const std::string chosen = expand_home(text.current());
+      std::memcpy(name, chosen.c_str(), chosen.size() + 1);
       std::memcpy(pattern, current_pattern, std::strlen(current_pattern) + 1);
-      if (history) add_history(history, name);
+      // The history gives its entries back as field text, so it keeps them as such.
+      if (history) add_history(history, name_to_cp437(chosen).c_str());
     }
     working.restore();
     return key;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <new>
 
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "platform/paste.h"
 
@@ -40,6 +41,16 @@ bool is_edit_key(key_code key) {
 void set_insert_cursor() {
   const video_record& v = video_data[video_adapter];
   my_setcursor(insert_status ? v.insert_cursor : v.overwrite_cursor);
+}
+
+// A character above ASCII as the keyboard gives it: scan code 0, the character in the low byte.
+bool is_cp437_character(key_code key) { return (key >> 8) == 0 && (key & 0xFF) >= 0x80; }
+
+void refuse_key() {
+  if (!beep_errors) return;
+  sound(100);
+  delay_ms(250);
+  nosound();
 }
 
 bool is_history_hook(const string_handle* s) {
@@ -87,11 +98,11 @@ key_code dialog_string(string_handle* s) {
                labels);
   }
   return dialog_string_help(s->y, s->x, s->view_size, s->field, s->field_size, s->history,
-                            s->down_key_function);
+                            s->down_key_function, s->takes_cp437);
 }
 
 key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
-                            _history_data* history, down_key_hook hook) {
+                            _history_data* history, down_key_hook hook, bool takes_cp437) {
   const int N = field_size;
   const int L = N - 1;  // the last position
   const int view = view_size;
@@ -131,7 +142,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     if (!from_paste && is_critical(key)) break;
 
     draw_editing(0);
-    if (is_edit_key(key))
+    if (is_edit_key(key) || key == keys::foreign_character)
       end = std::min(length(), L);
     else
       field[0] = '\0';  // a typed first key replaces the old text
@@ -186,9 +197,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         pos = end;
       } else if (is_key(key, keys::down, keys::grey_down)) {
         if (hook && hook(field, N, history)) restart = true;
+      } else if (takes_cp437 && key == keys::foreign_character) {
+        refuse_key();
       } else if (from_paste && (insert_status ? length() >= N : pos == L && field[L] != '\0')) {
         pasted.clear();  // the field is full: the rest of the paste is cut off
-      } else if (my_isprint(key)) {
+      } else if (my_isprint(key) || (takes_cp437 && is_cp437_character(key))) {
         if (insert_status && pos < end) {
           // The character in the last position, if any, falls off the end.
           std::memmove(field + pos + 1, field + pos, size_t(L - pos));

@@ -15,6 +15,9 @@ struct string_handle {
   int field_size;            // most characters the field takes
   _history_data* history;    // the field's history, or null
   down_key_hook down_key_function;  // called on Down, or null
+  // Also takes the code page's characters above ASCII (typed as UTF-8); a character the code
+  // page lacks is refused with the error beep. Off for every field but those that name files.
+  bool takes_cp437 = false;
 };
 
 // Creates a field at dialog position (row, column) and draws it at rest, with the hook's marker
@@ -26,5 +29,5 @@ void put_string(string_handle* s);
 // One focus visit: edits the buffer until a critical key and returns it.
 key_code dialog_string(string_handle* s);
 key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
-                            _history_data* history, down_key_hook hook);
+                            _history_data* history, down_key_hook hook, bool takes_cp437 = false);
 void remove_string(string_handle* s);

@@ -25,8 +25,13 @@ E2E_SOCKET="rmp-$$"
 E2E_TMUX=(tmux -L "$E2E_SOCKET" -f /dev/null)
 E2E_SESSION=e2e
 
+# What the program keeps per user goes to a directory of this test's own, never the user's.
+E2E_USER_DIRS=$(mktemp -d "${TMPDIR:-/tmp}/rmp-e2e-user-XXXXXX")
+export XDG_CONFIG_HOME="$E2E_USER_DIRS/config" XDG_STATE_HOME="$E2E_USER_DIRS/state"
+
 e2e_stop() {
   "${E2E_TMUX[@]}" kill-server >/dev/null 2>&1 || true
+  rm -rf "$E2E_USER_DIRS"
 }
 trap e2e_stop EXIT
 

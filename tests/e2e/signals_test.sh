@@ -1,6 +1,6 @@
 # Told to end with unsaved work: SIGTERM and SIGHUP keep the table and settings in a channel file
-# beside the current file (never over an existing one) and give the terminal back; without unsaved
-# work nothing is written.
+# beside the current file (never over an existing one) and give the terminal back, also after an
+# Open agreed to and then cancelled; without unsaved work nothing is written.
 set -u
 . "$(dirname "$0")/lib.sh"
 RMP=$1
@@ -46,6 +46,28 @@ edit_and_signal HUP club.rmp
 
 edit_and_signal TERM
 [ -f "$work/UNTITLED.save" ] || e2e_fail "no UNTITLED.save for a table without a file"
+
+# An Open agreed to and then cancelled gave nothing up: the edit is still kept.
+rm -f "$work"/*.save*
+next_server
+E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
+  "$RMP --simulate $work/radio.img --no-delays club.rmp; echo EXIT=\$?; sleep 60"
+e2e_wait "EEPROM Programmer Software"
+e2e_keys Down Down Down Enter
+e2e_wait "Channel Number: 003"
+e2e_type "146.52"
+e2e_keys Enter
+e2e_wait "$row"
+e2e_keys F3
+e2e_wait "Channel Table Not Saved.  Are You Sure?"
+e2e_keys y
+e2e_wait "OPEN FILE"
+e2e_keys Escape
+e2e_wait_gone "OPEN FILE"
+pkill -TERM -f "^$RMP --simulate $work/radio.img" || e2e_fail "no program to signal"
+e2e_wait "EXIT="
+grep -aqF "146.5200" "$work/club.rmp.save" 2>/dev/null ||
+  e2e_fail "no copy of the edit after a cancelled Open"
 
 # The copy opens like any other channel file.
 next_server

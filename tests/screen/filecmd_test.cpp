@@ -2,6 +2,7 @@
 // prompt, Save and Save As with the overwrite question, the unsaved-table guard, the pattern
 // offered again, the title and the key line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -133,7 +134,9 @@ TEST(FileCommands, NameFromTheCommandLine) {
     EXPECT_EQ(is_saved, 1);
     if (c.want_loaded) {
       EXPECT_STREQ(filename, c.name);
-      EXPECT_EQ(p.title_row(), framed(c.name));
+      // UTF-8 names are shown in code page 437: é is the one cell 0x82.
+      const std::string shown = c.name == std::string("caf\xC3\xA9.rmp") ? "caf\x82.rmp" : c.name;
+      EXPECT_EQ(p.title_row(), framed(shown));
       EXPECT_FALSE(is_blank_channel(channel_list[3]));
       EXPECT_EQ(lcd_display, 1);
       EXPECT_EQ(screen_text(7, 69, 9), "Channel  ");
@@ -157,7 +160,8 @@ TEST(FileCommands, CommandLineNameLongerThanAPathIsRefused) {
   open_file(huge.c_str());
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{not_found});
   EXPECT_STREQ(filename, "Club.rmp");
-  EXPECT_TRUE(is_blank_channel_list());
+  // Nothing was read, so the table is still the one loaded.
+  EXPECT_FALSE(is_blank_channel_list());
 }
 
 // ---- Save ----------------------------------------------------------------------------------
@@ -318,8 +322,9 @@ TEST(FileCommands, UnsavedChangesAreAskedAboutBeforeThePrompt) {
     EXPECT_EQ(p.recorder.questions, std::vector<std::string>{unsaved});
     EXPECT_EQ(p.screen.shots.empty(), !c.want_prompt);
     EXPECT_EQ(table_rows(), rows);
-    // A Yes counts as agreement to lose the changes even when the prompt is then left.
-    EXPECT_EQ(is_saved, c.answer);
+    // The work is still unsaved after the prompt is left, whatever the answer was, so that
+    // leaving asks again.
+    EXPECT_EQ(is_saved, 0);
   }
 }
 
@@ -358,24 +363,50 @@ TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
   EXPECT_EQ(is_saved, 1);
 }
 
-TEST(FileCommands, AFileThatVanishedAfterListingIsNotFound) {
-  program p;
-  write_file(p.dir / "Gone.rmp", sample_file());
-  // The file goes while the prompt shows it.
-  static fs::path victim;
-  victim = p.dir / "Gone.rmp";
-  struct vanishing_backend : recording_backend {
-    uint16_t get_key() override {
-      std::error_code ec;
-      fs::remove(victim, ec);
-      return recording_backend::get_key();
-    }
-  } vanishing;
-  vanishing.keys = {keys::tab, keys::enter};
-  set_screen_backend(&vanishing);
-  open_file(nullptr);
-  EXPECT_EQ(p.recorder.errors, std::vector<std::string>{not_found});
-  EXPECT_STREQ(filename, "UNTITLED");
+// The file is listed, then goes or turns into something else before it is opened.
+TEST(FileCommands, AFileThatVanishedOrChangedAfterListingIsNotFound) {
+  struct {
+    const char* what;
+    void (*change)(const fs::path&);
+  } const cases[] = {
+      {"removed", [](const fs::path& p) { fs::remove(p); }},
+      {"now a FIFO",
+       [](const fs::path& p) {
+         fs::remove(p);
+         ::mkfifo(p.c_str(), 0644);
+       }},
+      {"now a directory",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    program p;
+    write_file(p.dir / "Gone.rmp", sample_file());
+    p.edit_a_channel();
+    const std::string rows = table_rows();
+    // The file changes while the prompt shows it.
+    static fs::path victim;
+    static void (*change)(const fs::path&);
+    victim = p.dir / "Gone.rmp";
+    change = c.change;
+    struct changing_backend : recording_backend {
+      uint16_t get_key() override {
+        if (fs::is_regular_file(victim)) change(victim);
+        return recording_backend::get_key();
+      }
+    } changing;
+    changing.keys = {keys::tab, keys::enter};
+    set_screen_backend(&changing);
+    p.recorder.answers.push_back(1);
+    open_file(nullptr);
+    EXPECT_EQ(p.recorder.errors, std::vector<std::string>{not_found});
+    EXPECT_STREQ(filename, "UNTITLED");
+    EXPECT_EQ(table_rows(), rows);
+    EXPECT_EQ(is_saved, 0);
+  }
 }
 
 // ---- the key line and the title ------------------------------------------------------------

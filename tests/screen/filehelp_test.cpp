@@ -825,9 +825,10 @@ TEST(FilePrompt, NamesWithBlanksAndOtherBytesComeBackWhole) {
   struct {
     const char* typed;  // type-ahead in the file list
     const char* want;
+    const char* shown;  // the name in code page 437 cells
   } const cases[] = {
-      {"m", "my file.rmp"},
-      {"c", "caf\xC3\xA9.rmp"},
+      {"m", "my file.rmp", "my file.rmp"},
+      {"c", "caf\xC3\xA9.rmp", "caf\x82.rmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
@@ -837,9 +838,9 @@ TEST(FilePrompt, NamesWithBlanksAndOtherBytesComeBackWhole) {
     const prompt_result r = p.run("ODD/");
     EXPECT_EQ(r.name, t.dir("ODD") + c.want);
     // The information line shows the whole name, a blank as a blank.
-    std::string shown = p.last().text(info_row, info_col, int(std::strlen(c.want)));
+    std::string shown = p.last().text(info_row, info_col, int(std::strlen(c.shown)));
     std::replace(shown.begin(), shown.end(), '\xFF', ' ');
-    EXPECT_EQ(shown, c.want);
+    EXPECT_EQ(shown, c.shown);
   }
 }
 

@@ -464,4 +464,39 @@ TEST_F(viewer, load_file_opens_its_contents_and_back) {
   EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
 }
 
+// A chosen file's name is a name, never link syntax: "%" (a search) and "^" (a chapter) in it
+// are its own characters, and a file that cannot be read is named whole in the message.
+TEST_F(viewer, a_chosen_file_is_opened_by_its_whole_name) {
+  struct {
+    const char* name;
+    const char* shown;  // in the frame, as code page cells
+  } const cases[] = {
+      {"we%rd.HLP", "we%rd.HLP"},
+      {"a^b.HLP", "a^b.HLP"},
+      {"caf\xC3\xA9.HLP", "caf\x82.HLP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.name, "\f* Odd name\nthe odd file\n");
+    write("rd.HLP", "\f* Wrong file\nnot this one\n");
+    write("b.HLP", "\f* Wrong file\nnot this one\n");
+    prompt_answer = (dir / c.name).string();
+    backend.shots.clear();
+    run("", {keys::f7, keys::esc});
+    ASSERT_EQ(backend.shots.size(), 2u);
+    EXPECT_EQ(shot(1).text(1, 36, 8), "Odd name");
+    EXPECT_EQ(page_row(shot(1), 2), "the odd file");
+    EXPECT_NE(shot(1).text(0, 0, 80).find(c.shown), std::string::npos) << shot(1).text(0, 0, 80);
+    EXPECT_TRUE(recorder.errors.empty());
+  }
+
+  prompt_answer = (dir / "gone%x^y.HLP").string();
+  backend.shots.clear();
+  run("", {keys::f7, keys::esc});
+  EXPECT_EQ(recorder.errors,
+            std::vector<std::string>{"cannot open help file \"" + prompt_answer + "\""});
+  ASSERT_EQ(backend.shots.size(), 2u);
+  EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
+}
+
 }  // namespace

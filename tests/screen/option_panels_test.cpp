@@ -16,6 +16,7 @@
 #include "panel_screen.h"
 #include "temp_dir.h"
 #include "menus/menu_commands.h"
+#include "model/config.h"
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/progdir.h"
@@ -31,9 +32,13 @@ struct option_panel_screen : settings_panel_screen {
   fs::path dir = tmp.path;
   std::string saved_program_dir;
 
+  std::string saved_config_home;
+
   void SetUp() override {
     saved_program_dir = program_dir;
     program_dir = dir.string() + "/";
+    saved_config_home = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "user").c_str(), 1);
     settings_panel_screen::SetUp();
     is_saved = 1;
     clear_screen(0xB0, 0x17);
@@ -42,8 +47,10 @@ struct option_panel_screen : settings_panel_screen {
   void TearDown() override {
     settings_panel_screen::TearDown();
     program_dir = saved_program_dir;
+    ::setenv("XDG_CONFIG_HOME", saved_config_home.c_str(), 1);
   }
   fs::path config() const { return dir / "RMP.CFG"; }
+  fs::path user_config() const { return dir / "user" / "rmp" / "RMP.CFG"; }
 };
 
 // The file's text with one line end taken off; the line end must be the only one.
@@ -141,6 +148,93 @@ TEST_F(option_panel_screen, a_directory_that_cannot_take_the_file_still_changes_
   EXPECT_EQ(screen_text(6, 70, 4), "LPT2");
   EXPECT_TRUE(recorder.errors.empty()) << "nothing is shown";
   EXPECT_FALSE(fs::exists(dir / "missing"));
+  // The choice is kept in the user's own copy instead, which the next start reads.
+  EXPECT_EQ(read_file(user_config()), "Default Printer Port: LPT2\n");
+  printer_port = 1;
+  load_config((dir / "missing" / "RMP.CFG").c_str());
+  EXPECT_EQ(printer_port, 2);
+}
+
+// Where the choice is written and what the next start reads, with the program's copy writable
+// or not and the user's own copy there or not.
+TEST_F(option_panel_screen, the_users_own_configuration_file_wins_and_is_kept_current) {
+  struct {
+    const char* what;
+    bool program_writable;
+    const char* program_before;  // null: none
+    const char* user_before;     // null: none
+    const char* program_after;   // null: none
+    const char* user_after;      // null: none
+  } const cases[] = {
+      {"only the program's copy, writable", true, "Default Printer Port: LPT1\n", nullptr,
+       "Default Printer Port: LPT3\n", nullptr},
+      {"the user's copy is kept current too", true, "Default Printer Port: LPT1\n",
+       "Default Printer Port: LPT2\n", "Default Printer Port: LPT3\n",
+       "Default Printer Port: LPT3\n"},
+      {"the program's copy cannot be written", false, nullptr, nullptr, nullptr,
+       "Default Printer Port: LPT3\n"},
+      {"the program's copy cannot be written, the user's is there", false, nullptr,
+       "Default Printer Port: LPT1\n", nullptr, "Default Printer Port: LPT3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "user");
+    fs::remove(config());
+    program_dir = c.program_writable ? dir.string() + "/" : (dir / "missing").string() + "/";
+    const fs::path program_copy = fs::path(program_dir) / "RMP.CFG";
+    if (c.program_before) write_file(program_copy, c.program_before);
+    if (c.user_before) {
+      fs::create_directories(user_config().parent_path());
+      write_file(user_config(), c.user_before);
+    }
+    printer_port = 1;
+    session.keys({alt_3, enter});
+    printer_port_panel();
+    EXPECT_EQ(printer_port, 3);
+    EXPECT_EQ(fs::exists(program_copy), c.program_after != nullptr);
+    if (c.program_after) {
+      EXPECT_EQ(read_file(program_copy), c.program_after);
+    }
+    EXPECT_EQ(fs::exists(user_config()), c.user_after != nullptr);
+    if (c.user_after) {
+      EXPECT_EQ(read_file(user_config()), c.user_after);
+    }
+    printer_port = 1;
+    load_config(program_copy.c_str());
+    EXPECT_EQ(printer_port, 3) << "the next start";
+  }
+}
+
+TEST(Configuration, TheUsersOwnCopyWinsWhenPresent) {
+  temp_dir t{"rmp-config"};
+  const std::string saved = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", (t.path / "user").c_str(), 1);
+  EXPECT_EQ(user_config_file(), (t.path / "user" / "rmp" / "RMP.CFG").string());
+  struct {
+    const char* program;  // null: none
+    const char* user;     // null: none
+    int port;
+  } const cases[] = {
+      {nullptr, nullptr, 1},
+      {"Default Printer Port: LPT2\n", nullptr, 2},
+      {nullptr, "Default Printer Port: LPT3\n", 3},
+      {"Default Printer Port: LPT2\n", "Default Printer Port: LPT3\n", 3},
+      {"Default Printer Port: LPT3\n", "Default Printer Port: LPT1\r\n", 1},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(t.path / "user");
+    fs::remove(t.path / "RMP.CFG");
+    if (c.program) write_file(t.path / "RMP.CFG", c.program);
+    if (c.user) {
+      fs::create_directories(t.path / "user" / "rmp");
+      write_file(t.path / "user" / "rmp" / "RMP.CFG", c.user);
+    }
+    printer_port = 1;
+    load_config((t.path / "RMP.CFG").c_str());
+    EXPECT_EQ(printer_port, c.port) << (c.program ? c.program : "-") << (c.user ? c.user : "-");
+  }
+  printer_port = 1;
+  ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
 }
 
 struct choice_case {

@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "shots.h"
+#include "platform/clock.h"
 #include "platform/keys.h"
 #include "ui/string.h"
 
@@ -114,6 +115,43 @@ TEST(FieldEditing, Cases) {
     EXPECT_EQ(f.buffer[c.size + 1], '#');
     EXPECT_EQ(f.rec.shots.back().cursor.row, field_row);
     EXPECT_EQ(f.rec.shots.back().cursor.col, field_col + c.cursor);
+  }
+}
+
+// A field that names files also takes the code page's letters above ASCII; a character the code
+// page lacks is refused with the error beep and changes nothing. Other fields take neither.
+TEST(FieldEditing, CodePageCharactersInAFieldThatTakesThem) {
+  const key_code e_acute = 0x0082, box = 0x00C9;
+  struct {
+    const char* name;
+    bool takes;
+    std::vector<uint16_t> keys;  // Enter is appended
+    const char* want;
+    int beeps;
+  } const cases[] = {
+      {"letters above ASCII are typed", true, {k('n'), e_acute, k('.')}, "n\x82.", 0},
+      {"any cell of the code page", true, {box, e_acute}, "\xC9\x82", 0},
+      {"a character it lacks is refused", true, {k('n'), keys::foreign_character, k('x')}, "nx", 1},
+      {"as a first key it keeps the text", true, {keys::foreign_character}, "old", 1},
+      {"another field takes no letter above ASCII", false, {keys::end, e_acute, k('x')}, "oldx",
+       0},
+      {"nor beeps for one it cannot show", false, {keys::end, keys::foreign_character, k('x')},
+       "oldx", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field_fixture f;
+    f.open("old", 20, 20);
+    f.s->takes_cp437 = c.takes;
+    insert_status = 1;
+    speaker_log().clear();
+    f.keys(c.keys);
+    f.keys({keys::enter});
+    EXPECT_EQ(dialog_string(f.s), keys::enter);
+    EXPECT_STREQ(f.buffer, c.want);
+    int beeps = 0;
+    for (const speaker_event& e : speaker_log()) beeps += e.hz == 100;
+    EXPECT_EQ(beeps, c.beeps);
   }
 }
 

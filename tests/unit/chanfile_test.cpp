@@ -23,6 +23,7 @@
 #include "model/channel.h"
 #include "model/frequency.h"
 #include "model/settings.h"
+#include "ordinary_user.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
 
@@ -789,25 +790,70 @@ TEST_F(ChannelFileOnDisk, RetryAfterACriticalErrorSaves) {
   EXPECT_EQ(is_saved, 1);
 }
 
-TEST_F(ChannelFileOnDisk, SaveIntoAReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+// What save_it did as an ordinary user (permissions bind no one else): its result, the
+// messages, is_saved, and whether the file holds the table afterwards.
+std::string save_as_ordinary_user(const std::string& file) {
+  return in_child(true, [&] {
+    const int r = save_it(file.c_str());
+    std::string out = std::to_string(r) + " [";
+    for (const std::string& e : get_panel_recorder()->errors) out += e;
+    out += "] saved=" + std::to_string(is_saved);
+    return out + (read_file(file) == channel_file_text() ? " table" : " old");
+  });
+}
+
+TEST_F(ChannelFileOnDisk, AWritableFileInAReadOnlyDirectoryIsSavedInPlace) {
   write_file(path("KEEP.RMP"), "the old file");
+  hand_over(dir);
   ::chmod(dir.c_str(), 0555);
   fill_table();
   is_saved = 0;
-  EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
-  EXPECT_EQ(recorder.errors, std::vector<std::string>{"Cannot Open File For Output"});
-  EXPECT_EQ(read_file(path("KEEP.RMP")), "the old file");
-  EXPECT_EQ(is_saved, 0);
+  EXPECT_EQ(save_as_ordinary_user(path("KEEP.RMP")), "1 [] saved=1 table");
+  EXPECT_EQ(names(), std::vector<std::string>{"KEEP.RMP"});
+  // A new name there cannot be made.
+  EXPECT_EQ(save_as_ordinary_user(path("NEW.RMP")), "0 [Cannot Open File For Output] saved=0 old");
+  EXPECT_EQ(names(), std::vector<std::string>{"KEEP.RMP"});
+}
+
+// A file with another link is written in place; the message says whether its old content
+// survived a failed write.
+TEST_F(ChannelFileOnDisk, AFailedSaveInPlaceSaysWhatBecameOfTheOldContent) {
+  struct {
+    int failures;
+    std::vector<std::string> errors;
+    bool old_kept;
+  } const cases[] = {
+      {1, {"Write Error; File Not Saved"}, true},
+      {2, {"Write Error; File Not Saved, Old Contents Lost"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failures);
+    fs::remove(dir / "KEEP.RMP");
+    fs::remove(dir / "LINK.RMP");
+    write_file(path("KEEP.RMP"), "the old file");
+    fs::create_hard_link(dir / "KEEP.RMP", dir / "LINK.RMP");
+    recorder.errors.clear();
+    fill_table();
+    is_saved = 0;
+    fio_inject_failure(fio_op::write, ENOSPC, c.failures);
+    EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
+    fio_clear_failures();
+    EXPECT_EQ(recorder.errors, c.errors);
+    EXPECT_EQ(is_saved, 0);
+    if (c.old_kept) {
+      EXPECT_EQ(read_file(path("LINK.RMP")), "the old file");
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"KEEP.RMP", "LINK.RMP"}));
+  }
 }
 
 TEST_F(ChannelFileOnDisk, SaveOverAReadOnlyFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   write_file(path("KEEP.RMP"), "the old file");
   ::chmod(path("KEEP.RMP").c_str(), 0444);
+  hand_over(dir);
   fill_table();
-  EXPECT_EQ(save_it(path("KEEP.RMP").c_str()), 0);
-  EXPECT_EQ(recorder.errors, std::vector<std::string>{"Cannot Open File For Output"});
+  is_saved = 0;
+  EXPECT_EQ(save_as_ordinary_user(path("KEEP.RMP")), "0 [Cannot Open File For Output] saved=0 old");
   EXPECT_EQ(read_file(path("KEEP.RMP")), "the old file");
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ordinary_user.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
 
@@ -268,15 +270,120 @@ TEST_F(FileServices, QueriesOnNamesAndDirectories) {
 }
 
 TEST_F(FileServices, NothingIsWritableInAReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   write_file(path("FILE.RMP"), "x");
   ::chmod(path("FILE.RMP").c_str(), 0444);
   fs::create_directory(dir / "RO");
+  write_file(path("RO/OPEN.RMP"), "x");
+  hand_over(dir);
   ::chmod((dir / "RO").c_str(), 0555);
-  EXPECT_EQ(fio_writable(path("FILE.RMP").c_str()), 0);
-  EXPECT_EQ(fio_writable(path("RO/NEW.RMP").c_str()), 0);
-  EXPECT_EQ(errno, EACCES);
+  // Permissions bind only an ordinary user.
+  const std::string got = in_child(true, [&] {
+    std::string out = std::to_string(fio_writable(path("FILE.RMP").c_str()));
+    out += " " + std::to_string(fio_writable(path("RO/NEW.RMP").c_str()));
+    out += errno == EACCES ? " EACCES" : " " + std::to_string(errno);
+    // A file that is writable itself stays writable in place.
+    return out + " " + std::to_string(fio_writable(path("RO/OPEN.RMP").c_str()));
+  });
+  EXPECT_EQ(got, "0 0 EACCES 1");
   ::chmod((dir / "RO").c_str(), 0755);
+}
+
+// Only regular files open for reading; nothing else is even opened, so a FIFO cannot block.
+TEST_F(FileServices, OnlyRegularFilesOpenForReading) {
+  write_file(path("FILE"), "bytes");
+  fs::create_symlink("FILE", dir / "LINK");
+  fs::create_symlink("GONE", dir / "DANGLING");
+  fs::create_directory(dir / "SUB");
+  ASSERT_EQ(::mkfifo(path("FIFO").c_str(), 0644), 0);
+  struct {
+    std::string name;
+    int error;  // 0: opens
+  } const cases[] = {
+      {path("FILE"), 0},      {path("LINK"), 0},      {path("DANGLING"), ENOENT},
+      {path("SUB"), EISDIR},  {path("FIFO"), EINVAL}, {"/dev/null", EINVAL},
+      {path("MISSING"), ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = in_child(false, [&] {
+      fio_handle f = fio_open_read(c.name.c_str());
+      if (f) return std::string("opened");
+      return std::string(std::strerror(errno));
+    }, 5);
+    EXPECT_EQ(got, c.error ? std::strerror(c.error) : "opened");
+  }
+}
+
+TEST_F(FileServices, ATargetIsFoundThroughLinks) {
+  write_file(path("FILE"), "x");
+  fs::create_directory(dir / "SUB");
+  fs::create_symlink("../FILE", dir / "SUB" / "UP");
+  fs::create_symlink("SUB/UP", dir / "TWICE");
+  fs::create_symlink("NEW", dir / "DANGLING");
+  fs::create_symlink("LOOP", dir / "LOOP");
+  ASSERT_EQ(::mkfifo(path("FIFO").c_str(), 0644), 0);
+  struct {
+    const char* name;
+    int resolved;
+    std::string path;  // the target's path
+    bool exists, regular, directory;
+  } const cases[] = {
+      {"FILE", 1, path("FILE"), true, true, false},
+      {"TWICE", 1, path("SUB") + "/../FILE", true, true, false},
+      {"DANGLING", 1, path("NEW"), false, false, false},
+      {"SUB", 1, path("SUB"), true, false, true},
+      {"FIFO", 1, path("FIFO"), true, false, false},
+      {"MISSING", 1, path("MISSING"), false, false, false},
+      {"LOOP", 0, "", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fio_target t;
+    ASSERT_EQ(fio_resolve_target(path(c.name).c_str(), t), c.resolved);
+    if (!c.resolved) {
+      EXPECT_EQ(errno, ELOOP);
+      continue;
+    }
+    EXPECT_EQ(t.path, c.path);
+    EXPECT_EQ(t.exists, c.exists);
+    EXPECT_EQ(t.regular, c.regular);
+    EXPECT_EQ(t.directory, c.directory);
+  }
+}
+
+// A file with other links is written in place; when that write fails the old content is put
+// back from what was read, and when even that fails the result says so.
+TEST_F(FileServices, AFailedWriteInPlacePutsTheOldContentBack) {
+  struct {
+    int failures;  // writes that fail
+    fio_replace_result want;
+    const char* content;
+  } const cases[] = {
+      {0, fio_replace_result::ok, "the new content"},
+      {1, fio_replace_result::write_failed, "old"},
+      {2, fio_replace_result::damaged, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failures);
+    fs::remove(dir / "A");
+    fs::remove(dir / "B");
+    write_file(path("A"), "old");
+    fs::create_hard_link(dir / "A", dir / "B");
+    struct stat before;
+    ASSERT_EQ(::stat(path("A").c_str(), &before), 0);
+    fio_clear_failures();
+    if (c.failures) fio_inject_failure(fio_op::write, ENOSPC, c.failures);
+    EXPECT_EQ(fio_replace_file(path("A").c_str(), "the new content"), c.want);
+    struct stat after;
+    ASSERT_EQ(::stat(path("B").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    if (c.content) {
+      EXPECT_EQ(read_file(dir / "B"), c.content);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2)
+        << "nothing left beside the file";
+  }
 }
 
 TEST_F(FileServices, OpeningADirectoryForReadingFails) {

@@ -341,13 +341,24 @@ TEST(KeyDecode, UnknownAndStrayInputIsConsumedAndIgnored) {
       {"lone continuation byte", "\x80x", 1},
       {"invalid UTF-8 lead", "\xFFx", 1},
       {"UTF-8 cut by a new character", "\xC3x", 1},
-      {"character code page 437 lacks", "\xE2\x82\xAC", 3},  // euro sign
   };
   for (const stray_case& c : cases) {
     SCOPED_TRACE(c.what);
     decoded_key d = decode_key(c.bytes, true);
     EXPECT_EQ(d.status, decode_status::ignored);
     EXPECT_EQ(d.used, c.used);
+  }
+}
+
+// A character the code page lacks is one key of its own, so a field can refuse it audibly.
+TEST(KeyDecode, ACharacterCodePage437LacksIsTheForeignCharacterKey) {
+  const std::string cases[] = {"\xE2\x82\xAC", "\xE6\x97\xA5", "\xF0\x9F\x93\xBB"};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(hex(bytes));
+    const decoded_key d = decode_key(bytes + "x", true);
+    EXPECT_EQ(d.status, decode_status::key);
+    EXPECT_EQ(d.code, keys::foreign_character);
+    EXPECT_EQ(d.used, bytes.size());
   }
 }
 

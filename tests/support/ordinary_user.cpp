@@ -1,0 +1,94 @@
+#include "ordinary_user.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+uid_t ordinary_uid() {
+  if (::geteuid() != 0) return ::geteuid();
+  const struct passwd* pw = ::getpwnam("nobody");
+  return pw ? pw->pw_uid : 65534;
+}
+
+gid_t ordinary_gid() {
+  if (::geteuid() != 0) return ::getegid();
+  const struct passwd* pw = ::getpwnam("nobody");
+  return pw ? pw->pw_gid : 65534;
+}
+
+namespace {
+
+bool become_ordinary_user() {
+  if (::geteuid() != 0) return true;
+  const gid_t gid = ordinary_gid();
+  const uid_t uid = ordinary_uid();
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+      ::setresuid(uid, uid, uid) != 0)
+    return false;
+  return ::geteuid() == uid && ::getegid() == gid && uid != 0;
+}
+
+void write_all(int fd, const std::string& s) {
+  size_t done = 0;
+  while (done < s.size()) {
+    const ssize_t n = ::write(fd, s.data() + done, s.size() - done);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+}  // namespace
+
+std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
+                     int seconds) {
+  int pipe_fd[2];
+  if (::pipe(pipe_fd) != 0) return "[child: no pipe]";
+  const pid_t pid = ::fork();
+  if (pid < 0) return "[child: cannot fork]";
+  if (pid == 0) {
+    ::close(pipe_fd[0]);
+    ::alarm(unsigned(seconds));
+    if (as_ordinary_user && !become_ordinary_user()) {
+      write_all(pipe_fd[1], "[child: cannot become an ordinary user]");
+      ::_exit(1);
+    }
+    write_all(pipe_fd[1], work());
+    ::_exit(0);
+  }
+  ::close(pipe_fd[1]);
+  std::string out;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(pipe_fd[0], chunk, sizeof chunk);
+    if (n > 0) {
+      out.append(chunk, size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(pipe_fd[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status))
+    return "[child stopped by signal " + std::to_string(WTERMSIG(status)) + "] " + out;
+  return out;
+}
+
+void hand_over(const std::filesystem::path& dir) {
+  ::chmod(dir.c_str(), 0755);
+  if (::geteuid() != 0) return;
+  if (::chown(dir.c_str(), ordinary_uid(), ordinary_gid()) != 0)
+    throw std::runtime_error("cannot hand over " + dir.string());
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (::lchown(e.path().c_str(), ordinary_uid(), ordinary_gid()) != 0)
+      throw std::runtime_error("cannot hand over " + e.path().string());
+}

@@ -1,0 +1,23 @@
+// Tests about permissions run as an ordinary user, also when the suite runs as root (as CI
+// does): there permissions would not bind, and the test would prove nothing.
+#pragma once
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// The user such a test runs as: "nobody" when running as root, else the user running the tests.
+uid_t ordinary_uid();
+gid_t ordinary_gid();
+
+// Runs `work` in a child process, as ordinary_uid()/ordinary_gid() with no supplementary groups
+// when `as_ordinary_user` is set, and gives back what it returned. The child is stopped after
+// `seconds`, so work that would block for ever fails instead; then, or when the child could not
+// change its user, the text returned starts with "[child" and says what happened.
+std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
+                     int seconds = 20);
+
+// Makes `dir` (mode 0755) and everything in it belong to the ordinary user, as if that user had
+// made them; links themselves, not what they lead to.
+void hand_over(const std::filesystem::path& dir);
