@@ -411,6 +411,21 @@ TEST_F(list_editing, UndoOfAnOpenGivesBackTableAndName) {
   EXPECT_EQ(layout_now(), ten);
 }
 
+TEST_F(list_editing, UndoOfFileNewGivesBackTheTable) {
+  load_layout(ten);
+  is_saved = 0;  // edited: New asks first
+  for (key_code k : script{keys::alt_f, ascii_key('n'), ascii_key('y'), keys::ctrl_z,
+                           keys::ctrl_y, keys::ctrl_z, keys::alt_x, keys::alt_y})
+    keyboard.keys.push_back(k);
+  ASSERT_NO_THROW(run_program(nullptr)) << screen_dump();
+  EXPECT_EQ(layout_at(3), "") << "New emptied the table";
+  EXPECT_EQ(layout_at(4), ten);
+  EXPECT_EQ(keyboard.saved.at(4), 0) << "the table before New was never saved";
+  EXPECT_EQ(layout_at(5), "");
+  EXPECT_EQ(keyboard.saved.at(5), 1) << "a new table is saved";
+  EXPECT_EQ(layout_now(), ten);
+}
+
 TEST_F(list_editing, UndoOfARadioReadGivesBackTableAndSettings) {
   std::string error;
   ASSERT_TRUE(sim_open((dir / "radio.img").string(), error)) << error;
@@ -424,8 +439,6 @@ TEST_F(list_editing, UndoOfARadioReadGivesBackTableAndSettings) {
   for (key_code k : script{keys::alt_r, ascii_key('r'), ascii_key('y'), keys::ctrl_z,
                            keys::alt_x, keys::alt_y})
     keyboard.keys.push_back(k);
-  lcd_display = 2;
-  std::snprintf(ani_memory, sizeof ani_memory, "%s", "1234");
   ASSERT_NO_THROW(run_program(nullptr)) << screen_dump();
   set_virtual_clock(false);
   EXPECT_EQ(layout_at(3), "") << "the empty radio was read";
