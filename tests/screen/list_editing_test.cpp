@@ -265,22 +265,33 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
 }
 
 TEST_F(list_editing, MarkedRowsShowInTheMarkedColourAndAPlainMoveClearsThem) {
-  run(ten, script{keys::down, keys::shift_down, keys::shift_down, keys::down, keys::esc});
-  // Rows of channels 000..008 are screen rows 3..11, their text from column 3.
-  const uint8_t marked = color_data.select_color, plain = color_data.not_select_color,
-                selected = color_data.menu_highlight_color;
-  struct look {
-    size_t shot;
-    uint8_t rows[5];  // channels 0..4
-  } const looks[] = {
-      {1, {plain, selected, plain, plain, plain}},    // on channel 1
-      {2, {plain, marked, selected, plain, plain}},   // 1..2 marked
-      {3, {plain, marked, marked, selected, plain}},  // 1..3 marked
-      {4, {plain, plain, plain, plain, selected}},    // Down: no mark
-  };
-  for (const look& l : looks)
-    for (int n = 0; n < 5; ++n)
-      EXPECT_EQ(keyboard.attr(l.shot, 3 + n, 3), l.rows[n]) << "shot " << l.shot << " row " << n;
+  for (bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "monochrome" : "colour");
+    keyboard.keys.clear();
+    keyboard.shots.clear();
+    keyboard.mono = mono;
+    init_tcua(2, 0);
+    channel_start = channel_select = 1;
+    run(ten, script{keys::down, keys::shift_down, keys::shift_down, keys::down, keys::esc});
+    const uint8_t marked = color_data.select_color, plain = color_data.not_select_color,
+                  selected = color_data.menu_highlight_color;
+    // Marked rows must stand out from the others and from the selection bar.
+    EXPECT_NE(marked, plain);
+    EXPECT_NE(marked, selected);
+    // Rows of channels 000..004 are screen rows 3..7, their text from column 3.
+    struct look {
+      size_t shot;
+      uint8_t rows[5];  // channels 0..4
+    } const looks[] = {
+        {1, {plain, selected, plain, plain, plain}},    // on channel 1
+        {2, {plain, marked, selected, plain, plain}},   // 1..2 marked
+        {3, {plain, marked, marked, selected, plain}},  // 1..3 marked
+        {4, {plain, plain, plain, plain, selected}},    // Down: no mark
+    };
+    for (const look& l : looks)
+      for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(keyboard.attr(l.shot, 3 + n, 3), l.rows[n]) << "shot " << l.shot << " row " << n;
+  }
 }
 
 TEST_F(list_editing, RefusalsSayWhyAndChangeNothing) {
