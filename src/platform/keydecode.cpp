@@ -136,10 +136,10 @@ constexpr key_sequence key_sequences[] = {
     {"\033[5$", keys::shift_pgup}, // rxvt
     {"\033[6$", keys::shift_pgdn}, // rxvt
     {"\033[3^", keys::ctrl_del},   // rxvt
-    {"\033\033[A", keys::alt_up},   // rxvt, linux (Meta sends Esc first)
-    {"\033\033[B", keys::alt_down}, // rxvt, linux
-    {"\033\033OA", keys::alt_up},   // rxvt, linux (keypad transmit)
-    {"\033\033OB", keys::alt_down}, // rxvt, linux (keypad transmit)
+    {"\033\033[A", keys::alt_up},   // rxvt, and terminals whose Meta sends Esc first
+    {"\033\033[B", keys::alt_down}, // rxvt, and terminals whose Meta sends Esc first
+    {"\033\033OA", keys::alt_up},   // rxvt (keypad transmit)
+    {"\033\033OB", keys::alt_down}, // rxvt (keypad transmit)
     {"\033[E", 0x4C00},            // xterm; keypad 5 without Num Lock
     {"\033OE", 0x4C00},            // xterm (keypad transmit)
     {"\033[G", 0x4C00},            // linux
