@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "radio/commands.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 #include "stdpanel/panels.h"
@@ -82,6 +83,9 @@ int main() {
   }
   is_saved = 1;
 
+  // The byte-by-byte transfers, so that every run writes the whole table again (a fast Write
+  // into a radio that already holds it writes nothing); bench/fastwrite_bench compares the two.
+  compatible_write = true;
   const std::vector<std::string> written(channel_list, channel_list + channel_count);
   const int runs = 15;
   figures w = measure(radio, write_all, runs);

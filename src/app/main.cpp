@@ -20,6 +20,7 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "radio/commands.h"
+#include "radio/fastwrite.h"
 #include "sim/sim.h"
 #include "stdpanel/filehelp.h"
 #include "stdpanel/help_hook.h"
@@ -56,10 +57,14 @@ void connect_commands() {
   help_file_prompt = help_file_panel;
 }
 
-// Told to end with unsaved work (hang-up, termination): keep a copy beside the current file.
+// Told to end (hang-up, termination): the simulated radio keeps what it has taken so far, and
+// unsaved work is kept in a copy beside the current file.
 void save_emergency_copy() {
+  std::string image_error;
+  bool image_saved = sim_save(image_error);
   std::string path = emergency_save(filename);
-  terminal_close();  // so that the note lands on the user's screen, not the program's
+  terminal_close();  // so that the notes land on the user's screen, not the program's
+  if (!image_saved) std::fprintf(stderr, "rmp: %s\n", image_error.c_str());
   if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", path.c_str());
 }
 
@@ -82,6 +87,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  compatible_write = o.compatible_write;
   std::string error;
   for (const auto& [n, name] : o.ports)
     if (!set_port_name(n, name, error)) return refuse(error, 2);

@@ -13,6 +13,9 @@ const char* const usage_text =
     "  --trace FILE        with --simulate: record the writer's bus as a VCD trace in FILE\n"
     "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or /dev/parport1) as\n"
     "                      LPT1, LPT2 or LPT3 instead of the n-th port found\n"
+    "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each, and read\n"
+    "                      it byte by byte, for a radio whose memory needs the old timing\n"
+    "                      (the default writes only the changed 16-byte pages)\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
@@ -44,6 +47,8 @@ options parse_options(int argc, char** argv) {
       o.version = true;
     } else if (std::strcmp(a, "--no-delays") == 0) {
       o.no_delays = true;
+    } else if (std::strcmp(a, "--compatible-write") == 0) {
+      o.compatible_write = true;
     } else if (std::strcmp(a, "--simulate") == 0) {
       if (const char* v = value(i, a)) o.simulate = v;
     } else if (std::strcmp(a, "--trace") == 0) {

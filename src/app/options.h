@@ -12,6 +12,7 @@ struct options {
   bool no_delays = false;              // --no-delays: waits run on the virtual clock
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
+  bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   std::string error;                   // set when the command line is refused
 };
 

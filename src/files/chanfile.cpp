@@ -6,6 +6,7 @@
 
 #include "model/channel.h"
 #include "model/frequency.h"
+#include "model/guard.h"
 #include "stdpanel/panels.h"
 
 int new_lcd_display, new_write_protect;
@@ -267,7 +268,9 @@ const char* read_row(std::string line, int& last_ch) {
   const unsigned offset_khz = static_cast<unsigned>((offset[4] - '0') * 1000 +
                                                     (offset[5] - '0') * 100 +
                                                     (offset[6] - '0') * 10 + (offset[7] - '0'));
-  if (sign == ' ' && (offset_mhz != 0 || offset_khz != 0)) return "Bad Offset; Line %d";
+  // A blank sign with a value is what the edit panel makes of an offset typed after a space;
+  // it counts as added, as validate_both takes it, and the row is kept as it stands.
+  if (offset_mhz > max_offset_mhz) return "Bad Offset; Line %d";
   if (!validate_both(mhz, khz, sign, offset_mhz, offset_khz))
     return "Illegal Frequency/Offset Combination; Line %d";
 
@@ -358,6 +361,7 @@ void commit_channel_settings() {
         break;
     }
   }
+  remember_settings();
 }
 
 std::string channel_file_text() {
@@ -408,6 +412,7 @@ int save_bytes(const char* path, std::string_view bytes) {
   switch (fio_replace_file(path, bytes)) {
     case fio_replace_result::ok:
       is_saved = 1;
+      remember_settings();
       return 1;
     case fio_replace_result::cannot_create:
       error_panel("Cannot Open File For Output");

@@ -99,7 +99,7 @@ int validate_offset(const char* frequency, const char* offset, char* formatted) 
     error_panel("Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>");
     return 0;
   }
-  if (omhz > 15 || okhz > 9999) {
+  if (omhz > max_offset_mhz || okhz > 9999) {
     error_panel("Range: -15.9975 to +15.9975");
     return 0;
   }

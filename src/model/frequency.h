@@ -7,6 +7,10 @@
 #pragma once
 #include <cstdint>
 
+// The largest offset MHz a channel holds (the radio stores it in four bits); any fraction up to
+// .9999 goes with it.
+constexpr unsigned max_offset_mhz = 15;
+
 // Results of the last conversion, read right after convert_frequency / convert_offset.
 extern uint16_t fmhz, fkhz;  // last frequency converted
 extern uint16_t omhz, okhz;  // last offset converted

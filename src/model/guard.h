@@ -2,6 +2,12 @@
 // radio all ask it before they replace the table.
 #pragma once
 
-// 1 when the caller may go on (nothing unsaved, or the user agreed to lose it), 0 to stay. A Yes
-// marks the table saved, so a later exit does not ask again.
+// 1 when the caller may go on (nothing unsaved, or the user agreed to lose it), 0 to stay. It
+// asks when the work is unsaved and there is something to lose: a channel in the table, or
+// settings other than those last loaded, saved or read. A Yes marks the table saved, so a later
+// exit does not ask again.
 int are_you_sure_dialog();
+
+// The settings as they are now are the ones last loaded, saved or read: a file load, a save and
+// a radio Read call it once they have the settings.
+void remember_settings();

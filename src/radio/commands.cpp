@@ -11,8 +11,10 @@
 #include "model/status_box.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "radio/progress.h"
+#include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "platform/keys.h"
@@ -59,7 +61,8 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 // Everything between the information block and the last channel; 1 when the radio now holds
 // the whole table.
 int write_everything(dialog_handle* d) {
-  if (range_error()) return 0;
+  if (range_error() || !check_channels_fit()) return 0;
+  if (!compatible_write) return fast_write(d);
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
     error_panel("Information Block Write Failed");
@@ -84,6 +87,7 @@ int write_everything(dialog_handle* d) {
 }  // namespace
 
 void read_all() {
+  read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
   dialog_handle* d = open_progress("READ");
@@ -98,7 +102,7 @@ void read_all() {
       char line[40];
       std::snprintf(line, sizeof line, "     Reading Channel %3.3d ...     ", i);
       progress_line(d, line);
-      if (!read_channel(i)) {
+      if (!(compatible_write ? read_channel(i) : read_channel_sequential(i))) {
         // A table read only in part would pass for the radio's; it is dropped, while the
         // settings below are still taken over.
         new_channel_list();
@@ -106,12 +110,16 @@ void read_all() {
       }
       show_progress(d, i + 1, max_channel);
     }
-    decode_settings();
+    // Values a channel file could not hold are brought into its range here, so that the
+    // table saves and opens again; the user is told which once the Read is over.
+    adjusted = decode_read_settings();
+    remember_settings();
     update_status();
     is_saved = 0;
   }
   link.close(d, false);
   remove_dialog(d);
+  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
 }
 
 void write_all() {

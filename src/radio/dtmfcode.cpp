@@ -186,3 +186,58 @@ void encode_dtmf_settings() {
   dial_memory_set();
   env_code_set();
 }
+
+// ---- values a channel file cannot hold -------------------------------------------------------
+
+namespace {
+
+// Lowers each of the three characters above '9' to '9'; true when one was lowered.
+bool fit_decimal_code(char* code) {
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    if (code[i] > '9') {
+      code[i] = '9';
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+read_adjustments decode_read_settings() {
+  decode_settings();
+  const dtmf_info_block_record& db = dtmf_info_block;
+  read_adjustments a;
+  if (db.ani_column > packed_digits) a.names.emplace_back("ANI");
+  if (fit_decimal_code(self_code)) a.names.emplace_back("Self Code");
+  if (tot > tot_codes) {
+    tot = tot_codes;
+    a.names.emplace_back("Timer");
+  }
+  std::string dialers;
+  for (int k = 0; k < auto_dialer_count; ++k)
+    if (db.dial_column[6 - k] > packed_digits) dialers += char('1' + k);
+  if (dialers.size() == size_t(auto_dialer_count)) {
+    a.names.emplace_back("Dial 1-7");
+  } else if (!dialers.empty()) {
+    std::string name = "Dial ";
+    for (size_t i = 0; i < dialers.size(); ++i) {
+      if (i > 0) name += ',';
+      name += dialers[i];
+    }
+    a.names.push_back(name);
+  }
+  if (fit_decimal_code(env_code)) a.names.emplace_back("Env Code");
+  return a;
+}
+
+std::string read_adjustments::message() const {
+  if (names.empty()) return {};
+  std::string text = "Values Adjusted: ";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += names[i];
+  }
+  return text;
+}

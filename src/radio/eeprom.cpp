@@ -146,29 +146,56 @@ int decode_channel(const uint8_t block[channel_block_size], int number, char* ro
   return 1;
 }
 
-void encode_channel(const char* row, uint8_t block[channel_block_size]) {
+int encode_channel(const char* row, uint8_t block[channel_block_size]) {
   std::memset(block, 0, channel_block_size);  // also what the unused bits carry
-  if (is_blank_channel(row)) return;          // used 0, lock 0
+  if (is_blank_channel(row)) return 1;        // used 0, lock 0
 
-  // split_channel sets only what the row holds, so every part starts at a default.
-  char frequency[frequency_text_size] = "000.0000";
-  char offset[frequency_text_size] = " 00.0000";
-  int frequency_select = 1, offset_select = 1, ctcss_select = 1, tone_select = 1;
+  // split_channel sets only what the row holds; a part it cannot recognise stays 0 and is
+  // refused below, as the file reader refuses it. A tone column of "None " (always so with the
+  // mode None) is the first tone.
+  char frequency[frequency_text_size] = "";
+  char offset[frequency_text_size] = "";
+  int frequency_select = 0, offset_select = 0, ctcss_select = 0, tone_select = 0;
   split_channel(row, frequency, frequency_select, offset, offset_select, ctcss_select,
                 tone_select);
 
-  auto digit = [](char c) { return uint8_t((c - '0') & 15); };
-  block[0] = uint8_t(0x80 | ((frequency_select - 1) & 3) << 4 | digit(frequency[0]));
+  // A field is never cut to its bits: a row they cannot hold is refused, not stored as
+  // something else.
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (int i : {0, 1, 2, 4, 5})
+    if (!is_digit(frequency[i])) return 0;
+  unsigned offset_mhz = 0;  // the number from character 1 up to the point
+  const char* p = offset + 1;
+  for (; is_digit(*p); ++p) offset_mhz = offset_mhz * 10 + unsigned(*p - '0');
+  if (p == offset + 1 || offset_mhz > max_offset_mhz || !is_digit(offset[4]) ||
+      !is_digit(offset[5]))
+    return 0;
+  if (frequency_select < 1 || frequency_select > 4 || offset_select < 1 || offset_select > 4 ||
+      ctcss_select < 1 || ctcss_select > 3 || tone_select < 1 || tone_select > tone_count)
+    return 0;
+
+  auto digit = [](char c) { return uint8_t(c - '0'); };
+  block[0] = uint8_t(0x80 | (frequency_select - 1) << 4 | digit(frequency[0]));
   block[1] = uint8_t(digit(frequency[1]) << 4 | digit(frequency[2]));
   block[2] = uint8_t(digit(frequency[4]) << 4 | digit(frequency[5]));
   block[4] = uint8_t(digit(offset[4]) << 4 | digit(offset[5]));
-  unsigned offset_mhz = 0;  // the number from character 1 up to the point
-  for (const char* p = offset + 1; *p >= '0' && *p <= '9'; ++p) offset_mhz = offset_mhz * 10 + unsigned(*p - '0');
-  block[5] = uint8_t(((offset_select - 1) & 3) << 4 | (offset_mhz % 16));
+  block[5] = uint8_t((offset_select - 1) << 4 | offset_mhz);
   unsigned shift = offset[0] == ' ' ? 0 : offset[0] == '-' ? 1 : 2;
-  unsigned ctcss_mode = ctcss_select == 3 ? 3 : unsigned(ctcss_select - 1) & 3;
+  unsigned ctcss_mode = ctcss_select == 3 ? 3 : unsigned(ctcss_select - 1);
   block[6] = uint8_t(ctcss_mode << 2 | shift);
   block[7] = uint8_t(76 - 2 * tone_select);
+  return 1;
+}
+
+int check_channels_fit() {
+  uint8_t block[channel_block_size];
+  for (int i = 0; i < max_channel && i < channel_count; ++i) {
+    if (!encode_channel(channel_list[i], block)) {
+      diagnostic_error("Invalid Data; Channel %d", i);
+      return 0;
+    }
+  }
+  return 1;
 }
 
 int read_channel(int number) {
@@ -190,7 +217,10 @@ int read_channel(int number) {
 
 int write_channel(int number) {
   uint8_t block[channel_block_size];
-  encode_channel(channel_list[number], block);
+  if (!encode_channel(channel_list[number], block)) {
+    diagnostic_error("Invalid Data; Channel %d", number);
+    return 0;
+  }
   if (!block_write(block, calc_addr(number), sizeof block) &&
       !block_write(block, calc_addr(number), sizeof block)) {
     diagnostic_error("Write Operation Failed; Channel %d", number);

@@ -82,11 +82,17 @@ uint16_t capacity(uint8_t size1, uint8_t size2);
 // Reads channel `number` into its row of channel_list. 1 when the block was read and is either
 // not in use (the row is left alone) or valid; 0 after its message.
 int read_channel(int number);
-// Writes the row of channel `number` to the radio, verified. 1 when done; 0 after its message.
+// Writes the row of channel `number` to the radio, verified. 1 when done; 0 after its message
+// ("Invalid Data; Channel %d" for a row its block cannot hold, with nothing written).
 int write_channel(int number);
+// 1 when every row up to max_channel fits its channel block; otherwise 0 after
+// "Invalid Data; Channel %d" for the first that does not. Write asks before it writes anything.
+int check_channels_fit();
 
 // The conversions under read_channel and write_channel. decode_channel builds the 46-character
 // row into the 47-byte `row`; it returns 0 (block not in use, row untouched), 1 (row filled) or
-// -1 (the block fails a check).
+// -1 (the block fails a check). encode_channel returns 1 with the block, or 0 when a field of the
+// row does not fit its bits (an offset of 16 MHz or more, say); the block is not to be written
+// then.
 int decode_channel(const uint8_t block[channel_block_size], int number, char* row);
-void encode_channel(const char* row, uint8_t block[channel_block_size]);
+int encode_channel(const char* row, uint8_t block[channel_block_size]);

@@ -127,3 +127,9 @@ unsigned char get_byte() {
   }
   return result;
 }
+
+void send_ack() {
+  set_bit(sda_bit);
+  clock_pulse();
+  clear_bit(sda_bit);
+}

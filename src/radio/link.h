@@ -37,5 +37,8 @@ int isack();
 // 8 bits, most significant first, each put on SDA while SCL is low and clocked.
 void send_byte(unsigned char byte);
 // 8 bits, most significant first, each sampled before its clock pulse. No acknowledge, no extra
-// clock: the caller ends the read with stop.
+// clock: the caller ends the read with stop, or asks for the next byte with send_ack.
 unsigned char get_byte();
+// The master's acknowledge after get_byte: SDA pulled low for one clock pulse, then released so
+// that the EEPROM can put out the next byte of a sequential read.
+void send_ack();

@@ -3,13 +3,16 @@
 void eeprom_24c16::set_power(bool on) {
   if (on == supply) return;
   supply = on;
-  // Whatever the chip was doing is gone; a power failure ends when the supply is switched off.
+  // Whatever the chip was doing is gone, a write cycle included; a power failure ends when the
+  // supply is switched off.
   power_failed = false;
+  cycle_start = cycle_end = 0;
   reset_bus();
 }
 
 bool eeprom_24c16::busy(uint64_t now_us) const {
   // A clock that went back (a test restarting the virtual clock) ends the cycle.
+  if (cycle_never_ends && cycle_end > cycle_start) return true;
   return now_us >= cycle_start && now_us < cycle_end;
 }
 
@@ -58,6 +61,7 @@ void eeprom_24c16::on_stop(uint64_t now_us) {
     memory[latch_page + i] = value;
   }
   latched.fill(false);
+  committed_page = latch_page;
   write_pending = false;
   cycle_start = now_us;
   cycle_end = now_us + write_cycle_us;
@@ -109,6 +113,12 @@ void eeprom_24c16::on_fall() {
 }
 
 void eeprom_24c16::load_out() {
+  if (power_lost_at_sent >= 0 && bytes_sent == (unsigned long)power_lost_at_sent) {
+    power_failed = true;
+    reset_bus();
+    return;
+  }
+  ++bytes_sent;
   out = memory[pointer];
   pointer = (pointer + 1) % size;
   out_bit = 7;
@@ -142,9 +152,11 @@ void eeprom_24c16::byte_received() {
       pointer = (pointer & 0x700) | shift;
       latch_page = pointer & ~(page_size - 1);
       latched.fill(false);
+      data_bytes = 0;
       next = expect::data;
       break;
     case expect::data:
+      if (first_byte_only && data_bytes++ > 0) break;  // acknowledged, not taken
       latch[pointer % page_size] = shift;
       latched[pointer % page_size] = true;
       write_pending = true;

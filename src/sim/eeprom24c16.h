@@ -15,7 +15,9 @@ struct eeprom_24c16 {
   static constexpr unsigned page_size = 16;
 
   std::array<uint8_t, size> memory{};
-  unsigned write_cycle_us = 10000;  // the slowest parts of the family need 10 ms
+  // The write cycle that starts at the STOP after a write: 5 ms for a part that keeps to its
+  // data sheet; set it up to 10 ms for the slowest parts of the family.
+  unsigned write_cycle_us = 5000;
 
   // Faults a test can arm. Bytes are counted from 0 over every byte the chip receives while
   // powered (device addresses, word addresses, data); writes over every byte committed.
@@ -25,10 +27,17 @@ struct eeprom_24c16 {
   long mismatch_count = 1;      // ... and the mismatch_count - 1 writes after it
   long power_lost_at_byte = -1;  // the radio's power fails at received byte N, until power is
                                  // switched off and on again
+  long power_lost_at_sent = -1;  // the same when it is about to send byte N (counted like the
+                                 // received ones), so that a read stops half-way
+  bool first_byte_only = false;  // a part that takes only the first data byte of a write and
+                                 // acknowledges the rest without storing them
+  bool cycle_never_ends = false;  // a write cycle, once started, lasts until power is cycled
 
   unsigned long bytes_received = 0;   // since power-up
   unsigned long bytes_committed = 0;  // since power-up
+  unsigned long bytes_sent = 0;       // bytes put out by reads, since power-up
   unsigned long writes = 0;           // committed bytes over the whole life, for tests
+  unsigned committed_page = 0;        // first address of the page committed last
 
   // Supply from the writer; dropping it loses the bus state and any page not yet committed.
   void set_power(bool on);
@@ -68,6 +77,7 @@ struct eeprom_24c16 {
   std::array<uint8_t, page_size> latch{};
   std::array<bool, page_size> latched{};
   unsigned latch_page = 0;  // first address of the page being written
+  int data_bytes = 0;       // data bytes received since the word address
   bool write_pending = false;
   uint64_t cycle_start = 0, cycle_end = 0;  // write cycle in progress
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -83,9 +84,20 @@ bool sim_radio::save(std::string& error) {
   return true;
 }
 
+void sim_radio::store_page(unsigned address) {
+  if (image_path.empty()) return;
+  // Opened for each page, so that the file a save has renamed into place is the one written.
+  std::FILE* f = std::fopen(image_path.c_str(), "r+b");
+  if (!f) return;
+  if (std::fseek(f, long(address), SEEK_SET) == 0)
+    std::fwrite(&chip.memory[address], 1, eeprom_24c16::page_size, f);
+  std::fclose(f);
+}
+
 void sim_radio::reset_counts() {
   chip.bytes_received = 0;
   chip.bytes_committed = 0;
+  chip.bytes_sent = 0;
   data_writes = data_reads = status_reads = 0;
 }
 
@@ -119,7 +131,9 @@ void sim_radio::write_data(uint8_t value) {
   chip.set_power(radio_present && power());
   bool before = sda_line();
   trace.record(scl_line(), before, power());
+  const unsigned long committed = chip.writes;
   chip.bus(scl_line(), before, clock_now_us());
+  if (chip.writes != committed) store_page(chip.committed_page);
   // The EEPROM answers a falling clock edge by changing what it drives; show that as its own
   // step after the edge.
   trace.record(scl_line(), sda_line(), power());
@@ -138,15 +152,24 @@ uint8_t sim_radio::read_status() {
 
 namespace {
 std::unique_ptr<sim_radio> program_radio;
+
+// A fatal report ends the program with exit(), perhaps in the middle of a command.
+void save_at_exit() {
+  std::string error;
+  sim_save(error);
 }
+}  // namespace
 
 bool sim_open(const std::string& image_path, std::string& error) {
   auto radio = std::make_unique<sim_radio>();
   if (!radio->load(image_path, error)) return false;
   set_port_backend(radio.get());
+  if (!program_radio) std::atexit(save_at_exit);
   program_radio = std::move(radio);
   return true;
 }
+
+bool sim_save(std::string& error) { return !program_radio || program_radio->save(error); }
 
 void sim_close() {
   if (!program_radio) return;

@@ -6,8 +6,10 @@
 // does inside the writer is not modelled; the bus reaches the EEPROM while the radio has power.
 // The simulated writer answers on each of LPT1-LPT3.
 //
-// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing
-// and saved whenever a command releases the port.
+// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing.
+// Every page the chip commits goes into the file at once, as a real EEPROM keeps it however the
+// program ends (a crash or SIGKILL included); the whole image is saved again whenever a command
+// releases the port, and when the program ends in the middle of one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -59,6 +61,9 @@ struct sim_radio : port_backend, port_device {
 
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
+  // Puts the page at `address` into the image file in place. A failure shows when the command
+  // releases the port, whose save writes the whole image and reports why it cannot.
+  void store_page(unsigned address);
 };
 
 // ---- the program's simulated radio (--simulate IMAGE) ---------------------------------------
@@ -67,6 +72,9 @@ struct sim_radio : port_backend, port_device {
 bool sim_open(const std::string& image_path, std::string& error);
 // Uninstalls it (the real ports come back) and forgets it.
 void sim_close();
+// Saves the installed radio's image now, as a real EEPROM would keep every byte it has taken:
+// for a program told to end in the middle of a command. true when there is nothing to save.
+bool sim_save(std::string& error);
 // The installed simulated radio, or null.
 sim_radio* sim_instance();
 // Starts recording the bus into a VCD file (SCL, SDA, power); false and the reason when the file

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/port.h"
 #include "radio/eeprom.h"
+#include "radio/fastwrite.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 #include "platform/keys.h"
@@ -138,6 +139,8 @@ struct radio_commands : ::testing::Test {
   panel_recorder panels;
 
   void SetUp() override {
+    // These cases count the bytes of the described byte-by-byte timing.
+    compatible_write = true;
     set_screen_backend(&keyboard);
     set_panel_recorder(&panels);
     set_port_backend(&radio);
@@ -150,6 +153,7 @@ struct radio_commands : ::testing::Test {
     set_port_backend(nullptr);
     set_panel_recorder(nullptr);
     set_screen_backend(&session.backend);
+    compatible_write = false;
   }
   void press(std::initializer_list<key_code> codes) {
     for (key_code k : codes) keyboard.keys.push_back(k);
@@ -249,6 +253,29 @@ TEST_F(radio_commands, read_takes_the_settings_from_the_radio) {
   EXPECT_EQ(power, 2);
   EXPECT_EQ(tot, 16);
   EXPECT_STREQ(middle_code, "A");
+}
+
+// Values a channel file cannot hold are brought to the nearest it can, and one message after the
+// Read names them; the rows are read all the same.
+TEST_F(radio_commands, read_fits_settings_a_file_cannot_hold_and_says_so_once_at_the_end) {
+  radio.put_block(3, block_145625);
+  radio.chip.memory[48 + 21] = 0xFF;  // time-out timer past 450 s
+  radio.chip.memory[48 + 1] = 0xA3;   // self code 0, 10, 3
+  read_all();
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"Values Adjusted: Self Code, Timer"});
+  EXPECT_EQ(tot, 16);
+  EXPECT_STREQ(self_code, "093");
+  EXPECT_EQ(channel_list[3], make_row(row_145625, 3));
+  EXPECT_EQ(is_saved, 0);
+
+  // A channel that fails its check still comes first; the settings are taken and named after.
+  panels.errors.clear();
+  radio.put_block(0, {0xA1, 0x45, 0x62, 0x00, 0x60, 0x00, 0x07, 0x34});  // shift 3
+  is_saved = 1;
+  read_all();
+  EXPECT_EQ(panels.errors,
+            (std::vector<std::string>{"Invalid Data; Channel 0", "Values Adjusted: Self Code, Timer"}));
+  EXPECT_TRUE(is_blank_channel(channel_list[3]));
 }
 
 TEST_F(radio_commands, read_asks_first_only_when_work_would_be_lost) {

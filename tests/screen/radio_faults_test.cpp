@@ -28,6 +28,7 @@
 #include "platform/port.h"
 #include "platform/progdir.h"
 #include "radio/commands.h"
+#include "radio/fastwrite.h"
 #include "shots.h"
 #include "sim/sim.h"
 #include "temp_dir.h"
@@ -263,6 +264,8 @@ struct radio_faults : ::testing::Test {
   const image before = radio_before();
 
   void SetUp() override {
+    // The places below count the bytes of the described byte-by-byte timing.
+    compatible_write = true;
     fs::current_path(dir);
     fs::copy(fs::path(RMP_SOURCE_DIR) / "data", dir / "prog");
     fs::copy_file(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp",
@@ -274,6 +277,7 @@ struct radio_faults : ::testing::Test {
   void TearDown() override {
     sim_close();
     fs::current_path(old_cwd);
+    compatible_write = false;
   }
 
   // One run of the program on golden.rmp against a radio holding `before`, with the fault armed

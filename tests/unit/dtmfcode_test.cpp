@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/settings.h"
@@ -326,6 +328,67 @@ TEST_F(dtmfcode_test, time_out_timer_is_stored_one_less) {
     decode_settings();
     EXPECT_EQ(tot, r.tot);
   }
+}
+
+// A Read brings every value a channel file cannot hold to the nearest one it can and names it;
+// what it leaves alone it does not name.
+TEST_F(dtmfcode_test, a_read_fits_what_a_channel_file_cannot_hold_and_names_it) {
+  struct fit_case {
+    const char* name;
+    std::vector<std::pair<int, uint8_t>> bytes;  // DTMF block byte, value
+    std::vector<std::string> adjusted;
+    std::function<void()> expect;
+  };
+  const std::vector<fit_case> cases = {
+      {"nothing out of range", {{21, 15}, {0, 0xF9}, {1, 0x99}, {15, 24}}, {},
+       [] {
+         EXPECT_EQ(tot, 16);
+         EXPECT_STREQ(self_code, "999");
+         EXPECT_EQ(std::strlen(ani_memory), 24u);
+       }},
+      {"time-out timer 0xFF", {{21, 0xFF}}, {"Timer"}, [] { EXPECT_EQ(tot, 16); }},
+      {"time-out timer 16", {{21, 16}}, {"Timer"}, [] { EXPECT_EQ(tot, 16); }},
+      // The high nibble of byte 0 is not the self code's.
+      {"self code nibbles above 9", {{0, 0x0C}, {1, 0xA3}}, {"Self Code"},
+       [] { EXPECT_STREQ(self_code, "993"); }},
+      {"environmental code nibbles above 9", {{2, 0x05}, {3, 0x6F}}, {"Env Code"},
+       [] { EXPECT_STREQ(env_code, "569"); }},
+      {"ANI count 30", {{15, 30}}, {"ANI"}, [] { EXPECT_EQ(std::strlen(ani_memory), 24u); }},
+      // Memory 1 is slot 6 (count in byte 14), memory 7 slot 0 (byte 8).
+      {"counts of memories 1 and 7 above 24", {{14, 25}, {8, 0xFF}}, {"Dial 1,7"},
+       [] {
+         EXPECT_EQ(std::strlen(auto_dialer_memory[0]), 24u);
+         EXPECT_EQ(std::strlen(auto_dialer_memory[6]), 24u);
+         EXPECT_EQ(std::strlen(auto_dialer_memory[3]), 0u);
+       }},
+      {"every memory's count above 24",
+       {{8, 99}, {9, 99}, {10, 99}, {11, 99}, {12, 99}, {13, 99}, {14, 99}}, {"Dial 1-7"}, [] {}},
+      {"all at once", {{15, 40}, {0, 0x0A}, {21, 200}, {11, 25}, {3, 0xB0}},
+       {"ANI", "Self Code", "Timer", "Dial 4", "Env Code"}, [] {}},
+  };
+  for (const fit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(&dtmf_info_block, 0, sizeof dtmf_info_block);
+    for (auto [at, value] : c.bytes) dtmf_bytes()[at] = value;
+    const read_adjustments a = decode_read_settings();
+    EXPECT_EQ(a.names, c.adjusted);
+    c.expect();
+    // Whatever was read now fits the settings' own checks, so a saved file opens again.
+    EXPECT_GE(tot, 1);
+    EXPECT_LE(tot, 16);
+    for (const char* code : {self_code, env_code})
+      for (int i = 0; i < 3; ++i) EXPECT_TRUE(code[i] >= '0' && code[i] <= '9') << code;
+  }
+}
+
+TEST_F(dtmfcode_test, the_adjustment_message_lists_the_names_once_in_one_line) {
+  read_adjustments a;
+  EXPECT_EQ(a.message(), "");
+  a.names = {"Timer"};
+  EXPECT_EQ(a.message(), "Values Adjusted: Timer");
+  a.names = {"ANI", "Self Code", "Timer", "Dial 1,2,3,4,5,6", "Env Code"};
+  EXPECT_EQ(a.message(), "Values Adjusted: ANI, Self Code, Timer, Dial 1,2,3,4,5,6, Env Code");
+  EXPECT_LE(a.message().size(), 68u) << "the widest message the error panel shows whole";
 }
 
 TEST_F(dtmfcode_test, display_protect_beep_and_power_in_the_information_block) {

@@ -360,6 +360,51 @@ TEST_F(eeprom_test, a_failed_write_is_tried_once_more_then_reported) {
   EXPECT_EQ(sim.chip.bytes_committed, 2u);  // the first byte, twice
 }
 
+// A row whose field does not fit its bits is refused before the bus is touched, never stored
+// cut down: an offset of 20 MHz kept modulo 16 would transmit 16 MHz away from the row.
+TEST_F(eeprom_test, a_row_the_block_cannot_hold_is_refused_and_nothing_is_written) {
+  struct refused {
+    const char* name;
+    std::string text;
+  };
+  const refused rows[] = {
+      {"offset of 20 MHz", row("  009   | 145.0125  | +20.0000 | None  | None ")},
+      {"offset of 16 MHz", row("  009   | 145.5000  | +16.0000 | Tone  | 100.0")},
+      {"frequency endings ??", row("  009   | 145.50??  | +00.6000 | None  | None ")},
+      {"offset endings ??", row("  009   | 145.5000  | +00.60?? | None  | None ")},
+      {"offset without digits", row("  009   | 145.5000  | +  .6000 | None  | None ")},
+      {"frequency with a letter", row("  009   | 1a5.5000  | +00.6000 | None  | None ")},
+      {"unknown mode", row("  009   | 145.5000  | +00.6000 | ????? | None ")},
+      {"unknown tone", row("  009   | 145.5000  | +00.6000 | Tone  | ?????")},
+  };
+  for (const refused& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(r.text.size(), size_t(channel_row_length));
+    panels.errors.clear();
+    put_block(9, example);
+    sim.reset_counts();
+    replace_channel(9, r.text.c_str());
+    uint8_t b[channel_block_size];
+    EXPECT_EQ(encode_channel(channel_list[9], b), 0);
+    EXPECT_EQ(write_channel(9), 0);
+    EXPECT_EQ(panels.errors, std::vector<std::string>{"Invalid Data; Channel 9"});
+    EXPECT_EQ(get_block(9), example);
+    EXPECT_EQ(sim.chip.bytes_received, 0u);
+
+    max_channel = 10;
+    panels.errors.clear();
+    EXPECT_EQ(check_channels_fit(), 0);
+    EXPECT_EQ(panels.errors, std::vector<std::string>{"Invalid Data; Channel 9"});
+  }
+  // The largest offset there is still fits.
+  replace_channel(9, row("  009   | 145.0125  | +15.9975 | None  | None ").c_str());
+  panels.errors.clear();
+  EXPECT_EQ(check_channels_fit(), 1);
+  ASSERT_EQ(write_channel(9), 1);
+  EXPECT_EQ(get_block(9)[5] & 0x0F, 15);
+  EXPECT_TRUE(panels.errors.empty());
+}
+
 TEST_F(eeprom_test, every_channel_survives_a_write_and_a_read) {
   std::mt19937 random(2024);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };

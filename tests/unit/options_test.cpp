@@ -19,6 +19,7 @@ TEST(Options, Accepted) {
     std::initializer_list<const char*> args;
     std::string file, simulate;
     bool help, version, no_delays;
+    bool compatible_write = false;
   } const cases[] = {
       {{}, "", "", false, false, false},
       {{"CHAN.RMP"}, "CHAN.RMP", "", false, false, false},
@@ -28,6 +29,8 @@ TEST(Options, Accepted) {
       {{"--simulate", "r.img", "--no-delays", "x.rmp"}, "x.rmp", "r.img", false, false, true},
       {{"--", "--help"}, "--help", "", false, false, false},
       {{"-"}, "-", "", false, false, false},
+      {{"--compatible-write", "x.rmp"}, "x.rmp", "", false, false, false, true},
+      {{"--", "--compatible-write"}, "--compatible-write", "", false, false, false},
   };
   for (const auto& c : cases) {
     options o = parse(c.args);
@@ -37,6 +40,7 @@ TEST(Options, Accepted) {
     EXPECT_EQ(o.help, c.help);
     EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(o.no_delays, c.no_delays);
+    EXPECT_EQ(o.compatible_write, c.compatible_write);
   }
 }
 

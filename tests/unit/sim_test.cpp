@@ -3,10 +3,13 @@
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +19,8 @@
 #include "platform/clock.h"
 #include "radio/eeprom.h"
 #include "radio/link.h"
+#include "radio/pagewrite.h"
+#include "radio/seqread.h"
 #include "sim_link.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
@@ -127,7 +132,9 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   xwr_on();
   const uint8_t data[3] = {0x11, 0x22, 0x33};
   ASSERT_EQ(block_write(data, 1000, 3), 1);
-  EXPECT_NE(file_bytes(image)[1000], 0x11);  // not yet: the command is still running
+  // Already there while the command runs, as the chip keeps every byte it has committed.
+  EXPECT_EQ(file_bytes(image)[1000], 0x11);
+  EXPECT_EQ(file_bytes(image)[1002], 0x33);
   xwr_off();
   EXPECT_EQ(release_port(), 1);
   std::vector<uint8_t> bytes = file_bytes(image);
@@ -145,9 +152,67 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   set_virtual_clock(false);
 }
 
+// A program that ends in the middle of a command (a fatal report exits, a termination signal
+// runs the shutdown hook, a crash or SIGKILL runs nothing at all) still leaves the bytes the
+// EEPROM has taken in the image.
+TEST(sim_image, bytes_written_before_the_program_ends_mid_command_are_in_the_image) {
+  temp_dir dir{"rmp-sim"};
+  fs::path image = dir.path / "radio.img";
+  struct ending {
+    const char* what;
+    void (*end)();
+    std::function<bool(int)> status;  // how the process must have ended
+  };
+  const ending endings[] = {
+      {"exit, as the fatal report ends", [] { std::exit(1); }, ::testing::ExitedWithCode(1)},
+      {"the shutdown hook's save, then death", [] {
+         std::string error;
+         if (!sim_save(error)) std::exit(3);
+         _exit(1);
+       }, ::testing::ExitedWithCode(1)},
+      {"killed, nothing runs", [] { raise(SIGKILL); }, ::testing::KilledBySignal(SIGKILL)},
+      {"a crash, nothing of the program's runs", [] {
+         signal(SIGSEGV, SIG_DFL);
+         raise(SIGSEGV);
+       }, ::testing::KilledBySignal(SIGSEGV)},
+  };
+  uint8_t value = 0x40;
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    ++value;
+    // Two bytes written and verified on the simulated radio, then the ending.
+    auto write_then_end = [&] {
+      std::string error;
+      if (!sim_open(image.string(), error)) std::exit(2);
+      set_virtual_clock(true);
+      panel_recorder panels;
+      set_panel_recorder(&panels);
+      printer_port = 1;
+      if (set_port() != 1) std::exit(2);
+      init();
+      xwr_on();
+      uint8_t data[2];
+      data[0] = value;
+      data[1] = 0x5A;
+      if (block_write(data, 1500, 2) != 1) std::exit(2);
+      e.end();  // the port is never released
+    };
+    EXPECT_EXIT(write_then_end(), e.status, "");
+    std::vector<uint8_t> bytes = file_bytes(image);
+    ASSERT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(bytes[1500], value);
+    EXPECT_EQ(bytes[1501], 0x5A);
+    EXPECT_FALSE(fs::exists(image.string() + ".tmp"));
+  }
+  // Nothing installed: nothing to save, and no failure.
+  std::string error;
+  EXPECT_TRUE(sim_save(error));
+}
+
 // ---- the EEPROM on the bus -------------------------------------------------------------------
 
 TEST_F(sim_test, a_byte_write_is_followed_by_a_write_cycle_that_refuses_the_read_back) {
+  sim.chip.write_cycle_us = 10000;  // one of the slowest parts
   ASSERT_TRUE(raw_write(300, 0x5A));
   uint8_t v = 0;
   EXPECT_FALSE(raw_read(300, v)) << "answered inside its write cycle";
@@ -275,6 +340,133 @@ TEST_F(sim_test, power_lost_at_byte_n_ends_the_answers_until_power_is_cycled) {
   power_on();
   EXPECT_EQ(block_read(buf, 0, 4), 1);
   EXPECT_EQ(buf[0], 0xA5);
+}
+
+// ---- page writes, acknowledge polling and sequential reads -------------------------------
+
+// A memory whose every byte differs from its neighbours and from the bytes written below, so
+// that a byte stored in the wrong place or not at all shows.
+std::array<uint8_t, eeprom_24c16::size> marked_memory() {
+  std::array<uint8_t, eeprom_24c16::size> m;
+  for (unsigned a = 0; a < m.size(); ++a) m[a] = uint8_t((a * 7 + a / 256) & 0x7F);
+  return m;
+}
+
+TEST_F(sim_test, a_page_write_fills_its_page_and_wraps_round_inside_it) {
+  struct stored {
+    unsigned address;
+    int value;  // -1: the byte keeps what it held
+  };
+  struct write_case {
+    const char* name;
+    unsigned address;
+    int count;  // bytes 0x80, 0x81, ... sent after the word address
+    std::vector<stored> expect;
+  };
+  const write_case cases[] = {
+      {"a whole page", 0x120, 16, {{0x11F, -1}, {0x120, 0x80}, {0x12F, 0x8F}, {0x130, -1}}},
+      {"crossing the page boundary wraps to the page's start",
+       0x12C,
+       6,
+       {{0x12C, 0x80}, {0x12F, 0x83}, {0x120, 0x84}, {0x121, 0x85}, {0x122, -1}, {0x130, -1}}},
+      {"a 17th byte overwrites the first",
+       0x120,
+       17,
+       {{0x120, 0x90}, {0x121, 0x81}, {0x12F, 0x8F}, {0x130, -1}, {0x11F, -1}}},
+      {"the last page of the last block",
+       0x7FE,
+       4,
+       {{0x7FE, 0x80}, {0x7FF, 0x81}, {0x7F0, 0x82}, {0x7F1, 0x83}, {0x7F2, -1}, {0x000, -1}}},
+      {"one byte is a byte write", 0x3A7, 1, {{0x3A7, 0x80}, {0x3A6, -1}, {0x3A8, -1}}},
+  };
+  for (const write_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.chip.memory = marked_memory();
+    const auto before = sim.chip.memory;
+    std::vector<uint8_t> data;
+    for (int i = 0; i < c.count; ++i) data.push_back(uint8_t(0x80 + i));
+    // page_write keeps to one page; the chip's own wrap is what is tested, so the bytes go out
+    // by hand.
+    start();
+    send_byte(device_address(c.address));
+    ASSERT_TRUE(isack());
+    send_byte(uint8_t(c.address));
+    ASSERT_TRUE(isack());
+    for (uint8_t b : data) {
+      send_byte(b);
+      ASSERT_TRUE(isack());
+    }
+    stop();
+    for (const stored& s : c.expect)
+      EXPECT_EQ(sim.chip.memory[s.address], s.value < 0 ? before[s.address] : s.value)
+          << "address " << s.address;
+    delay_ms(10);
+  }
+}
+
+TEST_F(sim_test, polling_is_not_acknowledged_until_the_write_cycle_is_over) {
+  struct poll_case {
+    unsigned cycle_us;
+    unsigned at_ms;  // after the stop of the page write
+    bool acknowledged;
+  };
+  const poll_case cases[] = {
+      {5000, 0, false}, {5000, 1, false}, {5000, 4, false},  {5000, 5, true},   {5000, 6, true},
+      {10000, 0, false}, {10000, 5, false}, {10000, 9, false}, {10000, 10, true},
+  };
+  for (const poll_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cycle_us << " us cycle, polled at " << c.at_ms << " ms");
+    sim.chip.write_cycle_us = c.cycle_us;
+    const uint8_t page[4] = {1, 2, 3, 4};
+    ASSERT_EQ(page_write(page, 0x200, sizeof page), 1);
+    delay_ms(c.at_ms);
+    uint8_t v = 0;
+    EXPECT_EQ(current_read(0x200, v) == 1, c.acknowledged);
+    delay_ms(10);
+    EXPECT_EQ(sim.chip.memory[0x203], 4);
+  }
+  // A poll ends the wait as soon as the chip answers, and gives up after the longest cycle.
+  sim.chip.write_cycle_us = 5000;
+  const uint8_t b = 0x42;
+  ASSERT_EQ(page_write(&b, 0x300, 1), 1);
+  const uint64_t t0 = clock_now_ms();
+  EXPECT_EQ(ack_poll(0x300), 1);
+  EXPECT_EQ(clock_now_ms() - t0, 5u);
+  sim.chip.cycle_never_ends = true;  // from the next write on
+  power_off();
+  power_on();
+  ASSERT_EQ(page_write(&b, 0x301, 1), 1);
+  const uint64_t t1 = clock_now_ms();
+  EXPECT_EQ(ack_poll(0x301), 0);
+  EXPECT_EQ(clock_now_ms() - t1, poll_limit_ms);
+}
+
+TEST_F(sim_test, a_sequential_read_runs_on_over_pages_and_blocks_and_wraps_at_2048) {
+  struct read_case {
+    const char* name;
+    unsigned address;
+    std::vector<unsigned> from;  // the addresses the bytes come from
+  };
+  const read_case cases[] = {
+      {"over a page boundary", 0x10E, {0x10E, 0x10F, 0x110, 0x111}},
+      {"over a block boundary", 0x1FE, {0x1FE, 0x1FF, 0x200}},
+      {"round from the last byte to the first", 0x7FD, {0x7FD, 0x7FE, 0x7FF, 0x000, 0x001}},
+      {"a single byte", 0x5A5, {0x5A5}},
+  };
+  sim.chip.memory = marked_memory();
+  for (const read_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> got(c.from.size());
+    ASSERT_EQ(sequential_read(got.data(), c.address, unsigned(got.size())), 1);
+    std::vector<uint8_t> want;
+    for (unsigned a : c.from) want.push_back(sim.chip.memory[a]);
+    EXPECT_EQ(got, want);
+    // The counter stands after the last byte read.
+    uint8_t next = 0;
+    const unsigned after = (c.from.back() + 1) % eeprom_24c16::size;
+    ASSERT_EQ(current_read(after, next), 1);
+    EXPECT_EQ(next, sim.chip.memory[after]);
+  }
 }
 
 // ---- the trace, decoded by sigrok ----------------------------------------------------------

@@ -1,0 +1,177 @@
+#include "radio/fastwrite.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "model/channel.h"
+#include "radio/dtmfcode.h"
+#include "radio/eeprom.h"
+#include "radio/pagewrite.h"
+#include "radio/progress.h"
+#include "radio/seqread.h"
+#include "stdpanel/panels.h"
+
+bool compatible_write = false;
+
+namespace {
+
+constexpr unsigned channels_address = 176;  // channel 0's block
+
+// The parts of the EEPROM a Write puts, in the order it puts them.
+enum class part { info, dtmf, channels };
+struct area {
+  part what;
+  unsigned first, end;
+};
+
+std::vector<area> write_areas(int channels) {
+  return {{part::info, info_block_address, info_block_address + sizeof(info_block_record)},
+          {part::dtmf, dtmf_info_block_address,
+           dtmf_info_block_address + sizeof(dtmf_info_block_record)},
+          {part::channels, channels_address,
+           channels_address + channel_block_size * unsigned(channels)}};
+}
+
+// One stretch of a page to write: [first, end) inside one 16-byte page and one area.
+struct page {
+  part what;
+  unsigned first, end;
+};
+
+// The stretches whose target differs from what the radio holds, in the order of the Write.
+std::vector<page> changed_pages(const eeprom_image& current, const eeprom_image& target,
+                                int channels) {
+  std::vector<page> pages;
+  for (const area& a : write_areas(channels))
+    for (unsigned p = a.first; p < a.end;) {
+      const unsigned end = std::min(a.end, (p / page_size + 1) * page_size);
+      if (std::memcmp(&current[p], &target[p], end - p) != 0) pages.push_back({a.what, p, end});
+      p = end;
+    }
+  return pages;
+}
+
+// The radio's current contents: the information blocks as the preparation read them, the channel
+// blocks by one sequential read. A radio that stops answering in the middle of it reads 0xFF from
+// there on, which no channel block can be; it is caught by asking whether it still answers at the
+// end. One more try, as every read has; false when both failed.
+bool read_current(eeprom_image& current, int channels) {
+  std::memcpy(&current[info_block_address], &info_block, sizeof info_block);
+  std::memcpy(&current[dtmf_info_block_address], &dtmf_info_block, sizeof dtmf_info_block);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    uint8_t ignored = 0;
+    if (sequential_read(&current[channels_address], channels_address,
+                        channel_block_size * unsigned(channels)) &&
+        current_read(channels_address, ignored))
+      return true;
+  }
+  return false;
+}
+
+// One page written, its write cycle waited for by polling, and read back into `back`.
+enum class page_outcome {
+  verified,    // the radio holds the page
+  differs,     // read back, and some byte is not what was written
+  unanswered,  // a missing acknowledge, or a write cycle that did not end in time
+};
+
+page_outcome write_page(const eeprom_image& target, const page& p, uint8_t* back) {
+  const unsigned len = p.end - p.first;
+  if (!page_write(&target[p.first], p.first, len) || !ack_poll(p.first) ||
+      !sequential_read(back, p.first, len))
+    return page_outcome::unanswered;
+  return std::memcmp(back, &target[p.first], len) == 0 ? page_outcome::verified
+                                                       : page_outcome::differs;
+}
+
+// The page once more byte by byte the compatible way; a channel page channel by channel, so that
+// a failure names its channel. When the page was read back, a channel block it shows right is
+// left as it is. false after the compatible Write's message for the block.
+bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t* back,
+                        bool read_back) {
+  switch (p.what) {
+    case part::info:
+      if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
+      error_panel("Information Block Write Failed");
+      return false;
+    case part::dtmf:
+      if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
+      error_panel("DTMF Information Block Write Failed");
+      return false;
+    case part::channels:
+      for (unsigned a = p.first; a < p.end; a += channel_block_size) {
+        if (read_back && std::memcmp(back + (a - p.first), &target[a], channel_block_size) == 0)
+          continue;
+        if (!block_write(&target[a], a, channel_block_size)) {
+          diagnostic_error("Write Operation Failed; Channel %d",
+                           int((a - channels_address) / channel_block_size));
+          return false;
+        }
+      }
+      return true;
+  }
+  return false;
+}
+
+// The first channel of a channel page whose block changes: the one the progress line names.
+int first_changed_channel(const eeprom_image& current, const eeprom_image& target,
+                          const page& p) {
+  unsigned a = p.first;
+  while (a + channel_block_size < p.end &&
+         std::memcmp(&current[a], &target[a], channel_block_size) == 0)
+    a += channel_block_size;
+  return int((a - channels_address) / channel_block_size);
+}
+
+}  // namespace
+
+eeprom_image plan_write(const eeprom_image& current) {
+  // The codecs work on the global blocks; they are borrowed and given back unchanged.
+  const info_block_record saved_info = info_block;
+  const dtmf_info_block_record saved_dtmf = dtmf_info_block;
+  eeprom_image target = current;
+
+  std::memcpy(&info_block, &current[info_block_address], sizeof info_block);
+  encode_info_settings();
+  std::memcpy(&target[info_block_address], &info_block, sizeof info_block);
+  std::memcpy(&dtmf_info_block, &current[dtmf_info_block_address], sizeof dtmf_info_block);
+  encode_dtmf_settings();
+  std::memcpy(&target[dtmf_info_block_address], &dtmf_info_block, sizeof dtmf_info_block);
+  const int channels = capacity(current[6], current[7]);
+  for (int n = 0; n < channels; ++n) encode_channel(channel_list[n], &target[calc_addr(n)]);
+
+  info_block = saved_info;
+  dtmf_info_block = saved_dtmf;
+  return target;
+}
+
+int fast_write(dialog_handle* d) {
+  const int channels = max_channel;
+  eeprom_image current{};
+  if (!read_current(current, channels)) {
+    error_panel("The Unit Stopped Responding; Nothing Written");
+    return 0;
+  }
+  const eeprom_image target = plan_write(current);
+  const std::vector<page> pages = changed_pages(current, target, channels);
+
+  int done = 0;
+  for (const page& p : pages) {
+    if (p.what == part::channels) {
+      char line[40];
+      std::snprintf(line, sizeof line, "     Writing Channel %3.3d ...     ",
+                    first_changed_channel(current, target, p));
+      progress_line(d, line);
+    }
+    uint8_t back[page_size];
+    const page_outcome outcome = write_page(target, p, back);
+    if (outcome != page_outcome::verified &&
+        !rewritten_bytewise(target, p, back, outcome == page_outcome::differs))
+      return 0;
+    show_progress(d, ++done, int(pages.size()));
+  }
+  if (pages.empty()) show_progress(d, 0, 0);  // nothing to change: done at once
+  return 1;
+}
