@@ -15,9 +15,10 @@ block() { od -A n -t x1 -j $((176 + $1 * 8)) -N 8 "$img" | tr -s ' '; }
 
 for sig in TERM KILL; do
   rm -f "$img"
-  # Real delays, so that the Write is still at work when the signal comes.
+  # Real delays and the byte-by-byte Write, so that the Write is still at work when the signal
+  # comes (a page Write is over in about a second).
   E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
-    "$RMP --simulate $img club.rmp; echo EXIT=\$?; sleep 60"
+    "$RMP --simulate $img --compatible-write club.rmp; echo EXIT=\$?; sleep 60"
   e2e_wait "EEPROM Programmer Software"
   e2e_wait "  000   │ 145.5000"
   [ -f "$img" ] || e2e_fail "no image was created"
