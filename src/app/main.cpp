@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
   std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));
   new_channel_list();
 
+  set_terminal_mouse(!o.no_mouse);
   if (!terminal_open(error)) return refuse(error, 1);
   set_screen_backend(terminal_screen());
   set_speaker_bell(true);

@@ -14,6 +14,7 @@
 #include "model/undo.h"
 #include "platform/keys.h"
 #include "ui/list.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 namespace {
@@ -64,6 +65,12 @@ void run_app(const char* file) {
       case keys::f2: save_file(); break;
       case keys::f3: open_file(nullptr); break;
       case keys::alt_x: leave = true; break;
+      case keys::mouse:
+        // The list hands back the clicks it has no use for; one on the menu bar opens that menu.
+        if (is_click(keys::mouse))
+          if (int entry = menu_bar_entry_at(mouse_now().row, mouse_now().col))
+            leave = menu_system(entry) == 0;
+        break;
       default: break;
     }
     change_ends(filename);

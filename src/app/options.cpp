@@ -16,6 +16,8 @@ const char* const usage_text =
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each, and read\n"
     "                      it byte by byte, for a radio whose memory needs the old timing\n"
     "                      (the default writes only the changed 16-byte pages)\n"
+    "  --no-mouse          leave the mouse to the terminal (its own selection works without\n"
+    "                      Shift); the program then takes keys only\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
@@ -49,6 +51,8 @@ options parse_options(int argc, char** argv) {
       o.no_delays = true;
     } else if (std::strcmp(a, "--compatible-write") == 0) {
       o.compatible_write = true;
+    } else if (std::strcmp(a, "--no-mouse") == 0) {
+      o.no_mouse = true;
     } else if (std::strcmp(a, "--simulate") == 0) {
       if (const char* v = value(i, a)) o.simulate = v;
     } else if (std::strcmp(a, "--trace") == 0) {

@@ -10,6 +10,7 @@ struct options {
   std::string file;                    // the channel file to open at start; empty: none
   std::string simulate;                // --simulate IMAGE: the simulated radio's EEPROM image
   bool no_delays = false;              // --no-delays: waits run on the virtual clock
+  bool no_mouse = false;               // --no-mouse: leave the mouse to the terminal
   std::vector<std::pair<int, std::string>> ports;  // --port LPTn=NAME
   std::string trace;                   // --trace FILE: VCD trace of the simulated bus
   bool compatible_write = false;       // --compatible-write: the radio written byte by byte

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "stdpanel/panels.h"
 #include "ui/button.h"
 #include "platform/keys.h"
+#include "ui/mouse.h"
 #include "ui/string.h"
 #include "ui/window.h"
 
@@ -27,6 +29,49 @@ bool is_key(key_code k, key_code plain, key_code grey) { return k == plain || k 
 unsigned field_cursor() {
   return insert_status ? video_data[video_adapter].insert_cursor
                        : video_data[video_adapter].overwrite_cursor;
+}
+
+// What a mouse event on a help page stands for. A click on a link selects it and is Enter, on
+// Done or Back-track their keys, on the key line's labels those keys; the wheel scrolls three
+// lines, the scroll bar's arrows one and its track a page, keeping the selected link where it
+// still shows (this sets `redraw`). 0 for anything else.
+key_code page_mouse_key(link_node*& selected, bool scrolls, int& top, int last_top,
+                        int& target_y, int& target_x, bool& redraw) {
+  const mouse_event& e = mouse_now();
+  auto scroll_by = [&](int lines) {
+    const int t = std::clamp(top + lines, 0, last_top);
+    if (!scrolls || t == top) return;
+    if (selected) {
+      target_y = selected->y - (t - top);
+      target_x = selected->x;
+    }
+    top = t;
+    redraw = true;
+  };
+  if (e.action == mouse_action::wheel_up || e.action == mouse_action::wheel_down) {
+    scroll_by(e.action == mouse_action::wheel_up ? -3 : 3);
+    return 0;
+  }
+  if (!is_click(keys::mouse)) return 0;
+  if (e.col == 79 && e.row >= 1 && e.row <= 22 && scrolls) {
+    if (e.row == 1 || e.row == 22) {
+      scroll_by(e.row == 1 ? -1 : 1);
+      return 0;
+    }
+    const int thumb = 2 + int(std::trunc(20.0f * std::min(0.99f, float(top) / float(last_top))));
+    return e.row < thumb ? keys::pgup : e.row > thumb ? keys::pgdn : 0;
+  }
+  for (link_node* n = start_link; n; n = n->next)
+    if (mouse_in(e, n->y, n->x, 1, n->width)) {
+      selected = n;
+      return keys::enter;
+    }
+  if (mouse_in(e, help_button_row, help_done_column, 1, text_length(help_done_label)))
+    return keys::esc;
+  if (mouse_in(e, help_button_row, help_back_column, 1, text_length(help_back_label)))
+    return keys::backspace;
+  if (e.row == 24) return key_line_key(e.col);
+  return 0;
 }
 
 }  // namespace
@@ -95,6 +140,11 @@ key_code hsearch_panel(std::string& text) {
       push_button(help_button);
       help_system("");
       pull_button(help_button);
+    } else if (key == keys::mouse) {
+      const int under = focus_under_click(
+          item - 1,
+          {string_area(s), button_area(ok), button_area(cancel), button_area(help_button)});
+      if (under >= 0) item = under + 1;
     } else if (is_key(key, keys::up, keys::grey_up) || is_key(key, keys::left, keys::grey_left)) {
       item = item <= 2 ? 4 : item - 1;
     } else if (is_key(key, keys::down, keys::grey_down) ||
@@ -168,6 +218,9 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
         my_setcursor(hidden_cursor);
         k = my_getch();
       }
+
+      if (k == keys::mouse) k = page_mouse_key(selected, scrolls, top, last_top, target_y, target_x,
+                                               redraw);
 
       if (k == keys::esc || k == keys::backspace) {
         save_position();

@@ -32,8 +32,10 @@ void put_help_page(const std::string& path, const std::string& title, int line_c
   center_text(1, 0, 80, heading.c_str(), k.help_chapter_color, k.help_chapter_color);
   if (line_count > help_page_rows)
     put_scroll_bar(1, 79, 22, k.help_border_color, 0, line_count - help_page_rows);
-  put_text(23, 24, "Done|<ESC>|", k.button_color, k.button_key_color);
-  put_text(23, 36, "Back-track|<BackSpace>|", k.button_color, k.button_key_color);
+  put_text(help_button_row, help_done_column, help_done_label, k.button_color,
+           k.button_key_color);
+  put_text(help_button_row, help_back_column, help_back_label, k.button_color,
+           k.button_key_color);
 }
 
 }  // namespace

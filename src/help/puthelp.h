@@ -8,6 +8,10 @@
 constexpr int help_first_row = 2, help_last_row = 22;
 constexpr int help_first_column = 1, help_last_column = 78;
 constexpr int help_page_rows = help_last_row - help_first_row + 1;
+// The two buttons under the page, which Esc and Backspace stand for.
+constexpr int help_button_row = 23, help_done_column = 24, help_back_column = 36;
+constexpr const char* help_done_label = "Done|<ESC>|";
+constexpr const char* help_back_label = "Back-track|<BackSpace>|";
 
 // Draws the chapter's lines top, top + 1, ... from the help file at `path`, whose chapter text
 // starts at `offset` and is `line_count` lines long.

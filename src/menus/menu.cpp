@@ -9,6 +9,7 @@
 #include "model/channel.h"
 #include "model/guard.h"
 #include "platform/keys.h"
+#include "ui/mouse.h"
 
 menu_command_table menu_commands{};
 
@@ -99,7 +100,8 @@ bool is_key(key_code k, key_code plain, key_code grey) { return k == plain || k 
 int entry_left_of(int e) { return e == 0 ? 3 : e - 1; }
 int entry_right_of(int e) { return e == 3 ? 0 : e + 1; }
 
-// The bar itself, before any pull-down: the chosen entry (0-3), or -1 after Esc.
+// The bar itself, before any pull-down: the chosen entry (0-3), or -1 after Esc or a click
+// that lands on none of the entries.
 int run_bar(const std::array<menu_handle, 4>& bar) {
   int current = 0;
   for (;;) {
@@ -108,6 +110,14 @@ int run_bar(const std::array<menu_handle, 4>& bar) {
     put_menu_status_line(entry.status_line);
     key_code key = my_getch_at(entry.y, entry.x);
     put_entry(entry);
+
+    if (key == keys::mouse) {
+      if (!is_click(key)) continue;
+      const mouse_event& e = mouse_now();
+      if (int n = menu_bar_entry_at(e.row, e.col)) return n - 1;
+      key = e.row == 24 ? key_line_key(e.col) : 0;
+      if (key == 0) return -1;
+    }
 
     if (key == keys::esc) return -1;
     if (key == keys::enter || is_key(key, keys::down, keys::grey_down)) return current;
@@ -183,13 +193,28 @@ int dialog_menu_bar(int menu) {
     const int result = run_entry_pull_down(current);
     put_entry(bar[current]);
     if (result == menu_escape) return menu_escape;
-    if (result == menu_previous)
+    if (result == menu_clicked_outside) {
+      // A click on another bar entry opens that one; anywhere else it closes the menus.
+      const mouse_event& e = mouse_now();
+      const int n = menu_bar_entry_at(e.row, e.col);
+      if (n == 0) return menu_escape;
+      current = n - 1;
+    } else if (result == menu_previous)
       current = entry_left_of(current);
     else if (result == menu_next)
       current = entry_right_of(current);
     else
       return result;
   }
+}
+
+int menu_bar_entry_at(int row, int column) {
+  for (int i = 0; i < 4; ++i) {
+    const menu_handle& entry = bar_menu[size_t(i)];
+    if (row == entry.y && column >= entry.x - 1 && column <= entry.x + text_length(entry.text))
+      return i + 1;
+  }
+  return 0;
 }
 
 int menu_system(int menu) {

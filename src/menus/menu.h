@@ -22,6 +22,9 @@ int dialog_help_menu();
 // between the pull-downs with Left and Right. A command code, or -1 after Esc.
 int dialog_menu_bar(int menu);
 
+// The menu bar entry (1-4: File, Radio, Options, Help) drawn at a screen cell, or 0.
+int menu_bar_entry_at(int row, int column);
+
 // Runs the menus, opened on the bar (0) or on pull-down 1-4 (File, Radio, Options, Help), and then
 // the chosen command. Returns 0 only when the user chose File Exit.
 int menu_system(int menu);

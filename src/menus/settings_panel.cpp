@@ -46,13 +46,39 @@ bool is_previous_key(key_code k) {
   return k == keys::left || k == keys::grey_left || k == keys::up || k == keys::grey_up;
 }
 
+screen_area item_area(const panel_item& item) {
+  if (item.radioset) return radioset_area(item.radioset);
+  if (item.list) return list_area(item.list);
+  if (item.field) return string_area(item.field);
+  return button_area(item.button);
+}
+
+// The item (1-based) under a click that the focused item handed back, or 0.
+int item_under_click(const panel_item* items, int count, int focused) {
+  if (!is_click(keys::mouse)) return 0;
+  const mouse_event& e = mouse_now();
+  for (int i = 0; i < count; ++i) {
+    if (i + 1 == focused || !mouse_in(e, item_area(items[i]))) continue;
+    repost_mouse();
+    return i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key* hot_keys,
                         int hot_count, const char* help_context, int first_button) {
   int item = 1;
+  // A click handed on to the item under it goes there once: should that item hand it back too
+  // (items whose areas overlap, each taking the click as beside it), it is dropped rather than
+  // passed back and forth for ever.
+  bool handed_on = false;
+  mouse_event handed{};  // the click handed on
   for (;;) {
     const key_code key = run_panel_item(items[item - 1]);
+    const bool handed_back = handed_on && key == keys::mouse && mouse_now() == handed;
+    handed_on = false;
     if (key == keys::enter || key == keys::esc) return key;
     if (key == keys::tab) {
       item = item % count + 1;
@@ -60,6 +86,13 @@ key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key*
       item = item == 1 ? count : item - 1;
     } else if (key == keys::f1) {
       menu_help(help_context);
+    } else if (key == keys::mouse) {
+      if (handed_back) continue;
+      if (int under = item_under_click(items, count, item)) {
+        item = under;
+        handed_on = true;
+        handed = mouse_now();
+      }
     } else if (is_next_key(key)) {
       if (first_button && item == count)
         item = first_button;

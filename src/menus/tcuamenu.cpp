@@ -4,6 +4,7 @@
 
 #include "menus/menu_commands.h"
 #include "platform/keys.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -75,6 +76,31 @@ int dialog_selector(const menu_handle* menu, int count, int width, const char* h
     put_menu_status_line(item.status_line);
     key_code key = my_getch_at(item.y, item.x);
     put_menu_item(item.y, item.x, width, item.text, item.hot_key);
+
+    if (key == keys::mouse) {
+      if (!is_click(key)) continue;
+      const mouse_event& e = mouse_now();
+      int under = -1;
+      for (int i = 0; i < count && under < 0; ++i)
+        if (!is_separator(menu[i]) && mouse_in(e, menu[i].y, menu[i].x - 1, 1, width + 2))
+          under = i;
+      if (under >= 0) {
+        // The highlight and the description follow the pointer; the release chooses.
+        current = under;
+        const menu_handle& m = menu[current];
+        select_menu_item(m.y, m.x, width);
+        put_menu_status_line(m.status_line);
+        const bool chosen = released_inside({m.y, m.x - 1, 1, width + 2});
+        put_menu_item(m.y, m.x, width, m.text, m.hot_key);
+        if (chosen) return m.return_value;
+        continue;
+      }
+      const bool in_frame = mouse_in(e, menu[0].y - 1, menu[0].x - 2, count + 2, width + 4);
+      if (in_frame) continue;  // the frame or a separator
+      key = e.row == 24 ? key_line_key(e.col) : 0;
+      if (key == 0 && e.row == 24) continue;
+      if (key == 0) return menu_clicked_outside;
+    }
 
     if (key == keys::esc) return menu_escape;
     if (key == keys::enter) return item.return_value;

@@ -15,8 +15,10 @@ struct menu_handle {
   const char* status_line;  // description shown on row 24 while highlighted; null for separators
 };
 
-// Results of dialog_selector besides an item's return_value.
-constexpr int menu_escape = -1, menu_previous = -2, menu_next = -3;
+// Results of dialog_selector besides an item's return_value. menu_clicked_outside: a click landed
+// outside the pull-down and its key line; the click is the current mouse event, for the caller to
+// place (on the menu bar, say).
+constexpr int menu_escape = -1, menu_previous = -2, menu_next = -3, menu_clicked_outside = -4;
 
 // Paints the highlight over the width + 2 cells of row y from column x - 1 (attributes only).
 void select_menu_item(int y, int x, int width);
@@ -30,4 +32,5 @@ window_handle* create_menu(int y, int x, int height, int width, const menu_handl
 void put_menu_status_line(const char* text);
 // Runs one pull-down from its first item: an item's return_value, menu_escape (Esc),
 // menu_previous (Left) or menu_next (Right). F1 asks for help on help_prefix + "%" + item text.
+// A press on an item highlights it and shows its description; the release on it chooses it.
 int dialog_selector(const menu_handle* menu, int count, int width, const char* help_prefix);

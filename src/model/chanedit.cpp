@@ -13,6 +13,7 @@
 #include "ui/button.h"
 #include "platform/keys.h"
 #include "ui/list.h"
+#include "ui/mouse.h"
 #include "ui/radio.h"
 #include "ui/string.h"
 #include "ui/window.h"
@@ -151,6 +152,16 @@ int channel_panel(int number, char* frequency, int& frequency_select, char* offs
         break;
       case keys::f1:
         if (stdpanel_help) stdpanel_help("CHANNEL_EDIT");
+        break;
+      case keys::mouse:
+        // The field under a click takes the focus, and the click.
+        if (int under = focus_under_click(current - 1, {string_area(frequency_text),
+                                                        string_area(offset_text),
+                                                        radioset_area(mode_set), list_area(tones),
+                                                        button_area(ok), button_area(cancel),
+                                                        button_area(help)});
+            under >= 0)
+          current = under + 1;
         break;
       default:
         // Only the buttons give the arrows back; the other fields move with them inside.

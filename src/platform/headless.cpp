@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/keys.h"
+
 uint16_t headless_backend::get_key() {
   if (keys.empty() && escape_when_exhausted) {
     if (!has_frozen) {
@@ -15,7 +17,17 @@ uint16_t headless_backend::get_key() {
   uint16_t k = keys.front();
   keys.pop_front();
   ++keys_read;
+  if (k == keys::mouse) {
+    // A keys::mouse pushed without an event reads as a press nowhere on the screen.
+    platform_set_mouse_event(mouse.empty() ? mouse_event{} : mouse.front());
+    if (!mouse.empty()) mouse.pop_front();
+  }
   return k;
+}
+
+void headless_backend::push_mouse(const mouse_event& e) {
+  keys.push_back(keys::mouse);
+  mouse.push_back(e);
 }
 
 std::string headless_backend::take_paste() {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/mouse.h"
 #include "platform/video.h"
 
 // Thrown by get_key() when the script has run out, so that a test whose keys do not lead where it
@@ -16,6 +17,7 @@ struct script_exhausted : std::runtime_error {
 
 struct headless_backend : screen_backend {
   std::deque<uint16_t> keys;  // the script, front first
+  std::deque<mouse_event> mouse;  // the events of the script's keys::mouse entries, in order
   std::deque<std::string> pastes;  // the text of each keys::paste in the script, in order
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
@@ -35,6 +37,9 @@ struct headless_backend : screen_backend {
   void show_frozen();
 
   void present(const screen_element*, const cursor_state&) override { ++presents; }
+  // Appends a mouse event to the script.
+  void push_mouse(const mouse_event& e);
+
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
   std::string take_paste() override;

@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/mousedecode.h"
 #include "platform/paste.h"
 
 /*
@@ -200,9 +201,9 @@ constexpr modified_key modified_keys[] = {
 
 constexpr char esc = '\033';
 
-decoded_key key(uint16_t code, size_t used) { return {decode_status::key, code, used}; }
-decoded_key ignored(size_t used) { return {decode_status::ignored, 0, used}; }
-constexpr decoded_key need_more{decode_status::need_more, 0, 0};
+decoded_key key(uint16_t code, size_t used) { return {decode_status::key, code, used, {}}; }
+decoded_key ignored(size_t used) { return {decode_status::ignored, 0, used, {}}; }
+const decoded_key need_more{decode_status::need_more, 0, 0, {}};
 
 // How bytes relate to one table sequence.
 enum class fit { none, prefix, whole };
@@ -311,6 +312,7 @@ void add_described_key(std::string_view seq, uint16_t code) {
 
 decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
   if (bytes.empty()) return need_more;
+  if (bytes.starts_with(sgr_mouse_prefix)) return decode_mouse_report(bytes, more_may_follow);
   // The paste markers are no keys; an end marker without a begin falls to the unknown-sequence
   // rule below and is dropped.
   if (bytes.substr(0, paste_begin_marker.size()) == paste_begin_marker)

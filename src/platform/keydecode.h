@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/mouse.h"
+
 enum class decode_status {
   key,        // a key was decoded: code and used are set
   ignored,    // used bytes form something that is no key (an unknown sequence, a stray byte)
@@ -19,6 +21,7 @@ struct decoded_key {
   decode_status status;
   uint16_t code;  // the BIOS key code when status is key, else 0
   size_t used;    // bytes consumed; 0 with need_more
+  mouse_event mouse{};  // the event when code is keys::mouse
 };
 
 // How long a lone Esc (or an unfinished sequence) waits for the rest of a sequence. Terminals

@@ -22,6 +22,10 @@ constexpr uint16_t shift_up = 0x4801, shift_down = 0x5001, shift_home = 0x4701,
 // Ctrl and Alt keys the main window edits with.
 constexpr uint16_t ctrl_c = 0x2E03, ctrl_v = 0x2F16, ctrl_x = 0x2D18, ctrl_y = 0x1519,
                    ctrl_z = 0x2C1A, ctrl_del = 0x9300, alt_up = 0x9800, alt_down = 0xA000;
+// Not a key: a mouse event is waiting, read it with platform_mouse_event() (platform/mouse.h).
+// No keyboard sends scan code 0xFD, so code that knows only keys ignores it; the UI library uses
+// the other codes with that scan code for what a mouse event stands for inside one widget.
+constexpr uint16_t mouse = 0xFD00;
 // Alt-letters: the letter key's scan code with character 0.
 constexpr uint16_t alt_a = 0x1E00, alt_b = 0x3000, alt_c = 0x2E00, alt_d = 0x2000, alt_e = 0x1200,
                    alt_f = 0x2100, alt_g = 0x2200, alt_h = 0x2300, alt_i = 0x1700, alt_j = 0x2400,
@@ -37,6 +41,8 @@ constexpr uint16_t foreign_character = 0xFF00;
 // Not a key: text was pasted (the terminal's bracketed paste); platform_take_paste() has it. No
 // BIOS key uses scan code 0xFE.
 constexpr uint16_t paste = 0xFE00;
+// The codes that are no keys stand for different things, so none may be another.
+static_assert(mouse != foreign_character && mouse != paste && paste != foreign_character);
 }  // namespace keys
 
 // The BIOS code of a plain ASCII character typed on a US keyboard (letter, digit, punctuation,

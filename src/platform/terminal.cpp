@@ -13,11 +13,13 @@
 #include <cstring>
 #include <deque>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keydecode.h"
 #include "platform/keys.h"
+#include "platform/mouse.h"
 #include "platform/paste.h"
 #include "platform/signals.h"
 
@@ -320,7 +322,8 @@ struct terminal_backend final : screen_backend {
   std::string out;                  // the bytes of one present, sent in one write
   std::string input;                // bytes read from the terminal, not yet decoded
   uint64_t input_at_ms = 0;         // when input last grew: the escape delay runs from there
-  std::deque<uint16_t> ready;       // decoded keys not yet taken
+  std::deque<decoded_key> ready;    // decoded keys (and mouse events) not yet taken
+  click_tracker clicks;             // tells double clicks from single ones as reports arrive
   paste_reader paste;               // a bracketed paste being read
   std::deque<std::string> pastes;   // the text of each keys::paste in ready, in order
   screen_element last[screen_rows * screen_cols] = {};  // the last frame, for repainting
@@ -411,7 +414,7 @@ void terminal_backend::decode_input() {
       size_t used = paste.feed(input, quiet < uint64_t(paste_silence_ms));
       input.erase(0, used);
       if (paste.active) return;
-      ready.push_back(keys::paste);
+      ready.push_back({decode_status::key, keys::paste, 0});
       pastes.push_back(std::move(paste.text));
       paste.text.clear();
       continue;
@@ -419,7 +422,10 @@ void terminal_backend::decode_input() {
     if (input.empty()) return;
     decoded_key d = decode_key(input, quiet < uint64_t(escape_delay_ms));
     if (d.status == decode_status::need_more) return;
-    if (d.status == decode_status::key) ready.push_back(d.code);
+    if (d.status == decode_status::key) {
+      if (d.code == keys::mouse) clicks.observe(d.mouse, now_ms());
+      ready.push_back(d);
+    }
     if (d.status == decode_status::paste_begin) paste.begin();
     input.erase(0, d.used);
   }
@@ -467,9 +473,10 @@ uint16_t terminal_backend::get_key() {
     // Keys typed while only the too-small notice shows would act on a screen nobody sees.
     if (writer.too_small()) ready.clear(), pastes.clear();
     if (!ready.empty()) {
-      uint16_t k = ready.front();
+      decoded_key k = ready.front();
       ready.pop_front();
-      return k;
+      if (k.code == keys::mouse) platform_set_mouse_event(k.mouse);
+      return k.code;
     }
     read_input(input_timeout());
   }
@@ -482,7 +489,7 @@ uint16_t terminal_backend::poll_key() {
   read_input(0);
   decode_input();
   if (writer.too_small()) ready.clear(), pastes.clear();
-  return ready.empty() ? 0 : ready.front();
+  return ready.empty() ? 0 : ready.front().code;
 }
 
 // ---- Opening ----
@@ -536,7 +543,13 @@ struct terminal_description {
   terminal_caps caps;
   std::string enter;  // alternate screen and keypad transmit on
   std::string leave;  // all of it undone
+  bool mouse = false; // mouse reports are asked for: wanted, and the terminal can report them
 };
+
+// ---- Mouse reports ----
+
+bool mouse_wanted = true;        // --no-mouse clears it
+bool mouse_on = false;           // the open terminal was asked for reports
 
 bool describe_terminal(const char* term, terminal_description& d, std::string& error);
 
@@ -579,6 +592,7 @@ bool terminal_open(std::string& error) {
   }
 
   leave_len = 0;
+  mouse_on = d.mouse;
   add_leave(d.leave);
   backend.writer = screen_writer(d.caps);
   backend.mono = d.caps.mono;
@@ -618,6 +632,25 @@ void terminal_close() {
     }
   }
   tcsetattr(in_fd, TCSANOW, &saved_termios);
+}
+
+void set_terminal_mouse(bool wanted) { mouse_wanted = wanted; }
+
+bool terminal_mouse_on() { return is_open && mouse_on; }
+
+bool terminal_can_report_mouse(const char* term, bool has_kmous, bool has_xm) {
+  std::string_view t = term ? term : "";
+  // The Linux console lists kmous, but reports only in the old form, whose raw coordinate bytes
+  // would arrive as typed characters; it knows nothing of the SGR form.
+  if (t == "linux" || t.starts_with("linux-")) return false;
+  if (has_kmous || has_xm) return true;
+  // Entries that leave kmous out although the terminal reports the mouse.
+  static constexpr std::string_view families[] = {"xterm", "tmux", "screen", "rxvt", "vte",
+                                                  "gnome", "konsole", "alacritty", "kitty",
+                                                  "foot", "wezterm", "st-", "putty"};
+  for (std::string_view f : families)
+    if (t.starts_with(f)) return true;
+  return false;
 }
 
 screen_backend* terminal_screen() { return is_open ? &backend : nullptr; }
@@ -685,6 +718,10 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
     std::string rmcup = str("rmcup");
     // Without an alternate screen at least leave a clean one.
     if (rmcup.empty()) rmcup = "\033[H\033[2J";
+    const char* xm = tigetstr("XM");
+    d.mouse = mouse_wanted &&
+              terminal_can_report_mouse(term, !str("kmous").empty(),
+                                        xm && xm != reinterpret_cast<char*>(-1) && *xm);
     const terminal_mode modes[] = {
         {"alternate screen", str("smcup"), rmcup},
         {"keypad transmit, so keypad Enter is told from Enter", str("smkx"), str("rmkx")},
@@ -694,6 +731,10 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
         {"bracketed paste", "\033[?2004h", "\033[?2004l"},
         {"cursor shape", "", str("Se")},
         {"cursor shown, plain attributes", "", "\033[0m" + c.show},
+        // Normal tracking (1000: presses, releases, the wheel) in the SGR form (1006), which has
+        // no limit on coordinates and says which button was released. Last, so it goes off first.
+        {"mouse reports", d.mouse ? "\033[?1000h\033[?1006h" : "",
+         d.mouse ? "\033[?1006l\033[?1000l" : ""},
     };
     d.enter = enter_sequence(modes);
     d.leave = leave_sequence(modes);

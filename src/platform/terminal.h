@@ -27,6 +27,17 @@ screen_backend* terminal_screen();
 // Bytes sent to the terminal since the program started.
 uint64_t terminal_bytes_written();
 
+// ---- Mouse reports ----
+
+// Whether terminal_open asks the terminal for mouse reports (button presses and releases, the
+// wheel, in the SGR form). On unless turned off; set before terminal_open.
+void set_terminal_mouse(bool wanted);
+// True when a terminal of this type can report the mouse: its terminfo entry says so (kmous or
+// XM), or TERM names a terminal of the xterm family, which all can.
+bool terminal_can_report_mouse(const char* term, bool has_kmous, bool has_xm);
+// True while the open terminal sends mouse reports.
+bool terminal_mouse_on();
+
 // ---- The screen writer: frames in, terminal bytes out ----
 
 // What the writer may send, taken from terminfo when the terminal is opened.

@@ -139,7 +139,9 @@ void information() {
   if (link.open(d)) {
     printf_dialog(d, 1, 3, "  This radio has %d channels.  ", int(max_channel));
     button_handle* ok = create_button(d, 3, 13, "OK|<ENTER>|");
-    dialog_button(ok);
+    // A click beside the button leaves the box up.
+    while (dialog_button(ok) == keys::mouse) {
+    }
     remove_button(ok);
   }
   link.close(d, false);
@@ -182,7 +184,7 @@ int range_error() {
   window_handle* w =
       create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1);
   for (const warning_line& l : capacity_warning) put_text(l.row, l.column, l.text, a, a);
-  my_getch();
+  my_getch_any();
   remove_window(w);
   return 1;
 }

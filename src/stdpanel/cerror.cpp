@@ -5,6 +5,7 @@
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
+#include "ui/mouse.h"
 #include "platform/keys.h"
 
 namespace {
@@ -30,7 +31,7 @@ void beep_once() {
 // The panel stays on the screen and the program does nothing more: the user reads it, presses a
 // key, and the program ends.
 [[noreturn]] void stop_unrecoverable(bool wait_for_key) {
-  if (wait_for_key) my_getch();
+  if (wait_for_key) my_getch_any();
   stdpanel_fatal_exit();
   std::exit(EXIT_FAILURE);  // an exit hook that returns still ends the program
 }
@@ -130,6 +131,13 @@ int cerror_panel(int code, unsigned ax) {
       case keys::shift_tab: case keys::grey_up: case keys::grey_left:
         focus = (focus + offered - 1) % offered;
         break;
+      case keys::mouse: {
+        const int under = focus_under_click(
+            focus, {button_area(buttons[0]), offered > 1 ? button_area(buttons[1]) : screen_area{},
+                    offered > 2 ? button_area(buttons[2]) : screen_area{}});
+        if (under >= 0) focus = under;
+        break;
+      }
       default:  // the keypad arrows and anything else do nothing here
         break;
     }

@@ -91,6 +91,10 @@ int confirmation_panel(int row, const char* message) {
       push_button(help);
       show_help(message);
       pull_button(help);
+    } else if (key == keys::mouse) {
+      const int under = focus_under_click(
+          focus, {button_area(buttons[0]), button_area(buttons[1]), button_area(buttons[2])});
+      if (under >= 0) focus = under;
     }
   } while (key != keys::esc && key != keys::alt_y && key != keys::alt_n);
 

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "stdpanel/panels.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 namespace {
@@ -46,7 +47,8 @@ void error_panel(const char* message) {
   }
   center_text(11, x + 1, n + 1, "<Press ANY key to continue>", attr, attr);
 
-  my_getch();
+  // A click closes it as a key does; the release and the wheel do not.
+  my_getch_any();
   remove_window(w);
   my_setcursor(cursor);
 }

@@ -603,6 +603,12 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
           push_button(buttons[2]);
           if (stdpanel_help) stdpanel_help("FILE_PROMPT");
           pull_button(buttons[2]);
+        } else if (key == keys::mouse) {
+          const int under = focus_under_click(
+              focus - 1, {string_area(file_field), flist_area(file_list), list_area(dir_list),
+                          button_area(buttons[0]), button_area(buttons[1]),
+                          button_area(buttons[2]), button_area(buttons[3])});
+          if (under >= 0) focus = under + 1;
         } else if (is_drive_key(key)) {
           // There are no drive letters here; "/" and "~/" in the Directories list stand for them.
         }

@@ -8,6 +8,7 @@
 
 #include "platform/clock.h"
 #include "platform/video.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string module_name(const char* module) {
 // Keeps the report on the screen until a key is pressed, then ends the run with a failure status;
 // the platform's exit path gives the user's terminal back.
 [[noreturn]] void default_stop() {
-  if (screen) my_getch();
+  if (screen) my_getch_any();
   std::exit(1);
 }
 }  // namespace

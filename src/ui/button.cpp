@@ -52,6 +52,18 @@ key_code dialog_button(button_handle* b) {
   key_code key;
   do {
     key = my_getch_at(b->y, b->x);
+    if (is_click(key) && mouse_in(mouse_now(), button_area(b))) {
+      push_button(b);
+      const bool pressed = released_inside(button_area(b));
+      pull_button(b);
+      put_text(b->y, b->x, b->text, color_data.menu_highlight_color,
+               color_data.menu_highlight_color);
+      if (pressed) key = keys::space;
+      else continue;
+    } else if (key == keys::mouse) {
+      key = mouse_elsewhere();
+      if (key == keys::mouse) break;
+    }
     // A plain letter stands for its Alt key, so a panel's hot letters work without Alt here.
     if (my_isalpha(key)) key = toalt(key);
   } while (!is_button_key(key) && !is_member(key, critical_key_list, critical_key_count));
@@ -74,3 +86,8 @@ void skip_button(button_handle* b) {
 }
 
 void remove_button(button_handle* b) { delete b; }
+
+screen_area button_area(const button_handle* b) {
+  if (!b) return {};
+  return {b->y, b->x, 1, text_length(b->text) + 1};
+}

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -41,6 +42,41 @@ void follow_selection(string_handle* field, const char* dir_path, const char* en
   for (const char* c = entry; *c && *c != ' ' && used < room; ++c) field->field[used++] = *c;
   field->field[used] = '\0';
   put_string(field);
+}
+
+// What a mouse event does to the entries from (row, column) and their scroll bar: the key it
+// stands for, `picked` with the entry in picked_entry, a wheel turn, or 0 for nothing. A press
+// outside gives what it stands for there (keys::mouse for nothing).
+// The mouse's scan code (see keys::mouse): no key has it.
+constexpr key_code picked = 0xFD01, wheel_up = 0xFD02, wheel_down = 0xFD03;
+
+key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, int& picked_entry) {
+  const mouse_event& e = mouse_now();
+  const bool over = mouse_in(e, row, column, R, frame_width - 1);  // with the bar
+  if (e.action == mouse_action::wheel_up || e.action == mouse_action::wheel_down)
+    return over ? (e.action == mouse_action::wheel_up ? wheel_up : wheel_down) : 0;
+  if (!is_click(keys::mouse)) return 0;
+  if (!over) return click_key(e);
+  const int r = e.row - row;
+  if (e.col == column + 29) {
+    if (count <= 2 * R) return 0;
+    if (r == 0) return keys::up;
+    if (r == R - 1) return keys::down;
+    // The thumb stands where update_scroll_bar draws it for the selected entry.
+    const float f = std::min(0.99f, float(p) / float(count));
+    const int thumb = 1 + int(float(R - 2) * f);
+    return r < thumb ? keys::pgup : r > thumb ? keys::pgdn : 0;
+  }
+  const int c = e.col - column - 1;  // from the left column's first name cell
+  int side;
+  if (c >= 0 && c < name_width) side = 0;
+  else if (c >= 15 && c < 15 + name_width) side = 1;
+  else return 0;
+  const int k = s + 2 * r + side;
+  if (count <= 0 || k < 1 || k > count) return 0;
+  if (e.double_click && k == p) return keys::enter;
+  picked_entry = k;
+  return picked;
 }
 
 }  // namespace
@@ -151,55 +187,71 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
     }
 
     const bool any = count != 0;
-    if (is_key(key, keys::up, keys::grey_up)) {
-      m = 0;
-      p = std::max(1, p - 2);
-      if (p < s) s -= 2;
-    } else if (is_key(key, keys::down, keys::grey_down)) {
-      m = 0;
-      if (any) {
-        p = std::min(count, p + 2);
-        if (p - s > 2 * R - 1) s += 2;
-      }
-    } else if (is_key(key, keys::left, keys::grey_left)) {
-      m = 0;
-      p = std::max(1, p - 1);
-      if (p < s) s -= 2;
-    } else if (is_key(key, keys::right, keys::grey_right)) {
-      m = 0;
-      if (any) {
-        p = std::min(count, p + 1);
-        if (p - s > 2 * R - 1) s += 2;
-      }
-    } else if (is_key(key, keys::home, keys::grey_home)) {
-      m = 0;
-      s = 1;
-      p = 1;
-    } else if (is_key(key, keys::end, keys::grey_end)) {
-      m = 0;
-      if (any) {
-        p = count;
-        s = std::max(1, made_odd(count - page));
-      }
-    } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
-      m = 0;
-      s = std::max(1, s - page);
-      p = std::max(1, p - page);
-    } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
-      m = 0;
-      if (any) {
-        s = std::max(1, made_odd(std::min(s + page, count - page)));
-        p = std::min(count, p + page);
-      }
-    } else if (any && my_isprint(key)) {
-      typed[m] = toasc(key);
-      typed[m + 1] = '\0';
-      if (int k = find_prefix(typed, list, count)) {
-        m = std::min(m + 1, 11);
-        p = k;
-        if (p < s || p - s > page) s = std::max(1, made_odd(p - page));
+    int times = 1;  // the wheel turns three rows, each as the arrow does
+    int picked_entry = 0;
+    if (key == keys::mouse) {
+      key = flist_mouse_key(row, column, R, count, s, p, picked_entry);
+      if (key == keys::mouse) break;  // the dialog may move the focus there
+      if (key == wheel_up || key == wheel_down) {
+        times = 3;
+        key = key == wheel_up ? keys::up : keys::down;
       }
     }
+    for (int t = 0; t < times; ++t) {
+      if (key == picked) {
+        m = 0;
+        p = picked_entry;
+      } else if (is_key(key, keys::up, keys::grey_up)) {
+        m = 0;
+        p = std::max(1, p - 2);
+        if (p < s) s -= 2;
+      } else if (is_key(key, keys::down, keys::grey_down)) {
+        m = 0;
+        if (any) {
+          p = std::min(count, p + 2);
+          if (p - s > 2 * R - 1) s += 2;
+        }
+      } else if (is_key(key, keys::left, keys::grey_left)) {
+        m = 0;
+        p = std::max(1, p - 1);
+        if (p < s) s -= 2;
+      } else if (is_key(key, keys::right, keys::grey_right)) {
+        m = 0;
+        if (any) {
+          p = std::min(count, p + 1);
+          if (p - s > 2 * R - 1) s += 2;
+        }
+      } else if (is_key(key, keys::home, keys::grey_home)) {
+        m = 0;
+        s = 1;
+        p = 1;
+      } else if (is_key(key, keys::end, keys::grey_end)) {
+        m = 0;
+        if (any) {
+          p = count;
+          s = std::max(1, made_odd(count - page));
+        }
+      } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+        m = 0;
+        s = std::max(1, s - page);
+        p = std::max(1, p - page);
+      } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+        m = 0;
+        if (any) {
+          s = std::max(1, made_odd(std::min(s + page, count - page)));
+          p = std::min(count, p + page);
+        }
+      } else if (any && my_isprint(key)) {
+        typed[m] = toasc(key);
+        typed[m + 1] = '\0';
+        if (int k = find_prefix(typed, list, count)) {
+          m = std::min(m + 1, 11);
+          p = k;
+          if (p < s || p - s > page) s = std::max(1, made_odd(p - page));
+        }
+      }
+    }
+    if (key == picked) key = 0;
     if (any) put_flist(row, column, R, list, count, s, p, info_row, info_column);
   } while (!is_critical(key));
 
@@ -215,6 +267,11 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
   }
   delete[] typed;
   return key;
+}
+
+screen_area flist_area(const flist_handle* f) {
+  if (!f || !f->win) return {};
+  return {f->win->y, f->win->x, f->win->height, f->win->width};
 }
 
 void remove_flist(flist_handle* f) {

@@ -3,6 +3,7 @@
 // selection. An entry's first 12 characters are its name in the list; its first blank ends the
 // file name; up to 44 characters show on the information line.
 #pragma once
+#include "ui/mouse.h"
 #include "ui/string.h"
 #include "ui/window.h"
 
@@ -23,7 +24,12 @@ flist_handle* create_flist(dialog_handle* d, int row, int column, int height, co
                            const char* footer, const char* const* list, int count, int* start,
                            int* selected, int info_row, int info_column, const char* dir_path,
                            string_handle* name_field);
+// One focus visit. A click picks the entry under it, a double click on the picked one is Enter,
+// the wheel moves three rows, the scroll bar's arrows a row and its track a page; a click outside
+// ends the visit with keys::mouse.
 key_code dialog_flist(flist_handle* f);
+// The cells of the frame and what it holds.
+screen_area flist_area(const flist_handle* f);
 void remove_flist(flist_handle* f);
 
 // Draws the entries from (row, column), the first inside column of the frame, and the

@@ -91,6 +91,10 @@ int history_panel(char* buffer, int size, _history_data* history) {
       push_button(help);
       if (tcua_help) tcua_help("");
       pull_button(help);
+    } else if (key == keys::mouse) {
+      const int under = focus_under_click(
+          field - 1, {list_area(list), button_area(ok), button_area(cancel), button_area(help)});
+      if (under >= 0) field = under + 1;
     } else if (field > 1 && (is_key(key, keys::up, keys::grey_up) ||
                              is_key(key, keys::left, keys::grey_left))) {
       field = field == 2 ? 4 : field - 1;

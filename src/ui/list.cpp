@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/mouse.h"
 
 namespace {
 
@@ -40,6 +41,45 @@ bool is_move_key(key_code key) {
 // outside the view.
 void show_match(int& s, int p, int rows) {
   if (p < s || p - s > rows - 1) s = std::max(1, p - rows + 1);
+}
+
+// What a mouse event does to a list of R rows of W columns from (row, column), the side and the
+// scroll bar around them: the key it stands for, or one of the codes below. A press outside the
+// list sets outside and gives the key it stands for there (keys::mouse for none).
+// The mouse's scan code (see keys::mouse): no key has it.
+constexpr key_code picked = 0xFD01;      // a row was clicked: picked_item becomes the selection
+constexpr key_code wheel_up = 0xFD02;    // three rows up
+constexpr key_code wheel_down = 0xFD03;  // three rows down
+int picked_item = 0;
+
+key_code list_mouse_key(int row, int column, int R, int W, int count, int s, int p,
+                        bool& outside) {
+  const mouse_event& e = mouse_now();
+  const bool over = mouse_in(e, row, column - 1, R, W + 2);
+  if (e.action == mouse_action::wheel_up || e.action == mouse_action::wheel_down)
+    return over ? (e.action == mouse_action::wheel_up ? wheel_up : wheel_down) : 0;
+  if (!is_click(keys::mouse)) return 0;
+  if (!over) {
+    outside = true;
+    return click_key(e);
+  }
+  const int r = e.row - row;
+  if (e.col == column + W) {
+    if (count <= R) return 0;
+    // The scroll bar: its arrows step by one row, the bar either side of the thumb by a page.
+    if (r == 0) return keys::up;
+    if (r == R - 1) return keys::down;
+    float f = count ? float(p) / float(count) : 0.0f;
+    if (f >= 1.0f) f = 0.99f;
+    const int thumb = 1 + int(float(R - 2) * f);
+    return r < thumb ? keys::pgup : r > thumb ? keys::pgdn : 0;
+  }
+  const int item = s + r;
+  if (item < 1 || item > count) return 0;
+  // The second press of a double click on the selected row is Enter.
+  if (e.double_click && item == p) return keys::enter;
+  picked_item = item;
+  return picked;
 }
 
 }  // namespace
@@ -167,50 +207,65 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
 
     key = my_getch_at(row + p - s, column + n);
 
+    bool outside = false;
+    if (key == keys::mouse) key = list_mouse_key(row, column, R, W, count, s, p, outside);
+
     // A list with nothing in it (empty or not yet loaded) has nothing to move to.
     if (count > 0) {
       put_area(row + p - s, column - 1, 1, 1, 2, 0, color_data.checkbox_bold_color);
-      if (mark && is_move_key(key)) {
+      // The wheel turns by three rows at a time, each as the arrow key does.
+      const int times = key == wheel_up || key == wheel_down ? 3 : 1;
+      if (key == wheel_up) key = keys::up;
+      if (key == wheel_down) key = keys::down;
+      if (mark && (is_move_key(key) || key == picked)) {
         if (!my_shift_pressed())
           *mark = 0;
         else if (*mark == 0)
           *mark = p;  // the range starts at the item the first marking move leaves
       }
-      if (is_key(key, keys::up, keys::grey_up)) {
-        n = 0;
-        p = std::max(1, p - 1);
-        if (p < s) s = s - 1;
-      } else if (is_key(key, keys::down, keys::grey_down)) {
-        n = 0;
-        p = std::min(count, p + 1);
-        if (p - s > R - 1) s = s + 1;
-      } else if (is_key(key, keys::home, keys::grey_home)) {
-        n = 0;
-        s = 1;
-        p = 1;
-      } else if (is_key(key, keys::end, keys::grey_end)) {
-        n = 0;
-        p = count;
-        s = std::max(1, count - R + 1);
-      } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
-        n = 0;
-        s = std::max(1, s - (R - 1));
-        p = std::max(1, p - (R - 1));
-      } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
-        n = 0;
-        s = std::max(1, std::min(s + (R - 1), count - R + 1));
-        p = std::min(count, p + (R - 1));
-      } else if (my_isprint(key)) {
-        typed[n] = toasc(key);
-        typed[n + 1] = '\0';
-        if (int k = find_prefix(typed.get(), list, count)) {
-          n = std::min(n + 1, W - 1);
-          p = k;
-          show_match(s, p, R);
-          if (mark) *mark = 0;
+      for (int t = 0; t < times; ++t) {
+        if (is_key(key, keys::up, keys::grey_up)) {
+          n = 0;
+          p = std::max(1, p - 1);
+          if (p < s) s = s - 1;
+        } else if (is_key(key, keys::down, keys::grey_down)) {
+          n = 0;
+          p = std::min(count, p + 1);
+          if (p - s > R - 1) s = s + 1;
+        } else if (is_key(key, keys::home, keys::grey_home)) {
+          n = 0;
+          s = 1;
+          p = 1;
+        } else if (is_key(key, keys::end, keys::grey_end)) {
+          n = 0;
+          p = count;
+          s = std::max(1, count - R + 1);
+        } else if (is_key(key, keys::pgup, keys::grey_pgup)) {
+          n = 0;
+          s = std::max(1, s - (R - 1));
+          p = std::max(1, p - (R - 1));
+        } else if (is_key(key, keys::pgdn, keys::grey_pgdn)) {
+          n = 0;
+          s = std::max(1, std::min(s + (R - 1), count - R + 1));
+          p = std::min(count, p + (R - 1));
+        } else if (key == picked && picked_item >= 1) {
+          n = 0;
+          p = picked_item;
+        } else if (my_isprint(key)) {
+          typed[n] = toasc(key);
+          typed[n + 1] = '\0';
+          if (int k = find_prefix(typed.get(), list, count)) {
+            n = std::min(n + 1, W - 1);
+            p = k;
+            show_match(s, p, R);
+            if (mark) *mark = 0;
+          }
         }
       }
     }
+    if (key == picked || key == wheel_up || key == wheel_down) key = 0;
+    // A press on nothing of this list goes back to the dialog, which may move the focus.
+    if (outside && key == keys::mouse) break;
     put_list(row, column, R, W, list, count, s, p, mark ? *mark : 0);
   } while (!is_critical(key));
 
@@ -229,6 +284,11 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
   *selected = p;
   if (typed_length) *typed_length = n;
   return key;
+}
+
+screen_area list_area(const list_handle* l) {
+  if (!l || !l->win) return {};
+  return {l->win->y, l->win->x, l->win->height, l->win->width};
 }
 
 void remove_list(list_handle* l) {

@@ -2,6 +2,7 @@
 // selected item, a scroll bar on the right side, and type-ahead by prefix. Item numbers are
 // 1-based; the caller owns the strings and the first-shown and selected numbers.
 #pragma once
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 struct list_handle {
@@ -23,6 +24,8 @@ list_handle* create_list(dialog_handle* d, int row, int column, int rows, int wi
                          const char* prefix);
 // One focus visit: runs until a critical key and returns it.
 key_code dialog_list(list_handle* l);
+// The cells of the list's window.
+screen_area list_area(const list_handle* l);
 // Frees the handle; the drawing stays until the dialog goes.
 void remove_list(list_handle* l);
 // Lets the list mark a range in the caller's `mark` (null: no marking). Shift with a move key

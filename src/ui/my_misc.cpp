@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/video.h"
+#include "ui/mouse.h"
 #include "ui/tcua.h"
 
 int is_monochrome_adapter() {
@@ -36,6 +37,8 @@ void paste_refused_beep() {
 // Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
 // asks for it.
 key_code my_getch() {
+  // A key put back (a click reposted for the field that takes the focus) comes first.
+  if (key_code k; take_unread_key(k)) return k;
   for (;;) {
     key_code k = platform_get_key();
     if (k == keys::paste && !paste_wanted) {

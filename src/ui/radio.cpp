@@ -1,5 +1,6 @@
 #include "ui/radio.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/keys.h"
@@ -70,6 +71,20 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
       }
     }
     key = my_getch_at(r, c + 1);
+    if (key == keys::mouse) {
+      const int choice =
+          is_click(key) ? radio_choice_at(row, column, choices, count, mouse_now()) : 0;
+      if (choice) {
+        p = choice;
+        key = 0;
+      } else {
+        key = mouse_elsewhere();
+        if (key == keys::mouse) {
+          put_radioset(row, column, choices, count, p);
+          break;
+        }
+      }
+    }
     if (is_next_key(key)) {
       if (count > 0) p = p >= count || p < 1 ? 1 : p + 1;
     } else if (is_previous_key(key)) {
@@ -84,3 +99,31 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
 }
 
 void remove_radioset(radioset_handle* r) { delete r; }
+
+namespace {
+// The cells of one choice: "( )", a blank and the label.
+screen_area choice_area(int row, int column, const radio_handle& choice) {
+  return {row + choice.relative_y - 1, column + choice.relative_x - 1, 1,
+          4 + text_length(choice.text)};
+}
+}  // namespace
+
+int radio_choice_at(int row, int column, const radio_handle* choices, int count,
+                    const mouse_event& e) {
+  for (int i = 0; i < count; ++i)
+    if (mouse_in(e, choice_area(row, column, choices[i]))) return i + 1;
+  return 0;
+}
+
+screen_area radioset_area(const radioset_handle* r) {
+  if (!r || r->count < 1) return {};
+  int top = r->y + 1000, left = r->x + 1000, bottom = 0, right = 0;
+  for (int i = 0; i < r->count; ++i) {
+    const screen_area a = choice_area(r->y, r->x, r->list[i]);
+    top = std::min(top, a.row);
+    left = std::min(left, a.column);
+    bottom = std::max(bottom, a.row + 1);
+    right = std::max(right, a.column + a.width);
+  }
+  return {top, left, bottom - top, right - left};
+}

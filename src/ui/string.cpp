@@ -130,6 +130,27 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     }
   };
 
+  // A click on the text places the cursor under it (keeping the text, as an edit key does); a
+  // click on the hook's marker is Down.
+  constexpr key_code place = 0xFD01;  // the mouse's scan code: no key has it
+  int clicked = 0;                    // the view column of the last `place`
+  const bool history_marker = history && hook == history_panel;
+  const screen_area marker{row, column + view + (history_marker ? 0 : 1), 1,
+                          history_marker ? 3 : 1};
+  auto read = [&](int r, int c) -> key_code {
+    for (;;) {
+      key_code k = next_key(r, c);
+      if (from_paste || k != keys::mouse) return k;
+      if (is_click(k) && mouse_in(mouse_now(), row, column, 1, view)) {
+        clicked = mouse_now().col - column;
+        return place;
+      }
+      if (is_click(k) && hook && mouse_in(mouse_now(), marker)) return keys::down;
+      k = mouse_elsewhere();
+      if (k != 0) return k;
+    }
+  };
+
   key_code key;
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
@@ -138,11 +159,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     set_insert_cursor();
     field[N] = '\0';
     put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
-    key = next_key(row, column);
-    if (!from_paste && is_critical(key)) break;
+    key = read(row, column);
+    if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
 
     draw_editing(0);
-    if (is_edit_key(key) || key == keys::foreign_character)
+    if (is_edit_key(key) || key == place || key == keys::foreign_character)
       end = std::min(length(), L);
     else
       field[0] = '\0';  // a typed first key replaces the old text
@@ -171,7 +192,10 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         }
       };
 
-      if (is_key(key, keys::left, keys::grey_left)) {
+      if (key == place) {
+        pos = std::min(scroll + clicked, end);
+        col = pos - scroll;
+      } else if (is_key(key, keys::left, keys::grey_left)) {
         left();
       } else if (key == keys::backspace) {
         if (pos > 0) {
@@ -219,8 +243,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
 
       draw_editing(scroll);
       if (restart) break;
-      key = next_key(row, column + col);
-      if (!from_paste && is_critical(key)) break;
+      key = read(row, column + col);
+      if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
     }
     if (!restart) break;
   }
@@ -230,3 +254,9 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
 }
 
 void remove_string(string_handle* s) { delete s; }
+
+screen_area string_area(const string_handle* s) {
+  if (!s) return {};
+  const int marker = !s->down_key_function ? 0 : is_history_hook(s) ? 3 : 2;
+  return {s->y, s->x, 1, s->view_size + marker};
+}

@@ -2,6 +2,7 @@
 // narrower than the buffer, with insert and overwrite modes and an optional Down-key hook.
 #pragma once
 #include "ui/history.h"
+#include "ui/mouse.h"
 #include "ui/window.h"
 
 // A Down-key hook: gets the buffer, the field size and the field's history (null when the field
@@ -26,8 +27,12 @@ string_handle* create_string(dialog_handle* d, int row, int column, int view_siz
                              int field_size, _history_data* history, down_key_hook hook);
 // Redraws the field at rest (after the caller changed the buffer).
 void put_string(string_handle* s);
-// One focus visit: edits the buffer until a critical key and returns it.
+// One focus visit: edits the buffer until a critical key and returns it. A click on the text puts
+// the cursor there, a click on the hook's marker is Down, a click elsewhere ends the visit with
+// keys::mouse.
 key_code dialog_string(string_handle* s);
 key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
                             _history_data* history, down_key_hook hook, bool takes_cp437 = false);
 void remove_string(string_handle* s);
+// The cells of the field and of its hook's marker.
+screen_area string_area(const string_handle* s);

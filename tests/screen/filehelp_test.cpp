@@ -641,6 +641,72 @@ TEST(FilePrompt, EnterInTheDirectoriesListChangesDirectoryAndStays) {
   }
 }
 
+TEST(FilePrompt, MouseScriptsDoWhatTheirKeysDo) {
+  // A step: a key, or a click (double when `twice`) on a cell.
+  struct step {
+    key_code key = 0;
+    int row = 0, col = 0;
+    bool twice = false;
+  };
+  auto key = [](key_code k) { return step{k}; };
+  auto click = [](int r, int c) { return step{0, r, c, false}; };
+  auto double_click = [](int r, int c) { return step{0, r, c, true}; };
+  const int ok_row = 6, cancel_row = 8, button_col = 59;
+  struct mouse_case {
+    const char* what;
+    std::vector<step> mouse, keys;
+    std::string want;  // the name handed back, below the tree
+  };
+  const std::vector<mouse_case> cases = {
+      {"a file, then OK", {click(entry_top, name_right + 1), click(ok_row, button_col)},
+       {key(keys::tab), key(keys::home), key(keys::right), key(keys::enter)}, "123456789.RMP"},
+      {"a double click on a file takes it", {double_click(entry_top + 1, name_left + 1)},
+       {key(keys::tab), key(keys::home), key(keys::right), key(keys::right), key(keys::enter)},
+       "AAA.RMP"},
+      {"a double click on a directory enters it",
+       {double_click(entry_top + 2, dir_col + 1), click(field_row, field_col + 5),
+        key(keys::enter)},
+       {key(keys::alt_d), key(keys::down), key(keys::down), key(keys::enter), key(keys::alt_f),
+        key(keys::enter)},
+       "home/HOME.RMP"},
+      {"Cancel", {click(cancel_row, button_col)}, {key(keys::esc)}, "UNTITLED"},
+      {"a click beside the panel does nothing", {click(23, 75), key(keys::esc)}, {key(keys::esc)},
+       "UNTITLED"},
+  };
+  for (const mouse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = [](const std::vector<step>& script, std::vector<std::string>& files) {
+      tree t;
+      prompt_session p;
+      for (const step& st : script) {
+        if (st.key) {
+          p.keys({st.key});
+          continue;
+        }
+        p.screen.push_mouse(mouse_press(st.row, st.col));
+        p.screen.push_mouse(mouse_release(st.row, st.col));
+        if (st.twice) {
+          p.screen.push_mouse(mouse_press(st.row, st.col, true));
+          p.screen.push_mouse(mouse_release(st.row, st.col));
+        }
+      }
+      prompt_result r = p.run("UNTITLED", "*.RMP");
+      files = shown_files(p.last());
+      // Names below the tree, which is a new directory each run.
+      if (r.name.rfind(t.dir(), 0) == 0) r.name = r.name.substr(t.dir().size());
+      return r;
+    };
+    std::vector<std::string> mouse_files, key_files;
+    const prompt_result by_keys = run(c.keys, key_files);
+    const prompt_result by_mouse = run(c.mouse, mouse_files);
+    EXPECT_EQ(by_mouse.key, by_keys.key);
+    EXPECT_EQ(by_mouse.name, by_keys.name);
+    EXPECT_EQ(by_mouse.pattern, by_keys.pattern);
+    EXPECT_EQ(mouse_files, key_files);
+    EXPECT_EQ(by_keys.name, c.want) << "the key script itself";
+  }
+}
+
 TEST(FilePrompt, ParentKeyGoesUpAndStopsAtTheRoot) {
   tree t;
   {

@@ -254,4 +254,68 @@ TEST(FlistHelpLine, DirListHint) {
   is_help_line = 0;
 }
 
+// Mouse scripts on 40 entries (a scroll bar on column x + 29) against the keys they stand for.
+TEST(FlistMouse, MouseScriptsDoWhatTheirKeysDo) {
+  auto click = [](int r, int c, bool twice = false) {
+    std::vector<mouse_event> v = {mouse_press(r, c), mouse_release(r, c)};
+    if (twice) v.insert(v.end(), {mouse_press(r, c, true), mouse_release(r, c)});
+    return v;
+  };
+  struct mouse_case {
+    const char* what;
+    int start, selected;
+    std::vector<mouse_event> mouse;
+    std::vector<uint16_t> keys;
+    key_code key;  // what the visit hands back
+    int want_start, want_selected;
+  };
+  const int bar = x + 29;
+  const std::vector<mouse_case> cases = {
+      {"the right name of the third row", 1, 1, click(first_row + 2, x + 17),
+       {keys::down, keys::down, keys::right}, keys::esc, 1, 6},
+      {"the left name's last cell", 1, 4, click(first_row, x + 12), {keys::home}, keys::esc, 1, 1},
+      {"a double click is Enter", 1, 1, click(first_row + 1, x + 3, true), {keys::down, keys::enter},
+       keys::enter, 1, 3},
+      {"the wheel turns three rows", 1, 1, {mouse_wheel(first_row + 3, x + 5, true)},
+       {keys::down, keys::down, keys::down}, keys::esc, 1, 7},
+      {"the wheel up", 11, 13, {mouse_wheel(first_row + 3, x + 5, false)},
+       {keys::up, keys::up, keys::up}, keys::esc, 7, 7},
+      {"the bar's down arrow", 1, 27, click(first_row + R - 1, bar), {keys::down}, keys::esc, 3, 29},
+      {"the bar's up arrow", 3, 3, click(first_row, bar), {keys::up}, keys::esc, 1, 1},
+      {"the track below the thumb", 1, 1, click(first_row + 10, bar), {keys::pgdn}, keys::esc, 13,
+       27},
+      {"between the columns", 1, 1, click(first_row, x + 14), {}, keys::esc, 1, 1},
+      {"the thumb itself", 1, 1, click(first_row + 1, bar), {}, keys::esc, 1, 1},
+      {"the track above the thumb", 13, 40, click(first_row + 3, bar), {keys::pgup}, keys::esc, 1,
+       14},
+  };
+  for (const mouse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run = [&](bool by_mouse) {
+      flist_fixture t;
+      int start = c.start, selected = c.selected;
+      t.open(40, start, selected);
+      if (by_mouse)
+        for (const mouse_event& e : c.mouse) t.rec.push_mouse(e);
+      else
+        for (uint16_t k : c.keys) t.rec.keys.push_back(k);
+      if (t.rec.keys.empty() || !(c.key == keys::enter)) t.keys({keys::esc});
+      const key_code k = dialog_flist(t.f);
+      return std::vector<int>{k, start, selected};
+    };
+    const std::vector<int> by_keys = run(false), by_mouse = run(true);
+    EXPECT_EQ(by_keys, (std::vector<int>{c.key, c.want_start, c.want_selected}));
+    EXPECT_EQ(by_mouse, by_keys);
+  }
+}
+
+TEST(FlistMouse, AClickOutsideEndsTheVisit) {
+  flist_fixture t;
+  int start = 1, selected = 5;
+  t.open(40, start, selected);
+  t.rec.push_mouse(mouse_press(first_row + R + 1, x + 3));  // below the frame
+  EXPECT_EQ(dialog_flist(t.f), keys::mouse);
+  EXPECT_EQ(selected, 5);
+}
+
 }  // namespace

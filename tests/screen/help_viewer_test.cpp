@@ -464,6 +464,90 @@ TEST_F(viewer, load_file_opens_its_contents_and_back) {
   EXPECT_EQ(shot(1).text(1, 36, 8), "Contents");
 }
 
+// ---- the mouse ------------------------------------------------------------------------------
+
+// One step of a script: a key, or a left click (press and release) on a cell, or a wheel step.
+struct act {
+  key_code key = 0;
+  int row = -1, col = -1;
+  int wheel = 0;  // 1 down, -1 up
+};
+act click_at(int r, int c) { return {0, r, c, 0}; }
+act wheel_at(int r, int c, bool down) { return {0, r, c, down ? 1 : -1}; }
+act key_of(key_code k) { return {k, -1, -1, 0}; }
+
+TEST_F(viewer, mouse_scripts_do_what_their_keys_do) {
+  struct mouse_case {
+    const char* what;
+    const char* context;
+    std::vector<act> mouse, keys;
+  };
+  const int bar = 79;
+  const std::vector<mouse_case> cases = {
+      {"a click on a link follows it", "", {click_at(4, 3), key_of(keys::esc)},
+       {key_of(keys::down), key_of(keys::enter), key_of(keys::esc)}},
+      {"the second link of a row", "", {click_at(4, 22), key_of(keys::esc)},
+       {key_of(keys::down), key_of(keys::tab), key_of(keys::enter), key_of(keys::esc)}},
+      {"Done is Esc", "", {click_at(23, 26)}, {key_of(keys::esc)}},
+      {"Back-track is Backspace", "", {click_at(6, 2), click_at(23, 40), key_of(keys::esc)},
+       {key_of(keys::down), key_of(keys::down), key_of(keys::down), key_of(keys::enter),
+        key_of(keys::backspace), key_of(keys::esc)}},
+      {"the wheel scrolls three lines", "FILE_MENU",
+       {wheel_at(10, 10, true), wheel_at(10, 10, true), wheel_at(12, 30, false), key_of(keys::esc)},
+       {key_of(keys::down), key_of(keys::down), key_of(keys::down), key_of(keys::esc)}},
+      {"the wheel stops at the top", "FILE_MENU", {wheel_at(10, 10, false), key_of(keys::esc)},
+       {key_of(keys::esc)}},
+      {"the scroll bar's arrows move a line", "FILE_MENU",
+       {click_at(22, bar), click_at(22, bar), click_at(1, bar), key_of(keys::esc)},
+       {key_of(keys::down), key_of(keys::esc)}},
+      {"the track below the thumb is a page", "FILE_MENU", {click_at(15, bar), key_of(keys::esc)},
+       {key_of(keys::pgdn), key_of(keys::esc)}},
+      {"the key line's slots", "FILE_MENU", {click_at(24, 10), key_of(keys::esc)},
+       {key_of(keys::f2), key_of(keys::esc)}},
+      {"a key line slot with no label", "FILE_MENU", {click_at(24, 33), key_of(keys::esc)},
+       {key_of(keys::esc)}},
+      {"a click on text that links nowhere", "", {click_at(12, 40), key_of(keys::esc)},
+       {key_of(keys::esc)}},
+  };
+  for (const mouse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto run_script = [&](const std::vector<act>& script) {
+      backend.shots.clear();
+      backend.keys.clear();
+      backend.mouse.clear();
+      for (const act& a : script) {
+        if (a.key) {
+          backend.keys.push_back(a.key);
+        } else if (a.wheel) {
+          backend.push_mouse(mouse_wheel(a.row, a.col, a.wheel > 0));
+        } else {
+          backend.push_mouse(mouse_press(a.row, a.col));
+          backend.push_mouse(mouse_release(a.row, a.col));
+        }
+      }
+      try {
+        help_system(c.context);
+      } catch (const script_exhausted&) {
+        ADD_FAILURE() << "the script ran out";
+        return std::string();
+      }
+      // The release of a click that ended the viewer stays for whoever reads next.
+      const bool release_left = backend.keys.size() == 1 && backend.mouse.size() == 1 &&
+                                backend.mouse.front().action == mouse_action::release;
+      EXPECT_TRUE(backend.keys.empty() || release_left) << "the viewer ended before the script did";
+      return backend.shots.empty() ? std::string() : [&] {
+        std::string t;
+        for (int r = 0; r < 25; ++r) t += backend.shots.back().text(r, 0, 80) + "\n";
+        return t;
+      }();
+    };
+    const std::string by_keys = run_script(c.keys);
+    const std::string by_mouse = run_script(c.mouse);
+    EXPECT_FALSE(by_keys.empty());
+    EXPECT_EQ(by_mouse, by_keys);
+  }
+}
+
 // A chosen file's name is a name, never link syntax: "%" (a search) and "^" (a chapter) in it
 // are its own characters, and a file that cannot be read is named whole in the message.
 TEST_F(viewer, a_chosen_file_is_opened_by_its_whole_name) {

@@ -31,6 +31,7 @@
 #include "stdpanel/panels.h"
 #include "ui/help_hook.h"
 #include "platform/keys.h"
+#include "platform/mouse.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -69,8 +70,33 @@ struct soak_backend : headless_backend {
   long total = 0;       // keys handed out
   long faults = 0;      // radio faults armed
   bool draining = false;
+  bool with_mouse = false;  // one hand-out in four is a mouse event
+  long mouse_events = 0;    // mouse events handed out
 
   soak_backend(unsigned seed, long keys) : rng(seed), budget(keys) {}
+
+  // A mouse event anywhere on the screen and now and then off it: presses (some of them the
+  // second of a double click, some with the right button), releases, drags and wheel turns.
+  uint16_t random_mouse() {
+    mouse_event e;
+    const bool off = rng() % 50 == 0;
+    e.row = off ? int(rng() % 1000) - 100 : int(rng() % 25);
+    e.col = off ? int(rng() % 1000) - 100 : int(rng() % 80);
+    switch (rng() % 10) {
+      case 0: e.action = mouse_action::wheel_up; break;
+      case 1: e.action = mouse_action::wheel_down; break;
+      case 2: case 3: e.action = mouse_action::release; e.button = mouse_button::left; break;
+      case 4: e.action = mouse_action::drag; e.button = mouse_button::left; break;
+      case 5: e.action = mouse_action::press; e.button = mouse_button::right; break;
+      default:
+        e.action = mouse_action::press;
+        e.button = mouse_button::left;
+        e.double_click = rng() % 3 == 0;
+    }
+    platform_set_mouse_event(e);
+    ++mouse_events;
+    return keys::mouse;
+  }
 
   void arm_radio_fault() {
     sim_radio* r = sim_instance();
@@ -92,6 +118,7 @@ struct soak_backend : headless_backend {
     if (budget > 0) {
       --budget;
       if (total % 997 == 0) arm_radio_fault();
+      if (with_mouse && rng() % 4 == 0) return random_mouse();
       return pool[rng() % pool.size()];
     }
     // Out of keys: leave every panel, then the program, saying Yes to the unsaved question.
@@ -130,6 +157,48 @@ struct soak_fixture : testing::Test {
     fs::current_path(old_cwd);
   }
 };
+
+// Runs the program on random input from each seed until the input runs out; the program must
+// come back to the user's screen every time with the library at rest.
+void soak(const std::vector<unsigned>& seeds, long keys_per_seed, bool with_mouse, long& all_keys,
+          long& all_mouse, long& all_faults, long& runs) {
+  for (unsigned seed : seeds) {
+    headless_session s;
+    soak_backend b(seed, keys_per_seed);
+    b.with_mouse = with_mouse;
+    set_screen_backend(&b);
+    init_tcua(2, 0);
+    exploding_boxes = 0;
+    new_channel_list();
+    reset_radio_settings();
+    set_critical_error_handler(cerror_panel);
+    while (!b.draining) {
+      ASSERT_NO_THROW(run_program(nullptr)) << "seed " << seed << " stuck after " << b.total
+                                            << " keys\n" << screen_dump();
+      ++runs;
+      ASSERT_EQ(dialog_level, 0) << "seed " << seed;
+      ASSERT_EQ(critical_key_count, 0) << "seed " << seed;
+    }
+    all_keys += b.total;
+    all_mouse += b.mouse_events;
+    all_faults += b.faults;
+    set_screen_backend(&s.backend);
+  }
+}
+
+TEST_F(soak_fixture, RandomKeysAndMouseEventsThroughTheWholeProgram) {
+  long keys_per_seed = 30000;
+  if (const char* e = std::getenv("RMP_SOAK_KEYS")) keys_per_seed = std::atol(e);
+  long all_keys = 0, all_mouse = 0, all_faults = 0, runs = 0;
+  const unsigned long commands_before = sim_instance()->claims;
+  soak({11u, 12u}, keys_per_seed, true, all_keys, all_mouse, all_faults, runs);
+  const unsigned long radio_commands = sim_instance()->claims - commands_before;
+  std::printf("soak with the mouse: %ld keys and mouse events (%ld of them mouse) in %ld runs, %lu "
+              "radio commands\n",
+              all_keys, all_mouse, runs, radio_commands);
+  EXPECT_GT(all_mouse, all_keys / 8) << "too few mouse events to say anything";
+  EXPECT_GT(radio_commands, 0u) << "the input never reached the radio";
+}
 
 TEST_F(soak_fixture, RandomKeysThroughTheWholeProgram) {
   long keys_per_seed = 50000;

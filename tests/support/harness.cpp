@@ -8,6 +8,7 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/keys.h"
+#include "ui/mouse.h"
 #include "ui/tcua.h"
 #include "ui/window.h"
 
@@ -24,6 +25,7 @@ headless_session::headless_session(bool monochrome) {
   insert_status = 1;
   dialog_level = 0;
   clear_critical_key_list();
+  forget_unread_key();
 }
 
 headless_session::~headless_session() {
@@ -38,6 +40,21 @@ void headless_session::keys(std::initializer_list<uint16_t> codes) {
 
 void headless_session::type(const std::string& text) {
   for (char c : text) backend.keys.push_back(ascii_key(c));
+}
+
+void headless_session::click(int row, int col) {
+  backend.push_mouse(mouse_press(row, col));
+  backend.push_mouse(mouse_release(row, col));
+}
+
+void headless_session::double_click(int row, int col) {
+  click(row, col);
+  backend.push_mouse(mouse_press(row, col, true));
+  backend.push_mouse(mouse_release(row, col));
+}
+
+void headless_session::wheel(int row, int col, bool down, int steps) {
+  for (int i = 0; i < steps; ++i) backend.push_mouse(mouse_wheel(row, col, down));
 }
 
 std::vector<const char*> pointers(const std::vector<std::string>& items) {

@@ -20,6 +20,12 @@ struct headless_session {
   void keys(std::initializer_list<uint16_t> codes);
   // Appends the BIOS codes of typing `text` on a US keyboard.
   void type(const std::string& text);
+  // Appends mouse events: one event; a left click (press and release) on a cell; a double click
+  // (two clicks, the second press marked as the double click); wheel steps over a cell.
+  void mouse(const mouse_event& e) { backend.push_mouse(e); }
+  void click(int row, int col);
+  void double_click(int row, int col);
+  void wheel(int row, int col, bool down, int steps = 1);
   // Keys left unread in the script.
   size_t keys_left() const { return backend.keys.size(); }
 };

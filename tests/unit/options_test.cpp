@@ -19,7 +19,7 @@ TEST(Options, Accepted) {
     std::initializer_list<const char*> args;
     std::string file, simulate;
     bool help, version, no_delays;
-    bool compatible_write = false;
+    bool compatible_write = false, no_mouse = false;
   } const cases[] = {
       {{}, "", "", false, false, false},
       {{"CHAN.RMP"}, "CHAN.RMP", "", false, false, false},
@@ -31,6 +31,7 @@ TEST(Options, Accepted) {
       {{"-"}, "-", "", false, false, false},
       {{"--compatible-write", "x.rmp"}, "x.rmp", "", false, false, false, true},
       {{"--", "--compatible-write"}, "--compatible-write", "", false, false, false},
+      {{"--no-mouse", "x.rmp"}, "x.rmp", "", false, false, false, false, true},
   };
   for (const auto& c : cases) {
     options o = parse(c.args);
@@ -41,6 +42,7 @@ TEST(Options, Accepted) {
     EXPECT_EQ(o.version, c.version);
     EXPECT_EQ(o.no_delays, c.no_delays);
     EXPECT_EQ(o.compatible_write, c.compatible_write);
+    EXPECT_EQ(o.no_mouse, c.no_mouse);
   }
 }
 

@@ -26,6 +26,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/mouse.h"
 #include "platform/signals.h"
 #include "platform/video.h"
 #include "ui/tcua.h"
@@ -1121,6 +1122,108 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
   ASSERT_TRUE(child.wait_report("\n", 2000) && child.wait_report("1E61\n", 2000)) << child.report;
   EXPECT_EQ(child.report, "ready\n1E61\n");
   child.finish();
+}
+
+// ---- Mouse reports ----
+
+const char mouse_on_seq[] = "\033[?1000h\033[?1006h";
+const char mouse_off_seq[] = "\033[?1006l\033[?1000l";
+
+TEST(TerminalMouse, TerminalsThatCanReportTheMouse) {
+  struct term_case {
+    const char* term;
+    bool kmous, xm;
+    bool can;
+  };
+  const term_case cases[] = {
+      {"xterm-256color", false, false, true}, {"tmux-256color", false, false, true},
+      {"screen", false, false, true},         {"rxvt-unicode", false, false, true},
+      {"linux", false, false, false},         {"linux", true, false, false},
+      {"linux-16color", true, false, false},  {"vt100", false, false, false},
+      {"dumb", false, false, false},          {"some-terminal", true, false, true},
+      {"other-terminal", false, true, true},  {"", false, false, false},
+  };
+  for (const term_case& c : cases) {
+    SCOPED_TRACE(c.term);
+    EXPECT_EQ(terminal_can_report_mouse(c.term, c.kmous, c.xm), c.can);
+  }
+  EXPECT_FALSE(terminal_can_report_mouse(nullptr, false, false));
+}
+
+// The child opens the terminal (with or without the mouse), reports a mouse event, and leaves by
+// the way given.
+TEST(TerminalMouse, ReportsAreOnWhileOpenAndOffOnEveryWayOut) {
+  struct mouse_case {
+    const char* what;
+    const char* term;
+    bool wanted;
+    int sig;  // 0: a normal close; else the signal the child gets (or raises, for a crash)
+    bool on;
+  };
+  const mouse_case cases[] = {
+      {"xterm, normal close", "xterm-256color", true, 0, true},
+      {"xterm, --no-mouse", "xterm-256color", false, 0, false},
+      {"the console", "linux", true, 0, false},
+      {"a terminal without a mouse", "vt100", true, 0, false},
+      {"tmux, SIGTERM", "tmux-256color", true, SIGTERM, true},
+      {"xterm, SIGHUP", "xterm-256color", true, SIGHUP, true},
+      {"xterm, crash", "xterm-256color", true, SIGSEGV, true},
+  };
+  for (const mouse_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool wanted = c.wanted;
+    int sig = c.sig;
+    pty_child child(
+        [wanted, sig](int rep) {
+          set_terminal_mouse(wanted);
+          // Not whatever a sanitizer put there: the crash handler must be ours.
+          if (sig == SIGSEGV) signal(SIGSEGV, SIG_DFL);
+          std::string error;
+          if (!terminal_open(error)) {
+            say(rep, "open failed: " + error);
+            return;
+          }
+          set_screen_backend(terminal_screen());
+          say(rep, std::string(terminal_mouse_on() ? "on" : "off") + "\n");
+          if (sig == SIGSEGV) raise(SIGSEGV);
+          for (int i = 0; i < 3; ++i) {
+            uint16_t k = platform_get_key();
+            const mouse_event& e = platform_mouse_event();
+            say(rep, hex4(k) + " " + std::to_string(e.row) + "," + std::to_string(e.col) +
+                         (e.action == mouse_action::release ? " up" : "") +
+                         (e.double_click ? " double" : "") + "\n");
+          }
+          terminal_close();
+        },
+        {{"TERM", c.term}});
+    ASSERT_TRUE(child.wait_report("\n")) << child.report;
+    EXPECT_EQ(child.report, c.on ? "on\n" : "off\n");
+    if (c.sig == SIGTERM || c.sig == SIGHUP) {
+      kill(child.pid, c.sig);
+    } else if (c.sig == 0) {
+      // A press, split across two writes, and a second press on the same cell soon after.
+      child.send("\033[<0;10");
+      child.pump(10, [] { return false; });
+      child.send(";5M\033[<0;10;5m");
+      child.send("\033[<0;10;5M");
+      ASSERT_TRUE(child.wait_report("double\n")) << child.report;
+      EXPECT_EQ(child.report.substr(child.report.find('\n') + 1),
+                "FD00 4,9\nFD00 4,9 up\nFD00 4,9 double\n");
+    }
+    child.finish();
+    size_t on = child.output.find(mouse_on_seq), off = child.output.rfind(mouse_off_seq);
+    if (!c.on) {
+      EXPECT_EQ(on, std::string::npos);
+      EXPECT_EQ(off, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(on, std::string::npos);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_LT(on, off);
+    // Reports go off before the user's screen comes back, and nothing turns them on again.
+    EXPECT_LT(off, child.output.rfind(leave_alternate));
+    EXPECT_EQ(child.output.find(mouse_on_seq, off), std::string::npos);
+  }
 }
 
 }  // namespace
