@@ -38,7 +38,10 @@ void paste_refused_beep() {
 // asks for it.
 key_code my_getch() {
   // A key put back (a click reposted for the field that takes the focus) comes first.
-  if (key_code k; take_unread_key(k)) return k;
+  if (key_code k; take_unread_key(k)) {
+    shift_pressed = false;
+    return k;
+  }
   for (;;) {
     key_code k = platform_get_key();
     if (k == keys::paste && !paste_wanted) {
