@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "model/channel.h"
+#include "model/undo.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/terminal.h"
@@ -67,7 +69,7 @@ figures summarise(const std::vector<int>& v) {
 
 // Runs one visit of the main window's list over `script` and returns what each key after the
 // first present changed.
-counts run(const std::vector<key_code>& script, int selected_at_start) {
+counts run(const std::vector<key_code>& script, int selected_at_start, bool marking = false) {
   diff_backend b;
   set_screen_backend(&b);
   set_virtual_clock(true);
@@ -92,6 +94,8 @@ counts run(const std::vector<key_code>& script, int selected_at_start) {
   dialog_handle* d = create_dialog(1, 1, 12, 50, "CHANNELS.RMP", critical, 1);
   int start = 1, selected = selected_at_start;
   list_handle* l = create_list(d, 2, 1, 9, 48, list.data(), 200, &start, &selected, nullptr);
+  int mark = 0;
+  if (marking) set_list_mark(l, &mark);
   for (key_code k : script) b.keys.push_back(k);
   b.keys.push_back(keys::esc);
   dialog_list(l);
@@ -123,6 +127,16 @@ int main() {
   report("list move by one row inside the view", run(inside, 1), 3);
   std::printf("  (the two rows are %d cells; the thumb adds 2 when it moves)\n", 2 * 47);
 
+  // The same rows marked with Shift-Down: the first starts the mark, each one after extends it.
+  std::vector<key_code> marking(3, keys::pgdn);
+  marking.insert(marking.end(), 8, keys::shift_down);
+  const counts plain = run(inside, 1), marked = run(marking, 1, true);
+  report("Shift-Down extending a mark by a row ", marked, 4);
+  const figures plain_bytes = summarise(from(plain.bytes, 3));
+  const figures marked_bytes = summarise(from(marked.bytes, 4));
+  std::printf("  bytes of a marking move / a plain move: %.2f (goal: at most 2)\n",
+              plain_bytes.mean > 0 ? marked_bytes.mean / plain_bytes.mean : 0.0);
+
   // Past the last row: every Down scrolls the view by one.
   std::vector<key_code> scrolling(28, keys::down);
   report("list move that scrolls the view     ", run(scrolling, 1), 8);
@@ -135,5 +149,35 @@ int main() {
   auto t1 = std::chrono::steady_clock::now();
   std::printf("list move draw + diff + write time: %.2f us per key\n",
               std::chrono::duration<double, std::micro>(t1 - t0).count() / double(many.size()));
+
+  // The same for Shift-Down and Shift-Up: the marked rows are drawn as well.
+  std::vector<key_code> many_marking;
+  for (int i = 0; i < 5000; ++i)
+    many_marking.push_back(i % 16 < 8 ? keys::shift_down : keys::shift_up);
+  t0 = std::chrono::steady_clock::now();
+  run(many_marking, 1, true);
+  t1 = std::chrono::steady_clock::now();
+  std::printf("marking move draw + diff + write time: %.2f us per key\n",
+              std::chrono::duration<double, std::micro>(t1 - t0).count() /
+                  double(many_marking.size()));
+
+  // 1000 undo steps of single edits, as the edit panel's OK makes them.
+  new_channel_list();
+  clear_undo_history("UNTITLED");
+  const size_t empty = undo_memory();
+  for (int i = 0; i < 1000; ++i) {
+    change_begins("UNTITLED");
+    char row[channel_row_size];
+    const bool odd_round = i / channel_count % 2;  // every edit changes its row
+    merge_channel(row, i % channel_count, odd_round ? "145.5000" : "146.0000", 1, " 00.6000", 1,
+                  1, 1);
+    replace_channel(i % channel_count, row);
+    change_ends("UNTITLED");
+  }
+  std::printf("undo history after 1000 single edits: %d steps, %zu bytes (%.1f bytes a step; "
+              "one table is %d bytes)\n",
+              undo_steps(), undo_memory() - empty,
+              double(undo_memory() - empty) / double(std::max(undo_steps(), 1)),
+              channel_count * channel_row_length);
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "app/list_edit.h"
 #include "files/filecmd.h"
 #include "help/help.h"
 #include "menus/menu.h"
@@ -7,13 +11,15 @@
 #include "model/chanedit.h"
 #include "model/guard.h"
 #include "model/settings.h"
+#include "model/undo.h"
 #include "platform/keys.h"
 #include "ui/list.h"
 #include "ui/mouse.h"
 #include "ui/window.h"
 
 namespace {
-// The keys the list box hands back to the loop; every other key moves inside the list.
+// The keys the list box hands back to the loop; every other key moves inside the list. The
+// editing keys follow these.
 const key_code main_keys[] = {keys::f1,    keys::enter, keys::del,   keys::f10,
                               keys::alt_f, keys::alt_r, keys::alt_o, keys::alt_h,
                               keys::f3,    keys::f2,    keys::alt_x};
@@ -24,14 +30,30 @@ static_assert(sizeof column_header - 1 == 48);
 }  // namespace
 
 void run_app(const char* file) {
-  dialog_handle* d = create_dialog(1, 1, 12, 50, filename, main_keys, main_key_count);
+  std::vector<key_code> all_keys(main_keys, main_keys + main_key_count);
+  const std::vector<key_code> editing = list_edit_keys();
+  all_keys.insert(all_keys.end(), editing.begin(), editing.end());
+  dialog_handle* d = create_dialog(1, 1, 12, 50, filename, all_keys.data(), int(all_keys.size()));
   put_dialog(d, 1, 1, column_header);
   list_handle* list = create_list(d, 2, 1, 9, 48, channel_list, channel_count, &channel_start,
                                   &channel_select, nullptr);
+  channel_mark = 0;
+  set_list_mark(list, &channel_mark);
   if (file) open_file(file);
+  // The history starts with the table the user first sees.
+  clear_undo_history(filename);
 
   for (bool leave = false; !leave;) {
-    switch (dialog_list(list)) {
+    const key_code key = dialog_list(list);
+    if (std::find(editing.begin(), editing.end(), key) != editing.end()) {
+      run_list_edit(key, list);
+      continue;
+    }
+    // Every other command may change the table or the settings: each is one step of the history.
+    channel_mark = 0;
+    end_typed_number();
+    change_begins(filename);
+    switch (key) {
       case keys::f10: leave = menu_system(0) == 0; break;
       case keys::alt_f: leave = menu_system(1) == 0; break;
       case keys::alt_r: leave = menu_system(2) == 0; break;
@@ -51,6 +73,7 @@ void run_app(const char* file) {
         break;
       default: break;
     }
+    change_ends(filename);
     if (leave && !are_you_sure_dialog()) leave = false;
   }
   remove_list(list);

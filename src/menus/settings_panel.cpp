@@ -70,8 +70,15 @@ int item_under_click(const panel_item* items, int count, int focused) {
 key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key* hot_keys,
                         int hot_count, const char* help_context, int first_button) {
   int item = 1;
+  // A click handed on to the item under it goes there once: should that item hand it back too
+  // (items whose areas overlap, each taking the click as beside it), it is dropped rather than
+  // passed back and forth for ever.
+  bool handed_on = false;
+  mouse_event handed{};  // the click handed on
   for (;;) {
     const key_code key = run_panel_item(items[item - 1]);
+    const bool handed_back = handed_on && key == keys::mouse && mouse_now() == handed;
+    handed_on = false;
     if (key == keys::enter || key == keys::esc) return key;
     if (key == keys::tab) {
       item = item % count + 1;
@@ -80,7 +87,12 @@ key_code run_panel_loop(const panel_item* items, int count, const panel_hot_key*
     } else if (key == keys::f1) {
       menu_help(help_context);
     } else if (key == keys::mouse) {
-      if (int under = item_under_click(items, count, item)) item = under;
+      if (handed_back) continue;
+      if (int under = item_under_click(items, count, item)) {
+        item = under;
+        handed_on = true;
+        handed = mouse_now();
+      }
     } else if (is_next_key(key)) {
       if (first_button && item == count)
         item = first_button;

@@ -1,6 +1,9 @@
 #include "platform/keydecode.h"
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -28,8 +31,11 @@
  *    never turns into a burst of stray characters.
  *
  * The cursor-block keys arrive in their grey form (character 0xE0), Ins and Del as 0x5200 and
- * 0x5300. Backspace is sent as DEL (0x7F) by every terminal listed; ^H is what terminals send
- * for Ctrl-Backspace, so 0x08 is Ctrl-Backspace (0x0E7F) rather than Ctrl-H.
+ * 0x5300. Shift with Up, Down, Home, End, PgUp or PgDn has a code of its own (keys::shift_up
+ * ...), which the UI library turns back into the plain key for every widget but a list that
+ * marks a range; Shift with Left and Right is the plain key. Backspace is sent as DEL (0x7F) by
+ * every terminal listed; ^H is what terminals send for Ctrl-Backspace, so 0x08 is Ctrl-Backspace
+ * (0x0E7F) rather than Ctrl-H.
  */
 
 namespace {
@@ -124,6 +130,17 @@ constexpr key_sequence key_sequences[] = {
     {"\033[6~", keys::grey_pgdn},  // all
     {"\033[2~", keys::ins},        // all
     {"\033[3~", keys::del},        // all
+    {"\033[a", keys::shift_up},    // rxvt
+    {"\033[b", keys::shift_down},  // rxvt
+    {"\033[7$", keys::shift_home}, // rxvt
+    {"\033[8$", keys::shift_end},  // rxvt
+    {"\033[5$", keys::shift_pgup}, // rxvt
+    {"\033[6$", keys::shift_pgdn}, // rxvt
+    {"\033[3^", keys::ctrl_del},   // rxvt
+    {"\033\033[A", keys::alt_up},   // rxvt, and terminals whose Meta sends Esc first
+    {"\033\033[B", keys::alt_down}, // rxvt, and terminals whose Meta sends Esc first
+    {"\033\033OA", keys::alt_up},   // rxvt (keypad transmit)
+    {"\033\033OB", keys::alt_down}, // rxvt (keypad transmit)
     {"\033[E", 0x4C00},            // xterm; keypad 5 without Num Lock
     {"\033OE", 0x4C00},            // xterm (keypad transmit)
     {"\033[G", 0x4C00},            // linux
@@ -156,16 +173,16 @@ struct modified_key {
 };
 
 constexpr modified_key modified_keys[] = {
-    {"\033[1;_A", keys::grey_up, keys::grey_up, 0x9800, 0x8DE0},
-    {"\033[1;_B", keys::grey_down, keys::grey_down, 0xA000, 0x91E0},
+    {"\033[1;_A", keys::grey_up, keys::shift_up, 0x9800, 0x8DE0},
+    {"\033[1;_B", keys::grey_down, keys::shift_down, 0xA000, 0x91E0},
     {"\033[1;_C", keys::grey_right, keys::grey_right, 0x9D00, 0x74E0},
     {"\033[1;_D", keys::grey_left, keys::grey_left, 0x9B00, 0x73E0},
-    {"\033[1;_H", keys::grey_home, keys::grey_home, 0x9700, 0x77E0},
-    {"\033[1;_F", keys::grey_end, keys::grey_end, 0x9F00, 0x75E0},
-    {"\033[1;_~", keys::grey_home, keys::grey_home, 0x9700, 0x77E0},
-    {"\033[4;_~", keys::grey_end, keys::grey_end, 0x9F00, 0x75E0},
-    {"\033[5;_~", keys::grey_pgup, keys::grey_pgup, 0x9900, 0x84E0},
-    {"\033[6;_~", keys::grey_pgdn, keys::grey_pgdn, 0xA100, 0x76E0},
+    {"\033[1;_H", keys::grey_home, keys::shift_home, 0x9700, 0x77E0},
+    {"\033[1;_F", keys::grey_end, keys::shift_end, 0x9F00, 0x75E0},
+    {"\033[1;_~", keys::grey_home, keys::shift_home, 0x9700, 0x77E0},
+    {"\033[4;_~", keys::grey_end, keys::shift_end, 0x9F00, 0x75E0},
+    {"\033[5;_~", keys::grey_pgup, keys::shift_pgup, 0x9900, 0x84E0},
+    {"\033[6;_~", keys::grey_pgdn, keys::shift_pgdn, 0xA100, 0x76E0},
     {"\033[2;_~", keys::ins, keys::ins, 0xA200, 0x9200},
     {"\033[3;_~", keys::del, keys::del, 0xA300, 0x9300},
     {"\033[1;_P", keys::f1, 0x5400, 0x6800, 0x5E00},
@@ -281,6 +298,18 @@ decoded_key decode_escape(std::string_view bytes, bool more_may_follow) {
 
 }  // namespace
 
+namespace {
+// Sequences the terminal's own description gives and the tables above lack.
+std::vector<std::pair<std::string, uint16_t>> described_keys;
+}  // namespace
+
+void add_described_key(std::string_view seq, uint16_t code) {
+  if (seq.size() < 2 || seq[0] != esc) return;
+  const decoded_key known = decode_key(seq, false);
+  if (known.status == decode_status::key && known.used == seq.size()) return;
+  described_keys.emplace_back(std::string(seq), code);
+}
+
 decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
   if (bytes.empty()) return need_more;
   if (bytes.starts_with(sgr_mouse_prefix)) return decode_mouse_report(bytes, more_may_follow);
@@ -302,6 +331,11 @@ decoded_key decode_key(std::string_view bytes, bool more_may_follow) {
     fit f = match_modified(bytes, k.seq, mod);
     if (f == fit::prefix) could_grow = true;
     if (f == fit::whole && k.seq.size() > best.used) best = key(with_modifier(k, mod), k.seq.size());
+  }
+  for (const auto& [seq, code] : described_keys) {
+    fit f = match(bytes, seq);
+    if (f == fit::prefix) could_grow = true;
+    if (f == fit::whole && seq.size() > best.used) best = key(code, seq.size());
   }
   if (could_grow && more_may_follow) return need_more;
   if (best.used) return best;

@@ -34,3 +34,8 @@ constexpr int escape_delay_ms = 50;
 // unfinished control sequence is dropped.
 // Pre: bytes is not empty.
 decoded_key decode_key(std::string_view bytes, bool more_may_follow);
+
+// Teaches the decoder a sequence the terminal's description (terminfo) gives for a key, for a
+// terminal that spells it unlike the tables. A sequence the tables already decode keeps its
+// meaning; one that does not begin with Esc is ignored.
+void add_described_key(std::string_view seq, uint16_t code);

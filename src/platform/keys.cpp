@@ -27,3 +27,15 @@ uint16_t ascii_key(char c) {
     if (k.plain == c || k.shifted == c) return uint16_t(k.scan << 8 | uint8_t(c));
   return 0;
 }
+
+uint16_t unshifted_key(uint16_t code) {
+  switch (code) {
+    case keys::shift_up: return keys::grey_up;
+    case keys::shift_down: return keys::grey_down;
+    case keys::shift_home: return keys::grey_home;
+    case keys::shift_end: return keys::grey_end;
+    case keys::shift_pgup: return keys::grey_pgup;
+    case keys::shift_pgdn: return keys::grey_pgdn;
+    default: return 0;
+  }
+}

@@ -14,6 +14,14 @@ constexpr uint16_t grey_up = 0x48E0, grey_down = 0x50E0, grey_left = 0x4BE0, gre
                    grey_home = 0x47E0, grey_end = 0x4FE0, grey_pgup = 0x49E0, grey_pgdn = 0x51E0;
 constexpr uint16_t ins = 0x5200, keypad_ins = 0x5230, del = 0x5300, keypad_del = 0x532E,
                    grey_ins = 0x52E0, grey_del = 0x53E0;
+// Shift with a cursor-block key. The BIOS gives such a key as the plain key and reports Shift
+// only in its shift flags; these carry the key's scan code with character 0x01, and the UI
+// library's key reader hands them on as the plain grey key with Shift noted (unshifted_key).
+constexpr uint16_t shift_up = 0x4801, shift_down = 0x5001, shift_home = 0x4701,
+                   shift_end = 0x4F01, shift_pgup = 0x4901, shift_pgdn = 0x5101;
+// Ctrl and Alt keys the main window edits with.
+constexpr uint16_t ctrl_c = 0x2E03, ctrl_v = 0x2F16, ctrl_x = 0x2D18, ctrl_y = 0x1519,
+                   ctrl_z = 0x2C1A, ctrl_del = 0x9300, alt_up = 0x9800, alt_down = 0xA000;
 // Not a key: a mouse event is waiting, read it with platform_mouse_event() (platform/mouse.h).
 // No keyboard sends scan code 0xFD, so code that knows only keys ignores it; the UI library uses
 // the other codes with that scan code for what a mouse event stands for inside one widget.
@@ -40,3 +48,5 @@ static_assert(mouse != foreign_character && mouse != paste && paste != foreign_c
 // The BIOS code of a plain ASCII character typed on a US keyboard (letter, digit, punctuation,
 // space); 0 for a character no key produces.
 uint16_t ascii_key(char c);
+// The plain grey key of a shifted cursor-block key (shift_up gives grey_up); 0 for any other key.
+uint16_t unshifted_key(uint16_t code);

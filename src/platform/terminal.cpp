@@ -707,6 +707,14 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
       c.insert_on = str("smir");
       c.insert_off = str("rmir");
     }
+    // Shift with the cursor block, Ctrl-Del, Alt-Up and Alt-Down as the description spells
+    // them, for a terminal that sends them unlike the decoder's tables.
+    const std::pair<const char*, uint16_t> editing_keys[] = {
+        {"kUP", keys::shift_up},    {"kri", keys::shift_up},    {"kDN", keys::shift_down},
+        {"kind", keys::shift_down}, {"kHOM", keys::shift_home}, {"kEND", keys::shift_end},
+        {"kPRV", keys::shift_pgup}, {"kNXT", keys::shift_pgdn}, {"kDC5", keys::ctrl_del},
+        {"kUP3", keys::alt_up},     {"kDN3", keys::alt_down}};
+    for (const auto& [cap, code] : editing_keys) add_described_key(str(cap), code);
     std::string rmcup = str("rmcup");
     // Without an alternate screen at least leave a clean one.
     if (rmcup.empty()) rmcup = "\033[H\033[2J";

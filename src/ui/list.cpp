@@ -31,6 +31,12 @@ std::unique_ptr<char[]> typeahead_buffer(int size, int line) {
   return std::unique_ptr<char[]>(b);
 }
 
+bool is_move_key(key_code key) {
+  return is_key(key, keys::up, keys::grey_up) || is_key(key, keys::down, keys::grey_down) ||
+         is_key(key, keys::home, keys::grey_home) || is_key(key, keys::end, keys::grey_end) ||
+         is_key(key, keys::pgup, keys::grey_pgup) || is_key(key, keys::pgdn, keys::grey_pgdn);
+}
+
 // After a type-ahead match: the match must be visible, so scroll it to the last row when it is
 // outside the view.
 void show_match(int& s, int p, int rows) {
@@ -118,7 +124,9 @@ list_handle* create_list(dialog_handle* d, int row, int column, int rows, int wi
 }
 
 void put_list(int row, int column, int rows, int text_width, const char* const* list, int count,
-              int start, int selected) {
+              int start, int selected, int mark) {
+  const int first_marked = mark ? std::min(mark, selected) : 0;
+  const int last_marked = mark ? std::max(mark, selected) : -1;
   for (int i = 0; i < rows; ++i) {
     // Character only: the side keeps the attribute of the active or the rest look.
     put_area(row + i, column - 1, 1, 1, 1, side_line, 0);
@@ -129,8 +137,12 @@ void put_list(int row, int column, int rows, int text_width, const char* const* 
       put_part_text(row + i, column, list[item - 1], text_width, color_data.checkbox_bold_color,
                     ' ');
     } else {
-      put_part_text(row + i, column, list[item - 1], text_width, color_data.not_select_color,
-                    ' ');
+      // The colour scheme has no colour of its own for marked items. The focused radio button's
+      // is the list's background with bright text, so it stands out from the other items and
+      // from the selection bar in both palettes.
+      const bool marked = item >= first_marked && item <= last_marked;
+      put_part_text(row + i, column, list[item - 1], text_width,
+                    marked ? color_data.select_color : color_data.not_select_color, ' ');
     }
   }
   if (count > rows) update_scroll_bar(row, column + text_width, rows, selected, count);
@@ -145,13 +157,24 @@ key_code dialog_list(list_handle* l) {
         "|LIST BOX:| Next field<TAB>, Previous<ShftTAB>, \x18\x19<PgUp><PgDn><Home><End>");
   const window_handle* w = l->win;
   key_code key = dialog_list_help(w->y + 1, w->x + 1, w->height - 2, w->width - 2, l->list,
-                                  l->count, l->start, l->element_selected, l->view_x);
+                                  l->count, l->start, l->element_selected, l->view_x,
+                                  l->mark, &l->typed);
   l->view_x = 0;
   return key;
 }
 
+void set_list_mark(list_handle* l, int* mark) { l->mark = mark; }
+
+void select_list_item(list_handle* l, int item) {
+  const int rows = l->win->height - 2;
+  *l->element_selected = item;
+  if (item < *l->start) *l->start = item;
+  if (item > *l->start + rows - 1) *l->start = std::max(1, item - rows + 1);
+}
+
 key_code dialog_list_help(int row, int column, int rows, int text_width, const char* const* list,
-                          int count, int* start, int* selected, int prefix_length) {
+                          int count, int* start, int* selected, int prefix_length, int* mark,
+                          int* typed_length) {
   int s = *start;
   int p = *selected;
   const int R = rows;
@@ -170,7 +193,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
   put_area(row, column - 1, R, 1, 2, 0, color_data.checkbox_bold_color);
   put_area(row, column + W, R, 1, 2, 0, color_data.checkbox_bold_color);
   if (count > R) put_scroll_bar(row, column + W, R, color_data.checkbox_bold_color, p, count);
-  put_list(row, column, R, W, list, count, s, p);
+  put_list(row, column, R, W, list, count, s, p, mark ? *mark : 0);
 
   key_code key;
   do {
@@ -194,6 +217,12 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
       const int times = key == wheel_up || key == wheel_down ? 3 : 1;
       if (key == wheel_up) key = keys::up;
       if (key == wheel_down) key = keys::down;
+      if (mark && (is_move_key(key) || key == picked)) {
+        if (!my_shift_pressed())
+          *mark = 0;
+        else if (*mark == 0)
+          *mark = p;  // the range starts at the item the first marking move leaves
+      }
       for (int t = 0; t < times; ++t) {
         if (is_key(key, keys::up, keys::grey_up)) {
           n = 0;
@@ -229,6 +258,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
             n = std::min(n + 1, W - 1);
             p = k;
             show_match(s, p, R);
+            if (mark) *mark = 0;
           }
         }
       }
@@ -236,7 +266,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
     if (key == picked || key == wheel_up || key == wheel_down) key = 0;
     // A press on nothing of this list goes back to the dialog, which may move the focus.
     if (outside && key == keys::mouse) break;
-    put_list(row, column, R, W, list, count, s, p);
+    put_list(row, column, R, W, list, count, s, p, mark ? *mark : 0);
   } while (!is_critical(key));
 
   if (count == -1) {
@@ -248,10 +278,11 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
   put_area(row, column - 1, R, 1, 2, 0, color_data.not_select_color);
   put_area(row, column + W, R, 1, 2, 0, color_data.not_select_color);
   if (count > R) put_scroll_bar(row, column + W, R, color_data.not_select_color, p, count);
-  put_list(row, column, R, W, list, count, s, p);
+  put_list(row, column, R, W, list, count, s, p, mark ? *mark : 0);
 
   *start = s;
   *selected = p;
+  if (typed_length) *typed_length = n;
   return key;
 }
 

@@ -22,7 +22,8 @@ void my_gotoyx(int row, int column) {
 }
 
 namespace {
-bool paste_wanted = false;  // a text field is waiting: it takes pasted text
+bool paste_wanted = false;   // a text field is waiting: it takes pasted text
+bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
 
 void paste_refused_beep() {
   if (!beep_errors) return;
@@ -32,16 +33,29 @@ void paste_refused_beep() {
 }
 }  // namespace
 
+// A shifted cursor-block key reaches the widgets as the plain key, as the BIOS gives it, with
+// Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
+// asks for it.
 key_code my_getch() {
   // A key put back (a click reposted for the field that takes the focus) comes first.
-  if (key_code k; take_unread_key(k)) return k;
+  if (key_code k; take_unread_key(k)) {
+    shift_pressed = false;
+    return k;
+  }
   for (;;) {
     key_code k = platform_get_key();
-    if (k != keys::paste || paste_wanted) return k;
-    platform_take_paste();
-    paste_refused_beep();
+    if (k == keys::paste && !paste_wanted) {
+      platform_take_paste();
+      paste_refused_beep();
+      continue;
+    }
+    const key_code plain = unshifted_key(k);
+    shift_pressed = plain != 0;
+    return plain ? plain : k;
   }
 }
+
+int my_shift_pressed() { return shift_pressed ? 1 : 0; }
 
 key_code my_getch_field_at(int row, int column) {
   paste_wanted = true;
@@ -57,7 +71,11 @@ key_code my_getch_at(int row, int column) {
   return my_getch();
 }
 
-key_code my_poll_keyboard() { return platform_poll_key(); }
+key_code my_poll_keyboard() {
+  const key_code key = platform_poll_key();
+  const key_code plain = unshifted_key(key);
+  return plain ? plain : key;
+}
 
 int8_t toasc(key_code key) { return int8_t(key & 0xFF); }
 key_code toalt(key_code key) { return key_code(key & 0xFF00); }

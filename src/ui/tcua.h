@@ -54,6 +54,8 @@ void init_tcua(int adapter, int help_line);
 key_code my_getch();
 key_code my_getch_at(int row, int column);
 key_code my_poll_keyboard();
+// 1 when the key my_getch returned last was a cursor-block key pressed with Shift.
+int my_shift_pressed();
 // A text field waiting for a key: its my_getch_at answers keys::paste too, and the pasted text is
 // then my_take_paste()'s. Every other widget never sees a paste: it is dropped with one beep, so a
 // paste can neither answer a question nor press a button nor run a command.

@@ -145,7 +145,7 @@ TEST_F(shipped_help, the_chapters_the_program_needs_are_there) {
   const std::set<std::string> have(chapters.begin(), chapters.end());
   for (const char* c : {"*", "INDEX", "MENU", "FILE_MENU", "RADIO_MENU", "OPTION_MENU",
                         "HELP_MENU", "PRINTER_PORT", "LCD_DISPLAY", "PROTECT", "DTMF_FUNCTION",
-                        "USER_FUNCTION", "OTHER_FUNCTION", "CHANNEL_EDIT", "FILE_PROMPT",
+                        "USER_FUNCTION", "OTHER_FUNCTION", "CHANNEL_EDIT", "EDITING", "FILE_PROMPT",
                         "CSV_FILES", "IMPORT_REPORT", "CONFIRM"})
     EXPECT_TRUE(have.count(c)) << c;
   EXPECT_EQ(have.size(), chapters.size()) << "a chapter name is used twice";

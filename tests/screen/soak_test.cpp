@@ -51,6 +51,10 @@ std::vector<key_code> key_pool() {
       keys::alt_c, keys::alt_t, keys::alt_n, keys::alt_y, keys::alt_1, keys::alt_2, keys::alt_3,
       keys::alt_d, keys::alt_m, keys::alt_s, keys::alt_a, keys::alt_e, keys::alt_i,
       keys::alt_p, keys::alt_l, keys::alt_g, keys::alt_b,
+      // The list's editing keys.
+      keys::shift_up, keys::shift_down, keys::shift_home, keys::shift_end, keys::shift_pgup,
+      keys::shift_pgdn, keys::ctrl_c, keys::ctrl_x, keys::ctrl_v, keys::ctrl_del, keys::alt_up,
+      keys::alt_down, keys::ctrl_z, keys::ctrl_y, keys::grey_ins,
   };
   for (char c : std::string("0123456789.+-* #ABCDabcdefxyzNnYyRrWwIiSsOoHhFf/~"))
     k.push_back(ascii_key(c));

@@ -85,12 +85,36 @@ TEST(KeyDecode, SequencesOfXtermTmuxAndTheLinuxConsole) {
       {"Ins", "\033[2~", keys::ins},
       {"Del", "\033[3~", keys::del},
       {"linux keypad 5", "\033[G", 0x4C00},
-      // Modified cursor keys: Ctrl and Alt have their own codes, Shift leaves the key alone.
+      // Modified cursor keys: Ctrl and Alt have their own codes; Shift has its own with the keys
+      // that mark a range in a list, and leaves Left, Right, Ins and Del alone.
       {"Ctrl-Up", "\033[1;5A", 0x8DE0},
       {"Ctrl-Left", "\033[1;5D", 0x73E0},
       {"Ctrl-Right", "\033[1;5C", 0x74E0},
       {"Alt-Down", "\033[1;3B", 0xA000},
-      {"Shift-Up", "\033[1;2A", keys::grey_up},
+      {"xterm Shift-Up", "\033[1;2A", keys::shift_up},
+      {"xterm Shift-Down", "\033[1;2B", keys::shift_down},
+      {"xterm Shift-Home", "\033[1;2H", keys::shift_home},
+      {"xterm Shift-End", "\033[1;2F", keys::shift_end},
+      {"tmux Shift-Home", "\033[1;2~", keys::shift_home},
+      {"tmux Shift-End", "\033[4;2~", keys::shift_end},
+      {"xterm Shift-PgUp", "\033[5;2~", keys::shift_pgup},
+      {"xterm Shift-PgDn", "\033[6;2~", keys::shift_pgdn},
+      {"xterm Shift-Left", "\033[1;2D", keys::grey_left},
+      {"xterm Shift-Right", "\033[1;2C", keys::grey_right},
+      {"xterm Alt-Up", "\033[1;3A", keys::alt_up},
+      {"xterm Alt-Down", "\033[1;3B", keys::alt_down},
+      {"xterm Ctrl-Del", "\033[3;5~", keys::ctrl_del},
+      {"rxvt Shift-Up", "\033[a", keys::shift_up},
+      {"rxvt Shift-Down", "\033[b", keys::shift_down},
+      {"rxvt Shift-Home", "\033[7$", keys::shift_home},
+      {"rxvt Shift-End", "\033[8$", keys::shift_end},
+      {"rxvt Shift-PgUp", "\033[5$", keys::shift_pgup},
+      {"rxvt Shift-PgDn", "\033[6$", keys::shift_pgdn},
+      {"rxvt Ctrl-Del", "\033[3^", keys::ctrl_del},
+      {"rxvt Alt-Up (Esc first)", "\033\033[A", keys::alt_up},
+      {"rxvt Alt-Down (Esc first)", "\033\033[B", keys::alt_down},
+      {"rxvt Alt-Up, keypad transmit", "\033\033OA", keys::alt_up},
+      {"rxvt Alt-Down, keypad transmit", "\033\033OB", keys::alt_down},
       {"Ctrl-Shift-Up counts as Ctrl", "\033[1;6A", 0x8DE0},
       {"Ctrl-Alt-Left counts as Ctrl", "\033[1;7D", 0x73E0},
       {"Ctrl-Home", "\033[1;5H", 0x77E0},
@@ -116,9 +140,12 @@ TEST(KeyDecode, SequencesOfXtermTmuxAndTheLinuxConsole) {
       {"~", "~", 0x297E},
       // Ctrl-letters.
       {"Ctrl-A", "\001", 0x1E01},
-      {"Ctrl-C", "\003", 0x2E03},
+      {"Ctrl-C", "\003", keys::ctrl_c},
       {"Ctrl-S", "\023", 0x1F13},
-      {"Ctrl-Z", "\032", 0x2C1A},
+      {"Ctrl-Z", "\032", keys::ctrl_z},
+      {"Ctrl-Y", "\031", keys::ctrl_y},
+      {"Ctrl-X", "\030", keys::ctrl_x},
+      {"Ctrl-V", "\026", keys::ctrl_v},
       {"Ctrl-@", std::string(1, '\0'), 0x0300},
       // Alt-letters and Alt-digits.
       {"Alt-x", "\033x", keys::alt_x},
@@ -196,6 +223,47 @@ TEST(KeyDecode, EveryKeyTheTerminalDescriptionsList) {
   }
 }
 
+// The keys that mark, delete and move ranges in the channel list, as the terminals with such
+// capabilities describe them: Shift with the cursor block, Ctrl-Del, Alt-Up and Alt-Down.
+const capability_key editing_caps[] = {
+    {"kUP", keys::shift_up},     {"kDN", keys::shift_down}, {"kHOM", keys::shift_home},
+    {"kEND", keys::shift_end},   {"kPRV", keys::shift_pgup}, {"kNXT", keys::shift_pgdn},
+    {"kri", keys::shift_up},     {"kind", keys::shift_down}, {"kDC5", keys::ctrl_del},
+    {"kUP3", keys::alt_up},      {"kDN3", keys::alt_down},
+};
+
+TEST(KeyDecode, EditingKeysTheTerminalDescriptionsList) {
+  struct terminal {
+    const char* term;
+    size_t at_least;
+  };
+  const terminal terminals[] = {{"xterm-256color", 11}, {"xterm", 11}, {"tmux-256color", 11},
+                                {"rxvt", 6},            {"rxvt-unicode", 7}};
+  for (const terminal& t : terminals) {
+    SCOPED_TRACE(t.term);
+    std::vector<key_case> found = terminfo_keys(t.term, editing_caps, std::size(editing_caps));
+    EXPECT_GE(found.size(), t.at_least);
+    for (const key_case& c : found) expect_one_key(c);
+  }
+}
+
+// A terminal whose description spells a key unlike the tables: the decoder learns the spelling,
+// and a sequence the tables know keeps its meaning.
+TEST(KeyDecode, SpellingsLearntFromATerminalDescription) {
+  add_described_key("\033[99;2A", keys::shift_up);
+  add_described_key("\033[A", keys::shift_up);    // the tables' Up
+  add_described_key("\033", keys::shift_down);    // a lone Esc is never a key sequence
+  add_described_key("q", keys::shift_down);        // nor is a character
+  const key_case cases[] = {
+      {"the learnt spelling", "\033[99;2A", keys::shift_up},
+      {"Up stays Up", "\033[A", keys::grey_up},
+      {"Esc stays Esc", "\033", keys::esc},
+      {"q stays q", "q", 0x1071},
+  };
+  for (const key_case& c : cases) expect_one_key(c);
+  EXPECT_EQ(decode_key("\033[99;2", true).status, decode_status::need_more);
+}
+
 TEST(KeyDecode, UnfinishedSequencesWaitForMoreBytes) {
   const std::string prefixes[] = {
       "\033", "\033[", "\033O", "\033[1", "\033[1;", "\033[1;5", "\033[2", "\033[21",
@@ -205,6 +273,34 @@ TEST(KeyDecode, UnfinishedSequencesWaitForMoreBytes) {
     SCOPED_TRACE(hex(p));
     EXPECT_EQ(decode_key(p, true).status, decode_status::need_more);
   }
+}
+
+// The editing keys as they may arrive, torn between two reads: every beginning of one waits for
+// the rest, and the whole of it is the key.
+TEST(KeyDecode, EditingKeysSplitAcrossReadsWaitForTheirRest) {
+  const key_case cases[] = {
+      {"xterm Shift-Down", "\033[1;2B", keys::shift_down},
+      {"xterm Shift-PgDn", "\033[6;2~", keys::shift_pgdn},
+      {"xterm Ctrl-Del", "\033[3;5~", keys::ctrl_del},
+      {"xterm Alt-Up", "\033[1;3A", keys::alt_up},
+      {"rxvt Shift-End", "\033[8$", keys::shift_end},
+      {"rxvt Ctrl-Del", "\033[3^", keys::ctrl_del},
+      {"rxvt Alt-Down", "\033\033[B", keys::alt_down},
+      {"rxvt Alt-Up, keypad transmit", "\033\033OA", keys::alt_up},
+  };
+  for (const key_case& c : cases) {
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      SCOPED_TRACE(std::string(c.what) + " cut after " + std::to_string(cut));
+      EXPECT_EQ(decode_key(std::string_view(c.bytes).substr(0, cut), true).status,
+                decode_status::need_more);
+    }
+    expect_one_key(c);
+  }
+  // Two Esc presses still come out as two Esc once the delay has passed.
+  decoded_key d = decode_key("\033\033", false);
+  EXPECT_EQ(d.status, decode_status::key);
+  EXPECT_EQ(d.code, keys::esc);
+  EXPECT_EQ(d.used, 1u);
 }
 
 TEST(KeyDecode, AfterTheEscapeDelayBytesAreTakenAsTheyStand) {

@@ -872,6 +872,8 @@ TEST(TerminalBackend, KeysArriveAsBiosCodes) {
       {"\033OP", "3B00"},    {"\r", "1C0D"},      {"\033OM", "E00D"}, {"\003", "2E03"},
       {"\033x", "2D00"},     {"\033[1;5A", "8DE0"}, {"\177", "0E08"},  {"\b", "0E7F"},
       {"\033", "011B"},      {"q", "1071"},        {"\032", "2C1A"},
+      // The list's editing keys: Shift-Down, Ctrl-Del, Alt-Up, Ctrl-V.
+      {"\033[1;2B", "5001"}, {"\033[3;5~", "9300"}, {"\033[1;3A", "9800"}, {"\026", "2F16"},
   };
   for (const sent& s : keys_sent) {
     SCOPED_TRACE(s.code);
