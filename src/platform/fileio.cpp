@@ -159,10 +159,12 @@ fio_handle fio_open_read(const char* path) {
   return file;
 }
 
-fio_handle fio_open_write(const char* path) {
+namespace {
+// Opens path for writing with the given open flags besides O_WRONLY | O_CREAT | O_CLOEXEC.
+fio_handle open_for_writing(const char* path, int flags) {
   int fd = -1;
   const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
     return fd >= 0;
   });
   if (opened != outcome::done) return nullptr;
@@ -172,20 +174,11 @@ fio_handle fio_open_write(const char* path) {
   file->writing = true;
   return file;
 }
+}  // namespace
 
-fio_handle fio_open_append(const char* path) {
-  int fd = -1;
-  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    return fd >= 0;
-  });
-  if (opened != outcome::done) return nullptr;
-  auto file = std::make_unique<fio_file>();
-  file->fd = fd;
-  file->path = path;
-  file->writing = true;
-  return file;
-}
+fio_handle fio_open_write(const char* path) { return open_for_writing(path, O_TRUNC); }
+
+fio_handle fio_open_append(const char* path) { return open_for_writing(path, O_APPEND); }
 
 fio_handle fio_create_temp(const char* target) {
   const std::string dir = directory_of(target);
