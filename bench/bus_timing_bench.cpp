@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench_program.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/clock.h"
@@ -54,13 +55,7 @@ run time_command(sim_radio& radio, const command& c, const bus_timing& pauses, u
 }  // namespace
 
 int main() {
-  headless_backend screen_keys;
-  set_screen_backend(&screen_keys);
-  set_virtual_clock(true);
-  set_speaker_bell(false);
-  std::memset(video_buffer, 0, sizeof video_buffer);
-  init_tcua(0, 0);
-  exploding_boxes = 0;
+  bench_program program;
 
   panel_recorder panels;  // a failure would show a message; count it instead of waiting
   set_panel_recorder(&panels);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench_program.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/clock.h"
@@ -88,13 +89,7 @@ void compare(const char* what, const std::array<uint8_t, eeprom_24c16::size>& st
 }  // namespace
 
 int main() {
-  headless_backend screen_keys;
-  set_screen_backend(&screen_keys);
-  set_virtual_clock(true);
-  set_speaker_bell(false);
-  std::memset(video_buffer, 0, sizeof video_buffer);
-  init_tcua(0, 0);
-  exploding_boxes = 0;
+  bench_program program;
   panel_recorder panels;  // a failure would show a message; it is reported instead
   set_panel_recorder(&panels);
   printer_port = 1;

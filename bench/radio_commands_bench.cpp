@@ -17,6 +17,7 @@
 #include "app/batch.h"
 #include "app/options.h"
 #include "files/chanfile.h"
+#include "bench_program.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/clock.h"
@@ -96,17 +97,7 @@ void report(const char* name, const figures& f) {
 }  // namespace
 
 int main() {
-  // The backups of the Writes go to a directory of their own, never the user's.
-  const std::filesystem::path state =
-      std::filesystem::temp_directory_path() / ("rmp-bench-" + std::to_string(::getpid()));
-  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-  headless_backend screen_keys;
-  set_screen_backend(&screen_keys);
-  set_virtual_clock(true);
-  set_speaker_bell(false);
-  std::memset(video_buffer, 0, sizeof video_buffer);
-  init_tcua(0, 0);
-  exploding_boxes = 0;
+  bench_program program;
 
   panel_recorder panels;  // a failure would show a message; count it instead of waiting
   set_panel_recorder(&panels);
@@ -151,7 +142,7 @@ int main() {
   std::sort(backup_ms.begin(), backup_ms.end());
 
   // rmp --verify of the radio against the file of its own table.
-  const std::string file = (state / "bench.rmp").string();
+  const std::string file = (program.state / "bench.rmp").string();
   save_it(file.c_str());
   set_panel_recorder(nullptr);
   std::vector<double> verify_ms;
@@ -175,8 +166,6 @@ int main() {
     std::fclose(err);
   }
   std::sort(verify_ms.begin(), verify_ms.end());
-  std::error_code ec;
-  std::filesystem::remove_all(state, ec);
   set_port_backend(nullptr);
   set_panel_recorder(nullptr);
   set_screen_backend(nullptr);
