@@ -22,7 +22,9 @@ block_of() { od -A n -t x1 -j $((176 + 5 * 8)) -N 8 "$1" | tr -s ' '; }
 "$RMP" --simulate "$work/second.img" --info >/dev/null 2>&1 || e2e_fail "no second radio"
 printf '\x42' | dd of="$work/second.img" bs=1 seek=100 conv=notrunc status=none
 
-E2E_DIR="$work" e2e_start "$RMP" --simulate "$img" --no-delays --write "$file" --repeat
+# Its status is echoed by the shell: tmux may not have it yet when the pane dies.
+E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
+  "$RMP --simulate $img --no-delays --write $file --repeat; echo EXIT=\$?; sleep 60"
 e2e_wait "Connect the next radio and press Enter (q to quit)"
 e2e_wait "radio 1: done (backup "
 # On a terminal every stage is drawn over the one before on a single line: the last one stays.
@@ -34,8 +36,8 @@ e2e_keys Enter
 e2e_wait "radio 2: done (backup "
 e2e_type "q"
 e2e_keys Enter
-status=$(e2e_wait_exit)
-[ "$status" = 0 ] || e2e_fail "--repeat ended with status $status"
+e2e_wait "EXIT="
+e2e_screen | grep -q "EXIT=0" || e2e_fail "--repeat did not end with status 0"
 e2e_wait "2 radios, 0 failed"
 [ "$(block_of "$work/first-written.img")" = "$block_005" ] || e2e_fail "radio 1 does not hold channel 005"
 [ "$(block_of "$img")" = "$block_005" ] || e2e_fail "radio 2 does not hold channel 005"
