@@ -126,6 +126,7 @@ bool sim_radio::release(port_device*, std::string& error) {
 }
 
 uint64_t sim_radio::access() {
+  if (!timed) return clock_now_ns();
   if (is_virtual_clock()) {
     clock_advance_ns(access_ns);
     return clock_now_ns();
@@ -135,6 +136,7 @@ uint64_t sim_radio::access() {
 }
 
 void sim_radio::show_lines(uint64_t now_ns) {
+  if (!timed) return;
   trace.record(now_ns, scl_line(), sda_line(), power(), xwr());
   timing.lines(scl_line(), sda_line(), chip.powered(), now_ns);
 }
@@ -162,7 +164,8 @@ uint8_t sim_radio::read_data() {
 uint8_t sim_radio::read_status() {
   ++status_reads;
   // The line is sampled as the access begins.
-  timing.sample(chip.powered(), access() - access_ns);
+  const uint64_t at = access();
+  if (timed) timing.sample(chip.powered(), at - access_ns);
   // The writer's other status pins are unconnected and read high.
   return uint8_t((sda_line() ? 0x80 : 0x00) | 0x7F);
 }

@@ -33,6 +33,10 @@ struct sim_radio : port_backend, port_device {
   // moves the clock on by this much; on the real clock the chip sees every access this much later
   // than the one before, on top of the time it really took. About an ISA I/O cycle by default.
   uint32_t access_ns = 1000;
+  // false: the lines go unwatched, neither traced nor checked against the bus timing, and a port
+  // access takes no time even on the virtual clock. For runs where only the bytes matter
+  // (fuzzing); the chip still answers as it always does.
+  bool timed = true;
 
   // Register accesses so far, for measurements.
   unsigned long data_writes = 0, data_reads = 0, status_reads = 0;

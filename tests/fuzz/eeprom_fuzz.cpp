@@ -7,6 +7,10 @@
 // with the values a file cannot hold fitted and named as the Read named them.
 //
 // The input is the image from address 0; a shorter input leaves the rest erased (0xFF).
+//
+// The bus runs untimed (no pauses, port accesses that take no time, no timing check): only the
+// bytes matter here, the bus timing has tests of its own, and an image's Read is tens of thousands
+// of port accesses.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +24,7 @@
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
 #include "radio/link.h"
+#include "radio/seqread.h"
 #include "sim/sim.h"
 #include "stdpanel/panels.h"
 
@@ -79,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   set_panel_recorder(&panels);
   panels.errors.clear();
   set_virtual_clock(true);
+  set_bus_timing(no_pauses);
 
   sim_radio sim;
+  sim.timed = false;
   sim.chip.memory.fill(0xFF);
   std::memcpy(sim.chip.memory.data(), data, size < sim.chip.memory.size() ? size : sim.chip.memory.size());
   set_port_backend(&sim);
@@ -95,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(max_channel == 10 || max_channel == 40 || max_channel == 50 || max_channel == 200);
       bool refused = false;
       for (int n = 0; n < max_channel; ++n) {
-        if (!read_channel(n)) {
+        if (!read_channel_sequential(n)) {
           new_channel_list();
           refused = true;
           break;

@@ -472,6 +472,36 @@ TEST_F(sim_test, a_sequential_read_runs_on_over_pages_and_blocks_and_wraps_at_20
   }
 }
 
+TEST_F(sim_test, an_untimed_radio_answers_as_the_timed_one_and_takes_no_time) {
+  // Without pauses the bus breaks the 100 kHz rules at once: a timed radio counts that and moves
+  // the clock on by every access; an untimed one does neither and still gives the same bytes.
+  scoped_bus_timing unpaced(no_pauses);
+  sim.chip.memory = marked_memory();
+  std::vector<uint8_t> timed(40), untimed(40);
+  const uint64_t t0 = clock_now_ns();
+  ASSERT_EQ(sequential_read(timed.data(), 0x1F8, unsigned(timed.size())), 1);
+  EXPECT_GT(clock_now_ns(), t0);
+  const unsigned long broken = sim.timing.total();
+  EXPECT_GT(broken, 0u);
+
+  sim.timed = false;
+  const uint64_t t1 = clock_now_ns();
+  ASSERT_EQ(sequential_read(untimed.data(), 0x1F8, unsigned(untimed.size())), 1);
+  EXPECT_EQ(clock_now_ns(), t1);
+  EXPECT_EQ(sim.timing.total(), broken);
+  EXPECT_EQ(untimed, timed);
+  EXPECT_EQ(untimed, std::vector<uint8_t>(&sim.chip.memory[0x1F8], &sim.chip.memory[0x1F8 + 40]));
+
+  // The write cycle still runs, on the program's own waits alone.
+  const uint8_t page[3] = {0x11, 0x22, 0x33};
+  ASSERT_EQ(page_write(page, 0x404, sizeof page), 1);
+  uint8_t v = 0;
+  EXPECT_EQ(current_read(0x404, v), 0) << "answered inside its write cycle";
+  delay_ms(5);
+  ASSERT_EQ(current_read(0x404, v), 1);
+  EXPECT_EQ(sim.chip.memory[0x406], 0x33);
+}
+
 // ---- the trace, decoded by sigrok ----------------------------------------------------------
 
 std::string run(const std::string& command) {
