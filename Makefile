@@ -2,6 +2,7 @@
 #   make          build build/rmp with its data files beside it
 #   make run      install missing packages (as root), build, start on the simulated radio
 #   make test     install missing packages (as root), build, run the whole test suite
+#   make fuzz     build the fuzz targets and run them side by side for FUZZ_SECONDS each
 #   make install  PREFIX=/usr/local DESTDIR=
 #   make screens  draw the README's pictures anew into doc/screens
 #   make deb      build the Debian package build/rmp_6.0-1_<arch>.deb from the work tree
@@ -15,9 +16,11 @@ PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletes
 # What `make run` needs: the program alone, without the test suites.
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
 
-.PHONY: all deps run-deps configure run test check install bench deb screens clean
+.PHONY: all deps run-deps configure run test fuzz check install bench deb screens clean
 
+# A build directory that `make run` configured before GoogleTest was installed has no suites yet.
 all: configure
+	@[ -f $(BUILD)/CTestTestfile.cmake ] || cmake $(BUILD) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 
 deps: NEED = $(PACKAGES)
@@ -45,37 +48,51 @@ run: run-deps configure
 	./$(BUILD)/rmp --simulate $(BUILD)/radio.img
 
 # The whole suite: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then every fuzz target for FUZZ_SECONDS from its checked-in corpus.
-FUZZ_SECONDS ?= 60
+# UndefinedBehaviorSanitizer, every fuzz target side by side (one per core) for FUZZ_SECONDS from
+# its checked-in corpus, then the Debian package. Each stage prints its time, and the whole time
+# comes last, also when a stage fails. `make fuzz FUZZ_SECONDS=3600` fuzzes longer on its own.
+FUZZ_SECONDS ?= 30
 ASAN_BUILD   ?= build-asan
 FUZZ_BUILD   ?= build-fuzz
+CTEST        := ctest --output-on-failure --no-tests=error -j$(JOBS)
 
 test: deps
-	@./tools/stage "build" $(MAKE) --no-print-directory all
-	@./tools/stage "tests" sh -c 'cd $(BUILD) && ctest --output-on-failure -j$(JOBS)'
-	@./tools/stage "sanitizer build" sh -c '[ -f $(ASAN_BUILD)/CMakeCache.txt ] || \
+	@start=$$(date +%s); \
+	./tools/stage "build" $(MAKE) --no-print-directory all && \
+	./tools/stage "tests" sh -c 'cd $(BUILD) && $(CTEST)' && \
+	./tools/stage "sanitizer build" sh -c '[ -f $(ASAN_BUILD)/CMakeCache.txt ] || \
 	  cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DRMP_SANITIZE=ON >/dev/null; \
-	  cmake --build $(ASAN_BUILD) -j$(JOBS)'
-	@./tools/stage "tests under ASan+UBSan" sh -c 'cd $(ASAN_BUILD) && \
+	  cmake --build $(ASAN_BUILD) -j$(JOBS)' && \
+	./tools/stage "tests under ASan+UBSan" sh -c 'cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j$(JOBS)'
+	  $(CTEST)' && \
+	$(MAKE) --no-print-directory fuzz && \
+	{ ! command -v dpkg-buildpackage >/dev/null || \
+	  ./tools/stage "Debian package" sh -c '$(MAKE) --no-print-directory deb && \
+	    bash tests/pkg/deb_test.sh $$(ls $(BUILD)/rmp_6.0-1_*.deb | head -1)'; }; \
+	status=$$?; \
+	printf '==> make test: %s in %d s\n' "$$([ $$status = 0 ] && echo ok || echo FAILED)" \
+	  $$(($$(date +%s) - start)); \
+	exit $$status
+
+fuzz:
 	@./tools/stage "fuzz build" sh -c '[ -f $(FUZZ_BUILD)/CMakeCache.txt ] || \
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRMP_FUZZ=ON >/dev/null; \
 	  cmake --build $(FUZZ_BUILD) -j$(JOBS)'
-	@./tools/stage "fuzzing ($(FUZZ_SECONDS) s per target)" ./tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
-	@if command -v dpkg-buildpackage >/dev/null; then \
-	  ./tools/stage "Debian package" sh -c '$(MAKE) --no-print-directory deb && \
-	    bash tests/pkg/deb_test.sh $$(ls $(BUILD)/rmp_6.0-1_*.deb | head -1)'; fi
+	@./tools/stage "fuzzing ($(FUZZ_SECONDS) s per target, $(JOBS) at a time)" \
+	  ./tools/fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 # Only the normal build's suite, for a quick round while working.
 check: deps all
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && $(CTEST)
 
 bench: all
 	cmake --build $(BUILD) -j$(JOBS) --target $$(cd bench && ls *_bench.cpp 2>/dev/null | sed 's/\.cpp$$//')
 
-install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# The program and its data files only, the binary stripped; the test suites are not built.
+install: configure
+	cmake --build $(BUILD) -j$(JOBS) --target rmp
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 screens: all
 	./$(BUILD)/rmp_screens doc/screens

@@ -235,8 +235,13 @@ void set_fixed_times(const fs::path& dir) {
 int run(const fs::path& out) {
   // The file prompt shows the directory it lists, so the pictures are taken in one fixed place;
   // a lock keeps two runs from sharing it.
+  // Every user's runs share the lock, so its owner leaves it writable for all; one that is there
+  // is opened without O_CREAT, which a sticky /tmp refuses on another user's file.
   const fs::path work = "/tmp/rmp-screens";
-  int lock = open("/tmp/rmp-screens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int lock = open("/tmp/rmp-screens.lock", O_RDWR | O_CLOEXEC);
+  if (lock < 0 && errno == ENOENT)
+    lock = open("/tmp/rmp-screens.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock >= 0) fchmod(lock, 0666);
   if (lock < 0 || flock(lock, LOCK_EX) != 0) {
     std::fprintf(stderr, "rmp_screens: cannot lock /tmp/rmp-screens.lock: %s\n", std::strerror(errno));
     return 1;

@@ -41,7 +41,12 @@ constexpr const char* cannot_create = "Cannot Open File For Output";
 constexpr const char* unsaved = "Channel Table Not Saved.  Are You Sure?";
 const std::string old_bytes = "the old file\r\n";
 
-std::string sample_file() { return read_file(fs::path(RMP_SOURCE_DIR) / "data" / "CLUB.RMP"); }
+// Read once, by the test's own process: the ordinary user the cases run as may not reach the
+// source tree (a checkout in root's home).
+const std::string& sample_file() {
+  static const std::string bytes = read_file(fs::path(RMP_SOURCE_DIR) / "data" / "CLUB.RMP");
+  return bytes;
+}
 
 std::string table_rows() {
   std::string all;
@@ -186,6 +191,7 @@ void make_old(const fs::path& p, mode_t mode) {
 }
 
 TEST(FileKinds, OpenAndSaveAsOnEveryKindOfName) {
+  ASSERT_FALSE(sample_file().empty()) << "the sample channel file is missing";
   const std::string long_name = std::string(251, 'x') + ".rmp";  // 255 bytes, the most there is
   const std::string longer_name = std::string(252, 'x') + ".rmp";
   const std::vector<kind_case> cases = {

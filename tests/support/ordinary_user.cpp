@@ -85,6 +85,14 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
 
 void hand_over(const std::filesystem::path& dir) {
   ::chmod(dir.c_str(), 0755);
+  // Under a directory the user may not enter (TMPDIR in root's home) every case would fail for
+  // a reason that has nothing to do with what it tests.
+  const std::string reached = in_child(true, [&] {
+    return std::string(::access(dir.c_str(), X_OK) == 0 ? "" : std::strerror(errno));
+  });
+  if (!reached.empty())
+    throw std::runtime_error("the ordinary user cannot reach " + dir.string() + " (" + reached +
+                             "): set TMPDIR to a directory every user may enter");
   if (::geteuid() != 0) return;
   if (::chown(dir.c_str(), ordinary_uid(), ordinary_gid()) != 0)
     throw std::runtime_error("cannot hand over " + dir.string());

@@ -19,5 +19,5 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
                      int seconds = 20);
 
 // Makes `dir` (mode 0755) and everything in it belong to the ordinary user, as if that user had
-// made them; links themselves, not what they lead to.
+// made them; links themselves, not what they lead to. Throws when that user cannot reach `dir`.
 void hand_over(const std::filesystem::path& dir);
