@@ -24,6 +24,7 @@
 #include "radio/eeprom.h"
 #include "radio/link.h"
 #include "sim/sim.h"
+#include "sim_link.h"
 #include "temp_dir.h"
 #include "ui/window.h"
 
@@ -68,6 +69,8 @@ struct fast_writes : ::testing::Test {
     new_channel_list();
   }
 
+  bool untimed = false;  // the radios of written() neither keep nor check the bus timing
+
   // One Write command, the fast or the compatible way, into `radio` as it stands.
   void write(sim_radio& radio, bool compatible) {
     set_port_backend(&radio);
@@ -79,6 +82,7 @@ struct fast_writes : ::testing::Test {
   // What a Write leaves in a radio that held `start`, with no fault.
   image written(const image& start, bool compatible) {
     sim_radio radio;
+    radio.timed = !untimed;
     radio.chip.memory = start;
     write(radio, compatible);
     EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
@@ -194,6 +198,9 @@ struct equivalence : fast_writes, ::testing::WithParamInterface<int> {};
 
 TEST_P(equivalence, fast_and_compatible_writes_leave_the_same_bytes) {
   const int part = GetParam();
+  // Only the bytes are compared: the radios run untimed (the bus timing has tests of its own).
+  scoped_bus_timing unpaced(no_pauses);
+  untimed = true;
   for (int i = 0; i < cases_per_part; ++i) {
     const unsigned seed = unsigned(part * cases_per_part + i);
     SCOPED_TRACE(testing::Message() << "seed " << seed);

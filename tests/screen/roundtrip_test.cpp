@@ -23,6 +23,7 @@
 #include "radio/commands.h"
 #include "shots.h"
 #include "sim/sim.h"
+#include "sim_link.h"
 #include "temp_dir.h"
 #include "ui/window.h"
 
@@ -436,6 +437,8 @@ struct random_radios : roundtrip, ::testing::WithParamInterface<unsigned> {};
 // meaning, with what a file cannot hold fitted and named once.
 TEST_P(random_radios, read_save_open_write_gives_the_radio_back) {
   constexpr int images = 750;
+  // What the radios hold is compared, never how the bus was timed: they run untimed.
+  scoped_bus_timing unpaced(no_pauses);
   image_maker maker(GetParam());
   const std::string again = (dir.path / "again.rmp").string();
   int taken = 0, refused = 0;
@@ -448,6 +451,7 @@ TEST_P(random_radios, read_save_open_write_gives_the_radio_back) {
     const std::string at_load = settings_text();
 
     sim_radio radio;
+    radio.timed = false;
     radio.chip.memory = original;
     on_radio(radio, read_all);
 
@@ -499,6 +503,7 @@ TEST_P(random_radios, read_save_open_write_gives_the_radio_back) {
     }
 
     sim_radio target;
+    target.timed = false;
     target.chip.memory = original;
     on_radio(target, write_all);
     ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
