@@ -585,6 +585,8 @@ struct pty_child {
   std::string report;  // what the child said through the report pipe
   int status = 0;
   bool exited = false;
+  // The terminal's modes before the child ran: read once it runs, they may already be its own.
+  termios initial{};
 
   // body runs in the child with the report pipe's write end; env is set before it runs.
   pty_child(std::function<void(int)> body, std::vector<std::pair<const char*, const char*>> env,
@@ -596,6 +598,7 @@ struct pty_child {
       ADD_FAILURE() << "openpty: " << std::strerror(errno);
       return;
     }
+    tcgetattr(slave, &initial);
     int p[2];
     if (pipe(p) != 0) std::abort();
     pid = fork();
@@ -750,7 +753,7 @@ TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
                      std::to_string(terminal_bytes_written()) + "\n");
       },
       {{"TERM", "xterm-256color"}});
-  termios before = child.modes();
+  const termios before = child.initial;
   ASSERT_EQ(WEXITSTATUS(child.finish()), 0) << child.report;
   unsigned long full = 0, one = 0, total = 0;
   ASSERT_EQ(std::sscanf(child.report.c_str(), "full %lu one %lu total %lu", &full, &one, &total), 3)
@@ -836,7 +839,7 @@ TEST(TerminalBackend, OpeningFailsClearlyAndTouchesNothing) {
           terminal_close();
         },
         {{"TERM", c.term}});
-    termios before = child.modes();
+    const termios before = child.initial;
     child.finish();
     EXPECT_NE(child.report.find(c.message), std::string::npos) << child.report;
     EXPECT_EQ(child.output, "");
