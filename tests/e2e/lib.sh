@@ -39,9 +39,11 @@ e2e_start() {
   local cmd
   printf -v cmd '%q ' "$@"
   command -v tmux >/dev/null || { echo "e2e: tmux is not installed" >&2; exit 1; }
-  # One invocation, so the options hold before the program can end.
+  # One invocation, so the options hold before the program can end. The command is quoted for
+  # bash, which runs it whatever the user's login shell (an account's may be nologin).
   "${E2E_TMUX[@]}" start-server \; \
     set -g exit-empty off \; \
+    set -g default-shell "$BASH" \; \
     set -g default-terminal tmux-256color \; \
     set -g status off \; \
     set -g remain-on-exit on \; \
