@@ -403,6 +403,50 @@ TEST_F(list_editing, IsSavedFollowsTheStateLastSavedOrOpened) {
   EXPECT_EQ(keyboard.keys_read, 11u) << "Alt-X asked although the table was saved";
 }
 
+// Changes that leave the table saved (the LCD display and protect panels, File New), undone: the
+// table is the file's again, so Alt-X leaves without a question; a change that unsaves it, undone,
+// is saved again too.
+TEST_F(list_editing, UndoBackToTheOpenedStateCountsAsSavedForEveryKindOfChange) {
+  const fs::path file = dir / "ten.rmp";
+  load_layout(ten);
+  lcd_display = 1;
+  write_protect = 1;
+  ASSERT_EQ(save_it(file.c_str()), 1);
+  const std::string opened_settings = settings_text();
+  struct change {
+    const char* what;
+    script keys;
+    bool table_emptied;
+  } const changes[] = {
+      {"LCD display", {keys::alt_o, ascii_key('l'), keys::alt_f, keys::enter}, false},
+      {"protect", {keys::alt_o, ascii_key('r'), keys::alt_n, keys::enter}, false},
+      {"File New", {keys::alt_f, ascii_key('n')}, true},
+      {"user's panel", {keys::alt_o, ascii_key('u'), keys::tab, keys::space, keys::enter}, false},
+      {"two panels", {keys::alt_o, ascii_key('l'), keys::alt_f, keys::enter, keys::alt_o,
+                      ascii_key('r'), keys::alt_n, keys::enter, keys::ctrl_z}, false},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    keyboard.keys.clear();
+    keyboard.tables.clear();
+    keyboard.saved.clear();
+    keyboard.settings.clear();
+    keyboard.keys_read = 0;
+    for (key_code k : c.keys + script{keys::ctrl_z, keys::alt_x}) keyboard.keys.push_back(k);
+    keyboard.keys.push_back(keys::alt_y);  // should it ask after all
+    ASSERT_NO_THROW(run_program(file.c_str())) << screen_dump();
+    const size_t changed = c.keys.size();
+    if (c.table_emptied)
+      EXPECT_EQ(layout_of(keyboard.tables.at(changed)), "");
+    else
+      EXPECT_NE(keyboard.settings.at(changed), opened_settings) << "the change changed nothing";
+    EXPECT_EQ(layout_of(keyboard.tables.at(changed + 1)), ten);
+    EXPECT_EQ(keyboard.settings.at(changed + 1), opened_settings);
+    EXPECT_EQ(keyboard.saved.at(changed + 1), 1) << "undone to the table as opened";
+    EXPECT_EQ(keyboard.keys_read, changed + 2) << "Alt-X asked although the table is the file's";
+  }
+}
+
 TEST_F(list_editing, UndoOfAnOpenGivesBackTableAndName) {
   const fs::path file = dir / "other.rmp";
   load_layout("zyx");
