@@ -109,12 +109,12 @@ key_code key_line_key(int column) {
   const screen_element* line = screen + 24 * screen_cols;
   if (key_code k = function_slot_key(line, column)) return k;
   // A label runs between gaps of two blanks, the line's ends and the bar that sets a description
-  // apart; its first word names the key.
+  // apart; its first word names the key. The single blanks inside a label ("F1 Help") are part
+  // of it.
   auto at = [line](int c) { return c >= 0 && c < screen_cols ? line[c].ch : uint8_t(' '); };
-  auto gap = [&at](int c) {
-    return at(c) == 0xB3 || (at(c) == ' ' && (at(c - 1) == ' ' || at(c + 1) == ' '));
-  };
-  if (at(column) == ' ' || gap(column)) return 0;
+  auto apart = [&at](int c) { return at(c) == ' ' || at(c) == 0xB3; };
+  auto gap = [&](int c) { return at(c) == 0xB3 || (at(c) == ' ' && (apart(c - 1) || apart(c + 1))); };
+  if (gap(column)) return 0;
   int start = column;
   while (start > 0 && !gap(start - 1)) --start;
   while (at(start) == ' ') ++start;
