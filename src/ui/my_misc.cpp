@@ -24,6 +24,7 @@ void my_gotoyx(int row, int column) {
 namespace {
 bool paste_wanted = false;   // a text field is waiting: it takes pasted text
 bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
+unsigned long keys_taken = 0;  // keys my_getch has returned
 
 void paste_refused_beep() {
   if (!beep_errors) return;
@@ -33,10 +34,20 @@ void paste_refused_beep() {
 }
 }  // namespace
 
+unsigned long my_keys_taken() { return keys_taken; }
+
+void refuse_key() {
+  if (!beep_errors) return;
+  sound(100);
+  delay_ms(250);
+  nosound();
+}
+
 // A shifted cursor-block key reaches the widgets as the plain key, as the BIOS gives it, with
 // Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
 // asks for it.
 key_code my_getch() {
+  ++keys_taken;
   // A key put back (a click reposted for the field that takes the focus) comes first.
   if (key_code k; take_unread_key(k)) {
     shift_pressed = false;

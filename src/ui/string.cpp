@@ -46,13 +46,6 @@ void set_insert_cursor() {
 // A character above ASCII as the keyboard gives it: scan code 0, the character in the low byte.
 bool is_cp437_character(key_code key) { return (key >> 8) == 0 && (key & 0xFF) >= 0x80; }
 
-void refuse_key() {
-  if (!beep_errors) return;
-  sound(100);
-  delay_ms(250);
-  nosound();
-}
-
 bool is_history_hook(const string_handle* s) {
   return s->history && s->down_key_function == history_panel;
 }

@@ -56,6 +56,11 @@ key_code my_getch_at(int row, int column);
 key_code my_poll_keyboard();
 // 1 when the key my_getch returned last was a cursor-block key pressed with Shift.
 int my_shift_pressed();
+// How many keys (mouse events included) my_getch has returned: a caller that sees it move on by
+// more than its own reads knows that another widget took keys in between.
+unsigned long my_keys_taken();
+// The short low beep of a key that is refused (when beep_errors is on).
+void refuse_key();
 // A text field waiting for a key: its my_getch_at answers keys::paste too, and the pasted text is
 // then my_take_paste()'s. Every other widget never sees a paste: it is dropped with one beep, so a
 // paste can neither answer a question nor press a button nor run a command.

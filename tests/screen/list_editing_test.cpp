@@ -240,10 +240,29 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
        "abc" + std::string(154, '.') + "a"},
       {"a pause starts a new number", "abc",
        script{keys::ctrl_c, ascii_key('1'), pause, ascii_key('5'), keys::ctrl_v}, "abc..a"},
-      {"a digit that makes no channel number starts a new one", "abc",
-       script{keys::ctrl_c} + number("1995") + script{keys::ctrl_v}, "abc..a"},
-      {"a number past 199 starts again", "abc",
-       script{keys::ctrl_c} + number("257") + script{keys::ctrl_v}, "abc....a"},
+      {"a fourth digit is refused: 1 9 9 5 stays on 199", "abc",
+       script{keys::ctrl_c} + number("1995") + script{keys::ctrl_v}, at_end("abc", "a")},
+      {"a digit that goes past 199 is refused: 2 5 7 stays on 025", "abc",
+       script{keys::ctrl_c} + number("257") + script{keys::ctrl_v},
+       "abc" + std::string(22, '.') + "a"},
+      {"2 0 0 stays on 020", "abc", script{keys::ctrl_c} + number("200") + script{keys::ctrl_v},
+       "abc" + std::string(17, '.') + "a"},
+      {"after a refused digit a pause starts a new number", "abc",
+       script{keys::ctrl_c} + number("250") + script{pause, ascii_key('5'), keys::ctrl_v},
+       "abc..a"},
+      {"a move between two digits starts a new number", "abc",
+       script{keys::ctrl_c, ascii_key('1'), keys::down, ascii_key('2'), keys::ctrl_v}, "aba"},
+      {"so does a move that comes back to the same row", "abc",
+       script{keys::ctrl_c, ascii_key('1'), keys::down, keys::up, ascii_key('2'), keys::ctrl_v},
+       "aba"},
+      {"a refused paste leaves the mark", at_end("abcd", "yz"),
+       mark_b_to_d + script{keys::ctrl_c} + number("198") +
+           script{keys::shift_down, keys::ctrl_v, keys::esc, keys::ctrl_del},
+       "abcd"},
+      {"Ctrl-V with an empty clipboard leaves the mark", ten,
+       mark_b_to_d + script{keys::ctrl_v, keys::ctrl_del}, "aefghij"},
+      {"a new change after an undo leaves nothing to redo", ten,
+       script{keys::ins, keys::ctrl_z, keys::ctrl_del, keys::ctrl_y, keys::ctrl_y}, "bcdefghij"},
       {"digits after blanks are the list's type-ahead, however slow", "abc",
        script{keys::ctrl_c, keys::space, pause, keys::space, pause, ascii_key('1'), pause,
               ascii_key('2'), pause, ascii_key('5'), keys::ctrl_v},
@@ -261,6 +280,28 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
     clear_clipboard();
     run(c.start, c.keys);
     EXPECT_EQ(layout_now(), c.expect);
+  }
+}
+
+// A digit that would make a number past channel 199 beeps and leaves the selection where the
+// number typed so far put it.
+TEST_F(list_editing, TypedNumbersPastTheLastChannelBeepAndStay) {
+  struct typed_case {
+    std::string digits;
+    int selected;  // channel_select afterwards
+    bool beeps;
+  } const cases[] = {
+      {"199", 200, false}, {"1999", 200, true}, {"250", 26, true},
+      {"200", 21, true},   {"0", 1, false},     {"057", 58, false},
+  };
+  for (const typed_case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    keyboard.keys.clear();
+    channel_start = channel_select = 1;
+    speaker_log().clear();
+    run(ten, number(c.digits));
+    EXPECT_EQ(channel_select, c.selected);
+    EXPECT_EQ(!speaker_log().empty(), c.beeps);
   }
 }
 
