@@ -731,10 +731,12 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
         {"bracketed paste", "\033[?2004h", "\033[?2004l"},
         {"cursor shape", "", str("Se")},
         {"cursor shown, plain attributes", "", "\033[0m" + c.show},
-        // Normal tracking (1000: presses, releases, the wheel) in the SGR form (1006), which has
-        // no limit on coordinates and says which button was released. Last, so it goes off first.
-        {"mouse reports", d.mouse ? "\033[?1000h\033[?1006h" : "",
-         d.mouse ? "\033[?1006l\033[?1000l" : ""},
+        // Normal tracking (1000: presses, releases, the wheel) with the moves made while a
+        // button is held (1002, so a menu's highlight follows a drag), in the SGR form (1006),
+        // which has no limit on coordinates and says which button was released. Last, so it
+        // goes off first.
+        {"mouse reports", d.mouse ? "\033[?1000h\033[?1002h\033[?1006h" : "",
+         d.mouse ? "\033[?1006l\033[?1002l\033[?1000l" : ""},
     };
     d.enter = enter_sequence(modes);
     d.leave = leave_sequence(modes);

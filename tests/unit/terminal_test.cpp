@@ -1126,8 +1126,8 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
 
 // ---- Mouse reports ----
 
-const char mouse_on_seq[] = "\033[?1000h\033[?1006h";
-const char mouse_off_seq[] = "\033[?1006l\033[?1000l";
+const char mouse_on_seq[] = "\033[?1000h\033[?1002h\033[?1006h";
+const char mouse_off_seq[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 TEST(TerminalMouse, TerminalsThatCanReportTheMouse) {
   struct term_case {
