@@ -94,6 +94,19 @@ key_code dialog_string(string_handle* s) {
                             s->down_key_function, s->takes_cp437);
 }
 
+namespace {
+// Where editing stood when a click ended a visit. A focus loop that finds no other field under
+// the click runs the same field again at once, before any other key is read: the visit then
+// goes on where it was instead of starting afresh, so a click on nothing changes nothing.
+struct left_by_click {
+  const char* field = nullptr;
+  int row = 0, column = 0;
+  unsigned long keys = 0;  // my_keys_taken() then
+  int pos = 0, end = 0, scroll = 0, col = 0;
+};
+left_by_click last_click_exit;
+}  // namespace
+
 key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
                             _history_data* history, down_key_hook hook, bool takes_cp437) {
   const int N = field_size;
@@ -144,6 +157,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     }
   };
 
+  const left_by_click resume = last_click_exit;
+  last_click_exit = {};
+  bool resuming = resume.field == field && resume.row == row && resume.column == column &&
+                  resume.keys == my_keys_taken() && resume.end <= int(std::strlen(field));
+
   key_code key;
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
@@ -151,15 +169,24 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     int pos = 0, end = 0, scroll = 0, col = 0;
     set_insert_cursor();
     field[N] = '\0';
-    put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
-    key = read(row, column);
-    if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
-
-    draw_editing(0);
-    if (is_edit_key(key) || key == place || key == keys::foreign_character)
-      end = std::min(length(), L);
-    else
-      field[0] = '\0';  // a typed first key replaces the old text
+    if (resuming) {
+      resuming = false;
+      pos = resume.pos;
+      end = resume.end;
+      scroll = resume.scroll;
+      col = resume.col;
+      key = 0;  // no key: the loop below only redraws and reads
+      draw_editing(scroll);
+    } else {
+      put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
+      key = read(row, column);
+      if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
+      draw_editing(0);
+      if (is_edit_key(key) || key == place || key == keys::foreign_character)
+        end = std::min(length(), L);
+      else
+        field[0] = '\0';  // a typed first key replaces the old text
+    }
 
     for (;;) {
       const auto left = [&] {
@@ -237,6 +264,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       draw_editing(scroll);
       if (restart) break;
       key = read(row, column + col);
+      if (!from_paste && key == keys::mouse)
+        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col};
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
     }
     if (!restart) break;

@@ -516,6 +516,34 @@ TEST(PanelMouse, ChannelEditFollowsTheClicks) {
          s.keys({keys::enter});
        },
        "  004   \xB3 130.0000  \xB3 +00.6000 \xB3 None  \xB3 None "},
+      // A click on nothing, just right of the field or further, leaves the cursor where it was.
+      {"a click just right of the field changes nothing", [](auto& s) {
+         s.keys({keys::end});
+         s.click(15, 34);
+         s.keys({keys::backspace, keys::backspace});
+         s.type("50");
+         s.click(16, 52);
+       },
+       [](auto& s) {
+         s.keys({keys::end, keys::backspace, keys::backspace});
+         s.type("50");
+         s.keys({keys::enter});
+       },
+       "  004   \xB3 130.0500  \xB3  00.0000 \xB3 None  \xB3 None "},
+      {"a click on empty panel space changes nothing", [](auto& s) {
+         s.keys({keys::end, keys::backspace});
+         s.click(15, 45);
+         s.click(17, 30);
+         s.keys({keys::backspace});
+         s.type("50");
+         s.click(16, 52);
+       },
+       [](auto& s) {
+         s.keys({keys::end, keys::backspace, keys::backspace});
+         s.type("50");
+         s.keys({keys::enter});
+       },
+       "  004   \xB3 130.0500  \xB3  00.0000 \xB3 None  \xB3 None "},
       {"Cancel", clicks({{20, 18}, {18, 52}}), keys_of({keys::alt_t, keys::esc}),
        "  004   \xB3           \xB3          \xB3       \xB3      "},
       {"a double click in the tones is Enter", then(clicks({{20, 18}}),
