@@ -357,12 +357,13 @@ TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
   write_file(p.dir / "Club.rmp", sample_file());
   write_file(p.dir / "BAD.RMP", "not a channel file\r\n");
   open_file("Club.rmp");
+  const std::string rows = table_rows();
   p.type("BAD*").keys({keys::tab, keys::enter});
   open_file(nullptr);
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"File Is Not An RMP Type File"});
   EXPECT_STREQ(filename, "Club.rmp");
   EXPECT_STREQ(filespec, "*.*");
-  EXPECT_TRUE(is_blank_channel_list());
+  EXPECT_EQ(table_rows(), rows);
   EXPECT_EQ(is_saved, 1);
 }
 

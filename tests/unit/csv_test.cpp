@@ -225,7 +225,7 @@ TEST(Csv, Layout) {
       {"a header only",
        header,
        {},
-       {}},
+       {"no channels in the list"}},
       {"names and comments are reported once, for lines that came in",
        "Location,Name,Frequency,Comment\n1,A,145.5,\n2,,145.6,c\n3,C,440.0,\n4,,145.7,\n",
        {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.6000")}, {4, simplex(4, "145.7000")}},
@@ -635,9 +635,13 @@ TEST_F(CsvFiles, WhateverIsImportedIsATableTheRadioHolds) {
     ASSERT_EQ(load_channel_bytes(file), load_result::ok) << "round " << round << "\n" << bytes;
     for (int i = 0; i < channel_count; ++i) ASSERT_EQ(channel_list[i], first.rows[size_t(i)]) << i;
 
-    // Through the writer: the same rows, nothing to report.
+    // Through the writer: the same rows, nothing to report but an empty table.
     const csv_import second = read_csv(csv_of(first.rows));
-    ASSERT_EQ(second.report, std::vector<std::string>{}) << "round " << round;
+    const bool none = std::all_of(first.rows.begin(), first.rows.end(),
+                                  [](const std::string& r) { return is_blank_channel(r.c_str()); });
+    ASSERT_EQ(second.report, none ? std::vector<std::string>{"no channels in the list"}
+                                  : std::vector<std::string>{})
+        << "round " << round;
     ASSERT_EQ(second.rows, first.rows) << "round " << round;
     if (HasFailure()) return;
   }
