@@ -133,7 +133,7 @@ int do_verify(batch_session& s, const options& o, const batch_streams& io) {
   const table_snapshot file = take_snapshot(has_settings);
   if (read_radio(s.progress, s.messages) != radio_result::done) return batch_failed;
   s.progress.end_line();
-  const table_snapshot radio = take_snapshot(has_settings);
+  const table_snapshot radio = take_radio_snapshot(has_settings);
   const std::vector<std::string> lines = differences(radio, file);
   for (const std::string& l : lines) std::fprintf(io.out, "%s\n", l.c_str());
   return lines.empty() ? batch_done : batch_failed;
