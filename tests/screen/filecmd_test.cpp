@@ -898,3 +898,15 @@ TEST(FileCommands, AnUnreadableFileLeavesTheWorkAsItWas) {
   });
   EXPECT_EQ(result, "[" + std::string(not_found) + "] saved=0 name=club.rmp same");
 }
+
+// A character refused in the File field as the first key leaves the name to be replaced by the
+// one typed next, not glued onto it.
+TEST(FileCommands, SaveAsAfterARefusedFirstCharacterTakesTheNameTyped) {
+  program p;
+  p.keys({keys::foreign_character}).type("x.rmp").keys({keys::enter});
+  saveas_file();
+  EXPECT_TRUE(p.recorder.errors.empty());
+  EXPECT_STREQ(filename, "x.rmp");
+  EXPECT_TRUE(fs::exists(p.dir / "x.rmp"));
+  EXPECT_FALSE(fs::exists(p.dir / "x.rmpUNTITLED"));
+}
