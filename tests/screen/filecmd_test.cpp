@@ -787,12 +787,12 @@ TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
       {"a bad CTCSS mode", header + file_row("005", "145.5000", " 00.0000", "Tsq", "None "), {"Bad CTCSS; Line 36"}},
       {"a bad tone", header + file_row("005", "145.5000", " 00.0000", "Tone", " 68.0"), {"Bad Tone; Line 36"}},
       {"a good file with a bad last row", header + good_row + "\r\n", {"Bad Channel Number; Line 37"}},
-      {"a UTF-16 list", std::string("\xFF\xFEL\0o\0c\0,\0F\0\r\0\n\0", 16), {rmp}},
+      {"a UTF-16 list", std::string("\xFF\xFEL\0o\0c\0,\0F\0\r\0\n\0", 14), {rmp}},
       {"a CSV list without Frequency", "Location,Name\r\n1,x\r\n", {"CSV File Has No Frequency Column"}},
       {"a CSV list without Location", "Frequency;Name\r\n145,5;x\r\n", {"CSV File Has No Location Column"}},
       {"a CSV list with an unclosed quote", "Location\tFrequency\r1\t\"145.5\r2\t146.0\r",
        {"CSV File Has An Unclosed Quote; Line 2"}},
-      {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 14), {rmp}},
+      {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), {rmp}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
