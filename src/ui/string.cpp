@@ -103,6 +103,7 @@ struct left_by_click {
   int row = 0, column = 0;
   unsigned long keys = 0;  // my_keys_taken() then
   int pos = 0, end = 0, scroll = 0, col = 0;
+  bool first_pending = false;  // the next key still decides whether the old text stays
 };
 left_by_click last_click_exit;
 }  // namespace
@@ -169,12 +170,24 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     int pos = 0, end = 0, scroll = 0, col = 0;
     set_insert_cursor();
     field[N] = '\0';
+    // A key refused with the beep is no first key: the one after it still decides.
+    bool first_pending = false;
+    const auto first_key = [&] {
+      first_pending = key == keys::foreign_character;
+      if (is_edit_key(key) || key == place || first_pending) {
+        end = std::min(length(), L);
+      } else {
+        field[0] = '\0';  // a typed first key replaces the old text
+        end = 0;
+      }
+    };
     if (resuming) {
       resuming = false;
       pos = resume.pos;
       end = resume.end;
       scroll = resume.scroll;
       col = resume.col;
+      first_pending = resume.first_pending;
       key = 0;  // no key: the loop below only redraws and reads
       draw_editing(scroll);
     } else {
@@ -182,10 +195,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       key = read(row, column);
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
       draw_editing(0);
-      if (is_edit_key(key) || key == place || key == keys::foreign_character)
-        end = std::min(length(), L);
-      else
-        field[0] = '\0';  // a typed first key replaces the old text
+      first_key();
     }
 
     for (;;) {
@@ -265,8 +275,10 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       if (restart) break;
       key = read(row, column + col);
       if (!from_paste && key == keys::mouse)
-        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col};
+        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
+                           first_pending};
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
+      if (first_pending) first_key();
     }
     if (!restart) break;
   }
