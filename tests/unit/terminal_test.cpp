@@ -60,7 +60,7 @@ struct model_terminal {
   int glyphs = 0;               // characters printed by the last feed
   std::string unknown;
 
-  model_terminal(int r = screen_rows, int c = screen_cols, bool x = true)
+  model_terminal(int r = design_rows, int c = design_cols, bool x = true)
       : rows(r), cols(c), xenl(x), grid(size_t(r * c)) {}
 
   cell& at(int r, int c) { return grid[size_t(r * cols + c)]; }
@@ -264,7 +264,7 @@ terminal_caps console_caps() {
 }
 
 struct frame_data {
-  screen_element cells[screen_rows * screen_cols];
+  screen_element cells[design_rows * design_cols];
   cursor_state cursor;
 };
 
@@ -278,9 +278,9 @@ void expect_shows(model_terminal& t, const frame_data& f, bool bright_by_bold) {
   ASSERT_EQ(t.unknown, "");
   ASSERT_EQ(t.scrolled, 0);
   int wrong = 0;
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols; ++c) {
-      const screen_element& e = f.cells[r * screen_cols + c];
+  for (int r = 0; r < design_rows; ++r) {
+    for (int c = 0; c < design_cols; ++c) {
+      const screen_element& e = f.cells[r * design_cols + c];
       const model_terminal::cell& got = t.at(r, c);
       if (got.ch != cp437_to_unicode(e.ch) || attribute_shown(got, bright_by_bold) != e.attr) {
         if (++wrong <= 5)
@@ -312,17 +312,17 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
   for (const setup& s : setups) {
     SCOPED_TRACE(s.what);
     screen_writer w(s.caps);
-    model_terminal t(screen_rows, screen_cols, s.xenl);
+    model_terminal t(design_rows, design_cols, s.xenl);
     frame_data f;
     fill_busy(f, 1);
-    if (s.caps.wrap_scrolls) f.cells[screen_rows * screen_cols - 1] = {' ', 0x07};
+    if (s.caps.wrap_scrolls) f.cells[design_rows * design_cols - 1] = {' ', 0x07};
     // The model starts with the bottom-right cell the writer must leave alone.
-    t.at(screen_rows - 1, screen_cols - 1).fg = 7;
-    t.at(screen_rows - 1, screen_cols - 1).bg = 0;
+    t.at(design_rows - 1, design_cols - 1).fg = 7;
+    t.at(design_rows - 1, design_cols - 1).bg = 0;
     std::string out;
     w.frame(f.cells, f.cursor, out);
     t.feed(out);
-    if (s.caps.wrap_scrolls) t.at(screen_rows - 1, screen_cols - 1) = {' ', 7, 0};
+    if (s.caps.wrap_scrolls) t.at(design_rows - 1, design_cols - 1) = {' ', 7, 0};
     bool by_bold = s.caps.colors < 16;
     expect_shows(t, f, by_bold);
 
@@ -330,15 +330,15 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
     for (int round = 0; round < 200; ++round) {
       int changes = int(rng() % 6);
       for (int k = 0; k < changes; ++k) {
-        int i = int(rng() % (screen_rows * screen_cols - 1));
+        int i = int(rng() % (design_rows * design_cols - 1));
         f.cells[i] = {uint8_t(rng()), uint8_t(rng())};
       }
-      f.cursor.row = int(rng() % screen_rows);
-      f.cursor.col = int(rng() % screen_cols);
+      f.cursor.row = int(rng() % design_rows);
+      f.cursor.col = int(rng() % design_cols);
       out.clear();
       // The cells that really differ from what the model shows (a change may restore a cell).
       int changed = 0;
-      for (int i = 0; i < screen_rows * screen_cols - 1; ++i) {
+      for (int i = 0; i < design_rows * design_cols - 1; ++i) {
         const model_terminal::cell& got = t.grid[size_t(i)];
         if (got.ch != cp437_to_unicode(f.cells[i].ch) ||
             attribute_shown(got, by_bold) != f.cells[i].attr)
@@ -368,14 +368,14 @@ TEST(ScreenWriter, TheBottomRightCellIsPaintedWhereWritingItWouldScroll) {
       {"insert one character (ansi)", [](terminal_caps& c) { c.insert_char = "\033[1@"; }},
       {"insert mode", [](terminal_caps& c) { c.insert_on = "\033[4h", c.insert_off = "\033[4l"; }},
   };
-  const int corner = screen_rows * screen_cols - 1;
+  const int corner = design_rows * design_cols - 1;
   for (const way& w : ways) {
     SCOPED_TRACE(w.what);
     terminal_caps caps = xterm_caps(8);
     caps.wrap_scrolls = true;
     w.offer(caps);
     screen_writer writer(caps);
-    model_terminal t(screen_rows, screen_cols, false);
+    model_terminal t(design_rows, design_cols, false);
     frame_data f;
     fill_busy(f, 11);
     std::mt19937 rng(5);
@@ -403,14 +403,15 @@ TEST(ScreenWriter, TheTooSmallNoticeIsWrappedSoTheSizeStaysReadable) {
     const char* says;  // the notice's words, lines joined by spaces
   };
   const size_case cases[] = {
-      {24, 79, "The terminal must be at least 80 x 25 (it is 79 x 24)"},
-      {10, 30, "The terminal must be at least 80 x 25 (it is 30 x 10)"},
-      {4, 16, "The terminal must be at least 80 x 25 (it is 16 x 4)"},
-      {3, 16, "Needs at least 80 x 25 (is 16 x 3)"},
-      {2, 13, "Needs 80 x 25"},
-      {1, 13, "Needs 80 x 25"},
-      {1, 8, "80x25"},
-      {1, 5, "80x25"},
+      {24, 79, "The terminal must be at least 80 x 24 (it is 79 x 24)"},
+      {23, 80, "The terminal must be at least 80 x 24 (it is 80 x 23)"},
+      {10, 30, "The terminal must be at least 80 x 24 (it is 30 x 10)"},
+      {4, 16, "The terminal must be at least 80 x 24 (it is 16 x 4)"},
+      {3, 16, "Needs at least 80 x 24 (is 16 x 3)"},
+      {2, 13, "Needs 80 x 24"},
+      {1, 13, "Needs 80 x 24"},
+      {1, 8, "80x24"},
+      {1, 5, "80x24"},
       {1, 3, "80x"},
   };
   frame_data f;
@@ -449,7 +450,7 @@ TEST(ScreenWriter, AnUnchangedFrameSendsNothingAndOneCellAFewDozenBytes) {
   out.clear();
   w.frame(f.cells, f.cursor, out);
   EXPECT_EQ(out, "");
-  f.cells[12 * screen_cols + 40] = {0xC4, uint8_t(f.cells[12 * screen_cols + 40].attr ^ 0x11)};
+  f.cells[12 * design_cols + 40] = {0xC4, uint8_t(f.cells[12 * design_cols + 40].attr ^ 0x11)};
   w.frame(f.cells, f.cursor, out);
   EXPECT_GT(out.size(), 0u);
   EXPECT_LE(out.size(), 40u) << out;
@@ -513,7 +514,7 @@ TEST(ScreenWriter, CursorIsMovedShapedAndHidden) {
     int n = 0;
     for (const shape_case& c : cases) {
       SCOPED_TRACE(c.shape);
-      f.cursor = {n % screen_rows, (n * 7) % screen_cols, c.shape};
+      f.cursor = {n % design_rows, (n * 7) % design_cols, c.shape};
       ++n;
       out.clear();
       w.frame(f.cells, f.cursor, out);
@@ -543,7 +544,7 @@ TEST(ScreenWriter, ASmallTerminalShowsANoticeUntilEnlarged) {
   ASSERT_EQ(small.unknown, "");
   std::string row0;
   for (int c = 0; c < 60; ++c) row0 += char(small.at(0, c).ch);
-  EXPECT_NE(row0.find("80 x 25"), std::string::npos) << row0;
+  EXPECT_NE(row0.find("80 x 24"), std::string::npos) << row0;
   EXPECT_FALSE(small.cursor_visible);
   EXPECT_LE(small.glyphs, 60);
   EXPECT_TRUE(w.too_small());
@@ -563,9 +564,9 @@ TEST(ScreenWriter, ASmallTerminalShowsANoticeUntilEnlarged) {
   for (auto& c : big.grid) c.ch = '#';
   big.feed(out);
   ASSERT_EQ(big.unknown, "");
-  for (int r = 0; r < screen_rows; ++r)
-    for (int c = 0; c < screen_cols; ++c) {
-      const screen_element& e = f.cells[r * screen_cols + c];
+  for (int r = 0; r < design_rows; ++r)
+    for (int c = 0; c < design_cols; ++c) {
+      const screen_element& e = f.cells[r * design_cols + c];
       ASSERT_EQ(big.at(r, c).ch, cp437_to_unicode(e.ch)) << r << "," << c;
       ASSERT_EQ(attribute_shown(big.at(r, c)), e.attr) << r << "," << c;
     }
@@ -588,7 +589,7 @@ struct pty_child {
 
   // body runs in the child with the report pipe's write end; env is set before it runs.
   pty_child(std::function<void(int)> body, std::vector<std::pair<const char*, const char*>> env,
-            int rows = screen_rows, int cols = screen_cols) {
+            int rows = design_rows, int cols = design_cols) {
     winsize ws{};
     ws.ws_row = uint16_t(rows);
     ws.ws_col = uint16_t(cols);
@@ -735,13 +736,13 @@ TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
           return;
         }
         set_screen_backend(terminal_screen());
-        for (int i = 0; i < screen_rows * screen_cols; ++i)
+        for (int i = 0; i < design_rows * design_cols; ++i)
           video_buffer[i] = {uint8_t(0xB0 + i % 40), uint8_t(0x17 + i % 7)};
         video_cursor = {5, 10, 0x0607};
         uint64_t start = terminal_bytes_written();
         platform_present();
         uint64_t full = terminal_bytes_written() - start;
-        video_buffer[7 * screen_cols + 33] = {'Z', 0x4F};
+        video_buffer[7 * design_cols + 33] = {'Z', 0x4F};
         platform_present();
         uint64_t one = terminal_bytes_written() - start - full;
         terminal_close();
@@ -1010,8 +1011,8 @@ TEST(TerminalBackend, TheLastCellIsPaintedByWhatTheTerminalOffers) {
             return;
           }
           set_screen_backend(terminal_screen());
-          for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'.', 0x07};
-          video_buffer[screen_rows * screen_cols - 1] = {'Q', 0x07};
+          for (int i = 0; i < design_rows * design_cols; ++i) video_buffer[i] = {'.', 0x07};
+          video_buffer[design_rows * design_cols - 1] = {'Q', 0x07};
           platform_present();
           terminal_close();
         },
@@ -1093,10 +1094,13 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
         std::string error;
         if (!terminal_open(error)) return;
         set_screen_backend(terminal_screen());
-        for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'M', 0x1E};
+        for (int i = 0; i < design_rows * design_cols; ++i) video_buffer[i] = {'M', 0x1E};
         say(rep, "ready\n");
-        uint16_t k = platform_get_key();
-        say(rep, hex4(k) + "\n");
+        // The program hears of the new size as keys::resize, before the key typed after it.
+        uint16_t k;
+        bool resized = false;
+        while ((k = platform_get_key()) == keys::resize) resized = true;
+        say(rep, hex4(k) + (resized ? " resized" : "") + "\n");
         terminal_close();
       },
       {{"TERM", "xterm-256color"}});
@@ -1109,7 +1113,7 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
     ioctl(child.master, TIOCSWINSZ, &ws);
   };
   resize(20, 70);
-  ASSERT_TRUE(child.wait_output("80 x 25 (it is 70 x 20)"));
+  ASSERT_TRUE(child.wait_output("80 x 24 (it is 70 x 20)"));
   child.send("b");  // unseen screen: dropped
   child.pump(200, [] { return false; });
   size_t mark = child.output.size();
@@ -1119,8 +1123,8 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
   });
   EXPECT_EQ(std::count(child.output.begin() + long(mark), child.output.end(), 'M'), 2000);
   child.send("a");
-  ASSERT_TRUE(child.wait_report("\n", 2000) && child.wait_report("1E61\n", 2000)) << child.report;
-  EXPECT_EQ(child.report, "ready\n1E61\n");
+  ASSERT_TRUE(child.wait_report("1E61 resized\n", 2000)) << child.report;
+  EXPECT_EQ(child.report, "ready\n1E61 resized\n");
   child.finish();
 }
 
