@@ -149,9 +149,9 @@ TEST(ScreenSize, PanelsOpenCentredAndWholeAtEverySize) {
       {"channel edit panel", {keys::enter, keys::esc, keys::alt_x}, "Channel Number: 000", true},
       {"file prompt", {keys::f3, keys::esc, keys::alt_x}, "Directories", true},
       {"confirmation", {keys::del, keys::esc, keys::alt_x}, "Blank Channel?", true},
-      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x}, "LPT1", true},
-      {"DTMF panel", {keys::alt_o, keys::end, keys::up, keys::up, keys::enter, keys::esc,
-                      keys::alt_x}, "d-1 ANI Timing:", true},
+      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x}, "Printer Port 1 (LPT1)", true},
+      {"DTMF panel", {keys::alt_o, keys::alt_d, keys::esc, keys::alt_x}, "d-1 ANI Timing:",
+       true},
       {"File menu", {keys::alt_f, keys::esc, keys::alt_x}, "Save as", false},
   };
   for (const panel_case& p : panels) {
@@ -194,9 +194,12 @@ TEST(ScreenSize, TheHelpViewerFillsTheScreenAboveTheKeyLine) {
     EXPECT_EQ(s[size_t(0)].ch, 0xDA);
     EXPECT_EQ(s[size_t((s.rows - 2) * s.cols + s.cols - 1)].ch, 0xBC);
     EXPECT_EQ(s.text(s.rows - 1, 0, 5), "1Help");
-    // The frame's right side runs down the screen's last column.
-    for (int row = 1; row < s.rows - 2; ++row)
-      ASSERT_EQ(s[size_t(row * s.cols + s.cols - 1)].ch, 0xBA) << "row " << row;
+    // The frame's right side, or the page's scroll bar, runs down the screen's last column.
+    for (int row = 1; row < s.rows - 2; ++row) {
+      const uint8_t ch = s[size_t(row * s.cols + s.cols - 1)].ch;
+      ASSERT_TRUE(ch == 0xBA || ch == 0x18 || ch == 0x19 || ch == 0xB0 || ch == 0xB2)
+          << "row " << row << ": " << int(ch);
+    }
   }
 }
 
