@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -1231,3 +1232,113 @@ TEST(TerminalMouse, ReportsAreOnWhileOpenAndOffOnEveryWayOut) {
 }
 
 }  // namespace
+
+// ---- Screens of any size ----
+
+// Whatever the screen's size and the terminal's, and however they change between frames, the
+// terminal ends each frame showing what a full repaint would: the screen's cells from the origin
+// the writer chose (the focus in view when it fits), the margin blank in the terminal's colours,
+// the notice when the terminal is too small; never a scroll.
+TEST(ScreenWriter, AnyScreenOnAnyTerminalLooksAsAFullRepaintWould) {
+  std::mt19937 rng(2025);
+  screen_writer w(xterm_caps(256));
+  std::vector<screen_element> cells(size_t(most_rows * most_cols));
+  for (screen_element& e : cells) e = {uint8_t(rng()), uint8_t(rng())};
+  int rows = design_rows, cols = design_cols, term_rows = design_rows, term_cols = design_cols;
+  auto model = std::make_unique<model_terminal>(term_rows, term_cols);
+  w.set_size(term_rows, term_cols);
+  screen_focus focus;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    switch (rng() % 8) {
+      case 0: {  // the terminal resized: a real one keeps what it can of its old content
+        const int pick = int(rng() % 10);
+        term_rows = pick == 0 ? 1 + int(rng() % 30) : pick == 1 ? 101 + int(rng() % 40)
+                                                                : least_rows + int(rng() % 70);
+        term_cols = pick == 0 ? 1 + int(rng() % 90) : pick == 1 ? 301 + int(rng() % 40)
+                                                                : least_cols + int(rng() % 200);
+        auto resized = std::make_unique<model_terminal>(term_rows, term_cols);
+        for (int r = 0; r < std::min(term_rows, model->rows); ++r)
+          for (int c = 0; c < std::min(term_cols, model->cols); ++c)
+            resized->at(r, c) = model->at(r, c);
+        model = std::move(resized);
+        w.set_size(term_rows, term_cols);
+        break;
+      }
+      case 1:  // the screen laid out anew at another size
+        rows = least_rows + int(rng() % (most_rows - least_rows + 1));
+        cols = least_cols + int(rng() % (most_cols - least_cols + 1));
+        break;
+      case 2: {  // another panel in front
+        const int h = 1 + int(rng() % 22), wd = 1 + int(rng() % 78);
+        focus = {int(rng() % unsigned(rows - h + 1)), int(rng() % unsigned(cols - wd + 1)), h, wd};
+        break;
+      }
+      default:  // a few cells change
+        for (int n = int(rng() % 40); n-- > 0;)
+          cells[rng() % unsigned(rows * cols)] = {uint8_t(rng()), uint8_t(rng())};
+    }
+    const cursor_state cursor{int(rng() % unsigned(rows)), int(rng() % unsigned(cols)), 0x0607};
+    std::string out;
+    w.frame(cells.data(), rows, cols, cursor, out, focus);
+    model->feed(out);
+    ASSERT_EQ(model->unknown, "");
+    ASSERT_EQ(model->scrolled, 0);
+    if (term_rows < least_rows || term_cols < least_cols) {
+      const std::vector<std::string> lines = w.notice_lines();
+      ASSERT_FALSE(lines.empty());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        std::string shown;
+        for (size_t c = 0; c < lines[i].size(); ++c) shown += char(model->at(int(i), int(c)).ch);
+        ASSERT_EQ(shown, lines[i]);
+      }
+      continue;
+    }
+    const int oy = w.origin_row(), ox = w.origin_col();
+    ASSERT_GE(oy, 0);
+    ASSERT_GE(ox, 0);
+    ASSERT_LE(oy, std::max(0, rows - term_rows));
+    ASSERT_LE(ox, std::max(0, cols - term_cols));
+    if (focus.height && focus.height <= term_rows && focus.row + focus.height <= rows) {
+      ASSERT_GE(focus.row, oy);
+      ASSERT_LE(focus.row + focus.height, oy + term_rows);
+    }
+    if (focus.width && focus.width <= term_cols && focus.col + focus.width <= cols) {
+      ASSERT_GE(focus.col, ox);
+      ASSERT_LE(focus.col + focus.width, ox + term_cols);
+    }
+    for (int r = 0; r < term_rows; ++r)
+      for (int c = 0; c < term_cols; ++c) {
+        const model_terminal::cell& got = model->at(r, c);
+        if (r + oy < rows && c + ox < cols) {
+          const screen_element& e = cells[size_t((r + oy) * cols + c + ox)];
+          ASSERT_EQ(got.ch, cp437_to_unicode(e.ch)) << r << "," << c;
+          ASSERT_EQ(attribute_shown(got), e.attr) << r << "," << c;
+        } else {
+          ASSERT_EQ(got.ch, U' ') << "margin " << r << "," << c;
+          ASSERT_EQ(got.bg, -1) << "margin " << r << "," << c;
+        }
+      }
+  }
+}
+
+// A move of the channel list's selection by one row costs the same whatever the screen's size:
+// only the changed cells are sent.
+TEST(ScreenWriter, TheBytesOfAChangeDoNotGrowWithTheScreen) {
+  auto bytes_of_one_row = [](int rows, int cols) {
+    screen_writer w(xterm_caps(256));
+    w.set_size(rows, cols);
+    std::vector<screen_element> cells(size_t(rows * cols), screen_element{0xB0, 0x17});
+    std::string out;
+    w.frame(cells.data(), rows, cols, {}, out);
+    const size_t first = out.size();
+    for (int c = 2; c < 50; ++c) cells[size_t(5 * cols + c)] = {'X', 0x30};
+    out.clear();
+    w.frame(cells.data(), rows, cols, {}, out);
+    return std::pair{first, out.size()};
+  };
+  const auto [first_small, move_small] = bytes_of_one_row(25, 80);
+  const auto [first_big, move_big] = bytes_of_one_row(60, 200);
+  EXPECT_EQ(move_small, move_big);
+  EXPECT_GT(first_big, first_small * 5);
+}
