@@ -61,6 +61,10 @@ const char* const usage_text =
     "Open and Save work the same way: a file is opened as CSV when its first line is a CSV\n"
     "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
     "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
+    "The screen takes the terminal's size, 80 x 24 up to 300 x 100: the menu bar and the key\n"
+    "line span the width, the channel list grows with the height (9 rows at 80 x 25), the\n"
+    "STATUS box stays against the right edge, the title box above the key line, and panels,\n"
+    "prompts and messages open centred; a resize takes effect at the main window.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
 
 namespace {
