@@ -75,20 +75,20 @@ std::string xml_text(const std::string& utf8) {
   return out;
 }
 
-std::string svg_of(const screen_element* cells) {
+std::string svg_of(const screen_element* cells, int rows, int cols) {
   std::string s;
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
                 "viewBox=\"0 0 %d %d\">\n",
-                screen_cols * cell_w, screen_rows * cell_h, screen_cols * cell_w,
-                screen_rows * cell_h);
+                cols * cell_w, rows * cell_h, cols * cell_w,
+                rows * cell_h);
   s += buf;
   s += "<g shape-rendering=\"crispEdges\">\n";
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols;) {
-      int bg = (cells[r * screen_cols + c].attr >> 4) & 7, e = c;
-      while (e < screen_cols && ((cells[r * screen_cols + e].attr >> 4) & 7) == bg) ++e;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols;) {
+      int bg = (cells[r * cols + c].attr >> 4) & 7, e = c;
+      while (e < cols && ((cells[r * cols + e].attr >> 4) & 7) == bg) ++e;
       std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                     c * cell_w, r * cell_h, (e - c) * cell_w, cell_h, palette[bg]);
       s += buf;
@@ -97,13 +97,13 @@ std::string svg_of(const screen_element* cells) {
   }
   s += "</g>\n<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"";
   s += std::to_string(font_px) + "\" xml:space=\"preserve\">\n";
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols;) {
-      int fg = cells[r * screen_cols + c].attr & 15, e = c;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols;) {
+      int fg = cells[r * cols + c].attr & 15, e = c;
       std::string text;
       bool blank = true;
-      while (e < screen_cols && (cells[r * screen_cols + e].attr & 15) == fg) {
-        uint8_t ch = cells[r * screen_cols + e].ch;
+      while (e < cols && (cells[r * cols + e].attr & 15) == fg) {
+        uint8_t ch = cells[r * cols + e].ch;
         if (ch != 0 && ch != ' ' && ch != 0xFF) blank = false;
         text += ch == 0 ? std::string(" ") : cp437_utf8(ch);
         ++e;
@@ -128,10 +128,10 @@ std::string svg_of(const screen_element* cells) {
 
 // The free space of the disk the pictures are made on is not the program's to show: the file
 // list's frame shows a fixed figure instead.
-void fix_free_space(screen_element* cells) {
-  for (int r = 0; r < screen_rows; ++r) {
+void fix_free_space(screen_element* cells, int rows, int cols) {
+  for (int r = 0; r < rows; ++r) {
     std::string row;
-    for (int c = 0; c < screen_cols; ++c) row += char(cells[r * screen_cols + c].ch);
+    for (int c = 0; c < cols; ++c) row += char(cells[r * cols + c].ch);
     size_t files = row.find(" files");
     if (files == std::string::npos) files = row.find(" file");
     size_t k = row.rfind('K', files);
@@ -143,7 +143,7 @@ void fix_free_space(screen_element* cells) {
     if (count_start == std::string::npos || count_start < k) continue;
     std::string fixed = "65536K";
     std::string rebuilt = fixed + std::string(count_start - k - 1 + (k - start) + 1 - fixed.size(), '\xCD');
-    for (size_t i = 0; i < rebuilt.size(); ++i) cells[r * screen_cols + start + i].ch = uint8_t(rebuilt[i]);
+    for (size_t i = 0; i < rebuilt.size(); ++i) cells[r * cols + start + i].ch = uint8_t(rebuilt[i]);
   }
 }
 
@@ -155,6 +155,7 @@ struct picture {
   // next key read after `before`.
   std::function<bool()> when;
   const char* list = nullptr;       // bytes of a CSV list written as `file` for this picture only
+  int rows = design_rows, cols = design_cols;  // the terminal's size
 };
 
 // A club's repeater list as directories hand it out: some of it the radio holds, some not.
@@ -192,10 +193,13 @@ struct picture_backend : headless_backend {
   size_t next = 0;
   bool taken = false;
   std::vector<screen_element> shot;
+  int shot_rows = 0, shot_cols = 0;
   size_t quit = 0;
 
   void take() {
     shot.assign(video_buffer, video_buffer + screen_rows * screen_cols);
+    shot_rows = screen_rows;
+    shot_cols = screen_cols;
     taken = true;
   }
   void present(const screen_element* cells, const cursor_state& c) override {
@@ -228,6 +232,8 @@ std::vector<picture> pictures() {
       {"radio-write", "SAMPLE.RMP", {keys::alt_r, ch('w')}, write_progress_half_done},
       {"dtmf-settings", "SAMPLE.RMP", {keys::alt_o, ch('d')}, {}},
       {"import-report", "club-list.csv", {}, {}, club_list},
+      {"large-window", "SAMPLE.RMP", {keys::down, keys::down, keys::down, keys::down, keys::down,
+                                       keys::down, keys::down, keys::enter}, {}, nullptr, 40, 120},
   };
 }
 
@@ -338,6 +344,8 @@ int run(const fs::path& out) {
     }
     picture_backend b;
     b.pic = &p;
+    b.rows = p.rows;
+    b.cols = p.cols;
     std::memset(video_buffer, 0, sizeof video_buffer);
     set_screen_backend(&b);
     set_virtual_clock(true);
@@ -364,9 +372,9 @@ int run(const fs::path& out) {
       status = 1;
       continue;
     }
-    fix_free_space(b.shot.data());
+    fix_free_space(b.shot.data(), b.shot_rows, b.shot_cols);
     std::ofstream(out_path / (std::string(p.name) + ".svg"), std::ios::binary)
-        << svg_of(b.shot.data());
+        << svg_of(b.shot.data(), b.shot_rows, b.shot_cols);
   }
   fs::current_path("/");
   fs::remove_all(work);

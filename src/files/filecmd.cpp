@@ -33,7 +33,6 @@ constexpr const char* cannot_open = "File Not Found or Cannot Open File";
 constexpr const char* cannot_create = "Cannot Open File For Output";
 
 // The main window's frame.
-constexpr int frame_row = 1, frame_column = 1, frame_height = 12, frame_width = 50;
 
 void copy_path(char* to, const char* from) {
   const size_t n = strnlen(from, path_size - 1);
@@ -43,14 +42,14 @@ void copy_path(char* to, const char* from) {
 
 // Runs the file prompt over the key line; 1 with the chosen name and pattern, 0 after Esc.
 int prompt(const char* title, char* name, char* pattern) {
-  screen_element* key_line = get_screen(24, 0, 1, 80);
-  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
+  put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
   copy_path(name, filename);
   copy_path(pattern, filespec);
   const key_code key = file_panel(title, 1, name, pattern, filename_history, 0, nullptr);
-  put_screen(key_line, 24, 0, 1, 80);
+  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
   std::free(key_line);
   return key != keys::esc;
 }
@@ -157,8 +156,12 @@ void saveas_file() {
   update_title();
 }
 
+screen_area main_window_area() { return lay_out(main_window_design, layout_grow_down); }
+
 void update_title() {
-  put_box(frame_row, frame_column, frame_height, frame_width, 3, color_data.menu_border_color);
+  const screen_area frame = main_window_area();
+  const int frame_row = frame.row, frame_column = frame.column, frame_width = frame.width;
+  put_box(frame_row, frame_column, frame.height, frame_width, 3, color_data.menu_border_color);
   // The title is the file's name, drawn as it is (no hot-key markup); one that does not fit
   // between the corners shows its end, which tells the files apart.
   const int room = frame_width - 2;

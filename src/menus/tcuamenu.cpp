@@ -61,10 +61,10 @@ window_handle* create_menu(int y, int x, int height, int width, const menu_handl
 
 void put_menu_status_line(const char* text) {
   const uint8_t normal = color_data.menu_text_color;
-  put_area(24, 0, 1, 80, 3, ' ', normal);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', normal);
   // put_text clips at the screen edge, so a long description is simply cut there.
   const std::string line = std::string(" |F1| Help \xB3 ") + (text ? text : "");
-  put_text(24, 0, line.c_str(), normal, color_data.menu_bold_color);
+  put_text(key_line_row(), 0, line.c_str(), normal, color_data.menu_bold_color);
 }
 
 int dialog_selector(const menu_handle* menu, int count, int width, const char* help_prefix) {
@@ -125,8 +125,8 @@ int dialog_selector(const menu_handle* menu, int count, int width, const char* h
       }
       const bool in_frame = mouse_in(e, menu[0].y - 1, menu[0].x - 2, count + 2, width + 4);
       if (in_frame) continue;  // the frame or a separator
-      key = e.row == 24 ? key_line_key(e.col) : 0;
-      if (key == 0 && e.row == 24) continue;
+      key = e.row == key_line_row() ? key_line_key(e.col) : 0;
+      if (key == 0 && e.row == key_line_row()) continue;
       if (key == 0) return menu_clicked_outside;
     }
 

@@ -106,7 +106,7 @@ bool released_inside(const screen_area& a) {
 
 key_code key_line_key(int column) {
   if (!screen || column < 0 || column >= screen_cols) return 0;
-  const screen_element* line = screen + 24 * screen_cols;
+  const screen_element* line = screen + key_line_row() * screen_cols;
   if (key_code k = function_slot_key(line, column)) return k;
   // A label runs between gaps of two blanks, the line's ends and the bar that sets a description
   // apart; its first word names the key. The single blanks inside a label ("F1 Help") are part
@@ -128,7 +128,7 @@ key_code key_line_key(int column) {
 }
 
 key_code click_key(const mouse_event& e) {
-  if (e.row == 24)
+  if (e.row == key_line_row())
     if (key_code k = key_line_key(e.col)) return k;
   return keys::mouse;
 }

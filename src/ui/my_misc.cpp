@@ -25,6 +25,12 @@ namespace {
 bool paste_wanted = false;   // a text field is waiting: it takes pasted text
 bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
 unsigned long keys_taken = 0;  // keys my_getch has returned
+bool resize_taken = false;   // the caller lays the screen out anew when my_getch says keys::resize
+
+bool screen_size_due() {
+  int rows = 0, cols = 0;
+  return platform_wanted_screen_size(rows, cols) && (rows != screen_rows || cols != screen_cols);
+}
 
 void paste_refused_beep() {
   if (!beep_errors) return;
@@ -54,7 +60,14 @@ key_code my_getch() {
     return k;
   }
   for (;;) {
+    if (resize_taken && screen_size_due()) {
+      shift_pressed = false;
+      return keys::resize;
+    }
     key_code k = platform_get_key();
+    // A new size waits for the one who can lay the screen out (checked above); until then what
+    // is open stays as it is.
+    if (k == keys::resize) continue;
     if (k == keys::paste && !paste_wanted) {
       platform_take_paste();
       paste_refused_beep();
@@ -67,6 +80,8 @@ key_code my_getch() {
 }
 
 int my_shift_pressed() { return shift_pressed ? 1 : 0; }
+
+void take_resize_key(int on) { resize_taken = on != 0; }
 
 key_code my_getch_field_at(int row, int column) {
   paste_wanted = true;

@@ -87,7 +87,7 @@ key_code dialog_string(string_handle* s) {
     const uint8_t labels = color_data.fkey_labels_color;
     put_field_help("|STRING INPUT:| Next field<TAB>, Previous<ShftTAB>");
     if (s->down_key_function)
-      put_text(24, 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
+      put_text(key_line_row(), 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
                labels);
   }
   return dialog_string_help(s->y, s->x, s->view_size, s->field, s->field_size, s->history,
