@@ -7,8 +7,10 @@
 #include "model/frequency.h"
 #include "platform/clock.h"
 #include "radio/link.h"
+#include "radio/seqread.h"
 #include "stdpanel/panels.h"
 
+bool compatible_write = false;
 info_block_record info_block;
 dtmf_info_block_record dtmf_info_block;
 uint16_t max_channel = 0;
@@ -79,22 +81,40 @@ uint16_t capacity(uint8_t size1, uint8_t size2) {
   return 10;
 }
 
+namespace {
+// One block of the preparation: random reads the compatible way, else one sequential read.
+int read_info(void* block, unsigned addr, unsigned len) {
+  return compatible_write ? block_read(block, addr, len) : answered_read(block, addr, len);
+}
+}  // namespace
+
 int parse_info_block() {
-  if (!block_read(&info_block, info_block_address, sizeof info_block) &&
-      !block_read(&info_block, info_block_address, sizeof info_block)) {
+  if (!read_info(&info_block, info_block_address, sizeof info_block) &&
+      !read_info(&info_block, info_block_address, sizeof info_block)) {
     error_panel("The Unit is Not Responding");
     return 0;
   }
   if (info_block.check_byte != 0xA5 &&
-      (!block_read(&info_block, info_block_address, sizeof info_block) ||
+      (!read_info(&info_block, info_block_address, sizeof info_block) ||
        info_block.check_byte != 0xA5)) {
     error_panel("The Unit is Not Responding");
     return 0;
   }
   // A half-read DTMF block would be taken for the radio's settings by Read and written back
   // over its reserved bytes by Write, so it gets the information block's one retry too.
-  if (!block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
-      !block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
+  if (!read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
+      !read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
+    error_panel("The Unit is Not Responding");
+    return 0;
+  }
+  max_channel = capacity(info_block.size1, info_block.size2);
+  return 1;
+}
+
+int parse_info_image(const eeprom_image& image) {
+  std::memcpy(&info_block, &image[info_block_address], sizeof info_block);
+  std::memcpy(&dtmf_info_block, &image[dtmf_info_block_address], sizeof dtmf_info_block);
+  if (info_block.check_byte != 0xA5) {
     error_panel("The Unit is Not Responding");
     return 0;
   }

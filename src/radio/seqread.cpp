@@ -38,6 +38,13 @@ int current_read(unsigned addr, uint8_t& value) {
   return 1;
 }
 
+int answered_read(void* buf, unsigned addr, unsigned len, bool* answered) {
+  const bool acknowledged = sequential_read(buf, addr, len);
+  if (answered) *answered = acknowledged;
+  uint8_t ignored = 0;
+  return acknowledged && current_read(addr, ignored);
+}
+
 int read_channel_sequential(int number) {
   uint8_t block[channel_block_size];
   const unsigned a = calc_addr(number);

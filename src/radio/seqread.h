@@ -18,6 +18,12 @@ int sequential_read(void* buf, unsigned addr, unsigned len);
 // write cycle; 0 (after a stop) when not.
 int current_read(unsigned addr, uint8_t& value);
 
+// A sequential read of `len` bytes from `addr` that also asks, at its end, whether the radio
+// still answers, so that a radio that stopped half-way is not read as 0xFF bytes. 1 when the
+// bytes in buf are the radio's; 0 when they are not to be used. `answered`, when given, says
+// whether the radio acknowledged the read (and so was there at its start).
+int answered_read(void* buf, unsigned addr, unsigned len, bool* answered = nullptr);
+
 // Read's channel by one sequential read of its block, retried once when unanswered. A block that
 // fails a check may be a radio that stopped answering half-way through it, so it is read again
 // byte by byte (read_channel), which tells the two apart and gives the command's message.

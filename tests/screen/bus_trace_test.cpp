@@ -217,8 +217,14 @@ TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and
   for (unsigned a = 48; a < 176 + 8 * 10; ++a) written.push_back(a);
   for (unsigned a : written)
     if (a < 176) expected.push_back(op("Random access read", a, before[a]));
-  // The backup: the whole EEPROM, byte by byte, before anything is written.
-  for (unsigned a = 0; a < 2048; ++a) expected.push_back(op("Random access read", a, before[a]));
+  // The backup: the whole EEPROM in one sequential read, before anything is written.
+  std::string whole;
+  for (unsigned a = 0; a < 2048; ++a) {
+    char b[4];
+    std::snprintf(b, sizeof b, a ? " %02X" : "%02X", before[a]);
+    whole += b;
+  }
+  expected.push_back("eeprom24xx-1: Sequential random read (addr=00, 2048 bytes): " + whole);
   for (unsigned a : written) {
     expected.push_back(op("Byte write", a, after[a]));
     expected.push_back(op("Random access read", a, after[a]));
@@ -259,15 +265,10 @@ TEST_F(bus_trace, a_traced_fast_write_decodes_as_its_reads_page_writes_and_read_
                   n, n == 1 ? "" : "s");
     return s + data;
   };
-  // The information blocks byte by byte, the channel blocks in one sequential read, then every
-  // page that changes: one page write and its read-back.
+  // The radio read once: the whole EEPROM in one sequential read, which is the backup and what
+  // the Write starts from; then every page that changes: one page write and its read-back.
   std::vector<std::string> expected;
-  for (unsigned a = 0; a < 176; a = a == 15 ? 48 : a + 1)
-    expected.push_back(op("Random access read", a, 1, bytes(before, a, 1)));
-  // The backup: the whole EEPROM, byte by byte, before anything is written.
-  for (unsigned a = 0; a < 2048; ++a)
-    expected.push_back(op("Random access read", a, 1, bytes(before, a, 1)));
-  expected.push_back(op("Sequential random read", 176, 1600, bytes(before, 176, 1600)));
+  expected.push_back(op("Sequential random read", 0, 2048, bytes(before, 0, 2048)));
   unsigned changed = 0;
   for (unsigned page = 0; page < 176 + 1600; page += 16) {
     if (bytes(before, page, 16) == bytes(after, page, 16)) continue;
