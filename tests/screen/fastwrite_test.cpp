@@ -425,6 +425,43 @@ TEST_F(fast_writes, every_fault_ends_as_the_compatible_write_would_or_the_fallba
   }
 }
 
+// A data byte of a page write that is not acknowledged ends that transfer without a stop, so the
+// chip commits none of the page; only then is the page written again byte by byte. (A byte
+// ending in a 1 bit is taken: only there does the writer see the missing acknowledge.)
+TEST_F(fast_writes, a_page_whose_data_byte_is_not_acknowledged_is_abandoned_then_rewritten) {
+  const image before = radio_before();
+  table_unlike_the_radio();
+  const image complete = written(before, true);
+
+  // Notes how many bytes the chip had committed when it heard the byte after the one it did not
+  // acknowledge: the first byte of whatever the Write does next.
+  struct noting_radio : sim_radio {
+    long nacked = -1, committed_then = -1;
+    void write_data(uint8_t value) override {
+      sim_radio::write_data(value);
+      if (committed_then < 0 && long(chip.bytes_received) > nacked)
+        committed_then = long(chip.bytes_committed);
+    }
+  };
+  for (int page : {info_page, dtmf_page(4), channel_page(31)}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    // The last such byte, so that the bytes before it are in the chip's latch.
+    unsigned k = 15;
+    while (k > 0 && !(complete[page_address(page) + k] & 1)) --k;
+    ASSERT_GT(k, 0u) << "no byte after the first ends in a 1 bit";
+    noting_radio radio;
+    radio.chip.memory = before;
+    radio.nacked = received(page, page_data + long(k));
+    radio.chip.nack_at_byte = radio.nacked;
+    write(radio, false);
+    EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_EQ(radio.committed_then, committed(page, 0));
+    // Every page once: the abandoned one by its rewrite alone.
+    EXPECT_EQ(radio.chip.bytes_committed, 16u * pages_written);
+    EXPECT_EQ(radio.chip.memory, complete);
+  }
+}
+
 // ---- progress ------------------------------------------------------------------------------
 
 TEST_F(fast_writes, progress_moves_page_by_page_and_names_the_channels_written) {
