@@ -11,10 +11,10 @@
 #include "model/guard.h"
 #include "model/settings.h"
 #include "model/status_box.h"
+#include "radio/bus.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
 #include "radio/fastwrite.h"
-#include "radio/link.h"
 #include "radio/progress.h"
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
@@ -31,19 +31,19 @@ enum class ending {
   power_off,  // off: a write was stopped half-way, and the radio must not run on it
 };
 
-// The link of one command. open() claims the port and brings the radio up; close() switches xwr
-// off and gives the port back. A port that could not be selected is never driven, not even to
-// switch xwr off.
+// The bus of one command. open() claims the interface and brings the radio up; close() ends the
+// transfers and gives the interface back. An interface that could not be claimed is never
+// driven, not even to end the transfers.
 struct radio_link {
+  eeprom_bus& bus = radio_bus();
   bool claimed = false;
 
-  // 1 when the port is claimed and the radio powered; 0 after its message.
+  // 1 when the interface is claimed and the radio up; 0 after its message.
   int power_up(progress_sink& p) {
     p.phase(radio_phase::power_up);
-    if (!set_port()) return 0;
+    if (!bus.claim()) return 0;
     claimed = true;
-    init();
-    xwr_on();
+    bus.bring_up();
     return 1;
   }
 
@@ -53,16 +53,16 @@ struct radio_link {
   // 0 when giving the port back lost something (after its message), else 1.
   int close(progress_sink& p, ending how) {
     if (!claimed) return 1;
-    xwr_off();
+    bus.wind_down();
     if (how == ending::restart) {
       p.phase(radio_phase::resetting);
-      power_off();
-      power_on();
+      bus.power_off();
+      bus.power_on();
     } else if (how == ending::power_off) {
-      power_off();
+      bus.power_off();
     }
     claimed = false;
-    return release_port();
+    return bus.release();
   }
 };
 

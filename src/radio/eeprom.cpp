@@ -6,7 +6,7 @@
 #include "model/channel.h"
 #include "model/frequency.h"
 #include "platform/clock.h"
-#include "radio/link.h"
+#include "radio/bus.h"
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
 
@@ -20,38 +20,16 @@ namespace {
 constexpr unsigned write_cycle_ms = 10;  // the EEPROM's longest byte write cycle
 
 // One random read: a dummy write sets the address pointer, a repeated start reads the byte.
-// false at a missing acknowledge, which leaves the bus without a stop (the next transfer starts
-// with its own start).
 bool random_read(unsigned a, uint8_t& value) {
-  uint8_t slave = device_address(a);
-  start();
-  send_byte(slave);
-  if (!isack()) return false;
-  send_byte(uint8_t(a & 0xFF));
-  if (!isack()) return false;
-  start();
-  send_byte(uint8_t(slave | 1));
-  if (!isack()) return false;
-  value = get_byte();
-  stop();
-  return true;
+  return radio_bus().read(a, &value, 1) == bus_status::ok;
 }
 
+// One byte write; its write cycle starts at the end of the transfer.
 bool byte_write(unsigned a, uint8_t value) {
-  start();
-  send_byte(device_address(a));
-  if (!isack()) return false;
-  send_byte(uint8_t(a & 0xFF));
-  if (!isack()) return false;
-  send_byte(value);
-  if (!isack()) return false;
-  stop();
-  return true;
+  return radio_bus().write(a, &value, 1) == bus_status::ok;
 }
 
 }  // namespace
-
-uint8_t device_address(unsigned addr) { return uint8_t(0xA0 | ((addr >> 7) & 0x0E)); }
 
 unsigned calc_addr(int number) { return 176 + 8 * unsigned(number); }
 

@@ -1,4 +1,4 @@
-// The radio's EEPROM: addressed byte transfers over the writer link, the memory map, the
+// The radio's EEPROM: addressed byte transfers over the radio's bus, the memory map, the
 // information block with the radio's capacity, and the 8-byte channel blocks with their
 // conversion to and from the channel rows.
 //
@@ -13,6 +13,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+
+#include "radio/bus.h"
 
 // The whole EEPROM, byte for byte.
 using eeprom_image = std::array<uint8_t, 2048>;
@@ -78,8 +80,6 @@ int block_write(const void* buf, unsigned addr, unsigned len);
 
 // EEPROM address of channel `number`'s block.
 unsigned calc_addr(int number);
-// The device address of EEPROM address `addr` (write form; the read form has bit 0 set).
-uint8_t device_address(unsigned addr);
 
 // Reads and checks the information block (one retry each for a failed read and a bad check
 // byte), reads the DTMF information block (one retry) and sets max_channel. 1 when the radio
