@@ -59,7 +59,9 @@ const char* const usage_text =
     "  --                  end of options\n"
     "\n"
     "Open and Save work the same way: a file is opened as CSV when its first line is a CSV\n"
-    "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
+    "header (fields separated by commas, semicolons or tabs), and saved as CSV when its name\n"
+    "ends in .csv (the settings are not part of CSV). Files over 16 MiB are refused; a file\n"
+    "that is refused leaves the table, the settings and the file name as they were.\n"
     "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
 

@@ -163,10 +163,18 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
 
     draw_editing(0);
-    if (is_edit_key(key) || key == place || key == keys::foreign_character)
-      end = std::min(length(), L);
-    else
-      field[0] = '\0';  // a typed first key replaces the old text
+    // A key refused with the beep is no first key: the one after it still decides.
+    bool first_pending = false;
+    const auto first_key = [&] {
+      first_pending = key == keys::foreign_character;
+      if (is_edit_key(key) || key == place || first_pending) {
+        end = std::min(length(), L);
+      } else {
+        field[0] = '\0';  // a typed first key replaces the old text
+        end = 0;
+      }
+    };
+    first_key();
 
     for (;;) {
       const auto left = [&] {
@@ -245,6 +253,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       if (restart) break;
       key = read(row, column + col);
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
+      if (first_pending) first_key();
     }
     if (!restart) break;
   }
