@@ -9,13 +9,9 @@
 
 #include "platform/fileio.h"
 #include "platform/userdirs.h"
-#include "radio/eeprom.h"
+#include "radio/seqread.h"
 
 namespace {
-
-// Bytes per step of the image read: small enough for the progress to move, large enough that
-// the reporting costs nothing next to the bus.
-constexpr unsigned image_step = 64;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -75,6 +71,21 @@ void prune_backups(const std::string& dir) {
   for (size_t i = 0; i < excess; ++i) fio_remove((dir + backups[i].file).c_str());
 }
 
+// One past the highest sequence kept for `stamp`, so that a new backup sorts after every backup of
+// its second even once the first of them were removed as the oldest (a name taken from a gap
+// would sort oldest, and be removed as soon as it was stored).
+int next_sequence(const std::string& dir, const std::string& stamp) {
+  int highest = 0;
+  std::vector<fio_entry> entries;
+  if (fio_list_directory(dir.c_str(), entries))
+    for (const fio_entry& e : entries) {
+      backup_name b;
+      if (!e.is_directory && !e.is_special && parse_backup_name(e.name, b) && b.stamp == stamp)
+        highest = std::max(highest, b.sequence);
+    }
+  return highest + 1;
+}
+
 // A regular file or nothing at all; the reason otherwise.
 bool plain_file_or_missing(const std::string& path, std::string& error) {
   fio_stat_info info;
@@ -92,15 +103,24 @@ bool plain_file_or_missing(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int read_image(eeprom_image& image, progress_sink& progress) {
+image_read read_image(eeprom_image& image, progress_sink& progress) {
   progress.done(0, int(image.size()));
-  for (unsigned a = 0; a < image.size(); a += image_step) {
-    if (progress.stop_requested()) return 0;
-    progress.item(int(a));
-    if (!block_read(&image[a], a, image_step) && !block_read(&image[a], a, image_step)) return 0;
-    progress.done(int(a + image_step), int(image.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  progress.item(0);
+  // One transfer for the lot (the chip's counter runs on over its blocks), with one more try, as
+  // every read has.
+  eeprom_image read{};
+  bool answered = false;
+  for (int attempt = 0;; ++attempt) {
+    bool this_time = false;
+    if (answered_read(read.data(), 0, unsigned(read.size()), &this_time)) break;
+    answered = answered || this_time;
+    if (attempt == 1) return answered ? image_read::stopped_answering : image_read::no_answer;
   }
-  return 1;
+  progress.done(int(read.size()), int(read.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  image = read;
+  return image_read::done;
 }
 
 std::string backup_dir() {
@@ -127,14 +147,15 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
   // Two writes within a second (a fleet of radios on the simulator) must not share a file: the
   // second would replace the first radio's only way back.
   const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
-  std::string candidate = dir + stamp + ".img";
-  for (int n = 2; fio_exists(candidate.c_str()); ++n) {
-    if (n > 99999) {
-      error = dir + ": too many backups within one second";
-      return false;
-    }
-    candidate = dir + stamp + "-" + std::to_string(n) + ".img";
+  auto name = [&](int n) { return dir + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".img"; };
+  int n = next_sequence(dir, stamp);
+  for (; fio_exists(name(n).c_str()); ++n) {
   }
+  if (n > 99999) {
+    error = dir + ": too many backups within one second";
+    return false;
+  }
+  const std::string candidate = name(n);
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
   if (fio_replace_file(candidate.c_str(), bytes) != fio_replace_result::ok) {
     error = reason();
