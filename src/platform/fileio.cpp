@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -426,6 +427,17 @@ fio_replace_result fio_replace_file(const char* path, std::string_view data) {
 int fio_rename(const char* from, const char* to) {
   return run(fio_op::rename, true, fio_allow_retry,
              [&] { return ::rename(from, to) == 0; }) == outcome::done
+             ? 1
+             : 0;
+}
+
+int fio_link_new(const char* from, const char* to) {
+  return run(fio_op::rename, true, fio_allow_retry, [&] {
+           if (::link(from, to) == 0) return true;
+           // A file system without hard links may still rename without replacing.
+           if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+           return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+         }) == outcome::done
              ? 1
              : 0;
 }
