@@ -78,10 +78,13 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 }
 
 // ---- the write's record ----------------------------------------------------------------------
-// What the history says about one write, filled in as the write goes.
+// What the history says about one write, filled in as the write goes. The result is the first
+// cause the write ended on, in the words its message used; the command line's result line says
+// the same.
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
     entry.when = std::time(nullptr);
@@ -94,12 +97,31 @@ struct write_record {
     entry.result = r == radio_result::done ? "done" : why;
     return r;
   }
+  // The link never came up: a port that could not be used, or else a radio that did not answer.
+  void not_up() {
+    if (!set_port_failure().empty()) entry.result = set_port_failure();
+  }
+  // The radio is about to change, its backup kept: a line that says so, and stays the last word
+  // of a write the program never finished (killed, or the machine gone).
+  void started() {
+    history_entry line = entry;
+    line.when = std::time(nullptr);
+    line.result = "started";
+    add(line);
+  }
   // After the port is back: a failed release spoils a write that was otherwise done.
   radio_result log(int released, message_sink& m) {
     if (!released && result == radio_result::done) end(radio_result::failed, "Image Not Saved");
-    std::string error;
-    if (!append_history(entry, error)) m.message(("History Not Written: " + error).c_str());
+    entry.when = std::time(nullptr);
+    add(entry);
+    if (!history_error.empty()) m.message(("History Not Written: " + history_error).c_str());
     return result;
+  }
+
+ private:
+  void add(const history_entry& line) {
+    std::string error;
+    if (!append_history(line, error) && history_error.empty()) history_error = error;
   }
 };
 
@@ -132,6 +154,7 @@ bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
     return false;
   }
   rec.entry.backup = path.substr(path.find_last_of('/') + 1);
+  rec.started();
   return true;
 }
 
@@ -151,7 +174,7 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   const int past = first_channel_past_capacity();
   if (past >= 0) {
     m.capacity_exceeded(past, max_channel);
-    return rec.end(radio_result::failed, "Channel " + std::to_string(past) + " Past Capacity");
+    return rec.end(radio_result::failed, capacity_exceeded_text(past, max_channel));
   }
   // Its message ("Invalid Data; Channel %d") has been shown.
   if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
@@ -269,15 +292,18 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
 }
 
 radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
-                         std::string* backup) {
+                         std::string* backup, std::string* said) {
   write_record rec("write", file);
   radio_link link;
   if (link.open(p)) {
     rec.entry.capacity = max_channel;
     write_everything(p, m, rec);
+  } else if (!link.claimed) {
+    rec.not_up();
   }
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -311,14 +337,18 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
 }
 
 radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_sink& m,
-                           const char* file, std::string* backup) {
+                           const char* file, std::string* backup, std::string* said) {
   write_record rec("restore", file);
   radio_link link;
   // The radio's information block is not needed: a restore is the way back for a radio whose
   // memory a failed write has left unreadable to the other commands.
-  if (link.power_up(p)) restore_everything(image, p, m, rec);
+  if (link.power_up(p))
+    restore_everything(image, p, m, rec);
+  else
+    rec.not_up();
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -396,6 +426,14 @@ const warning_line capacity_warning_lines[] = {
 };
 
 }  // namespace
+
+std::string capacity_exceeded_text(int channel, int capacity) {
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)",
+                channel, capacity);
+  return text;
+}
 
 int first_channel_past_capacity() {
   for (int i = max_channel; i < channel_count; ++i)
