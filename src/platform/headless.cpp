@@ -17,12 +17,23 @@ uint16_t headless_backend::get_key() {
   uint16_t k = keys.front();
   keys.pop_front();
   ++keys_read;
+  if (typed_ahead) --typed_ahead;
   if (k == keys::mouse) {
     // A keys::mouse pushed without an event reads as a press nowhere on the screen.
     platform_set_mouse_event(mouse.empty() ? mouse_event{} : mouse.front());
     if (!mouse.empty()) mouse.pop_front();
   }
   return k;
+}
+
+void headless_backend::discard_input() {
+  ++discards;
+  for (; typed_ahead && !keys.empty(); --typed_ahead) {
+    if (keys.front() == keys::mouse && !mouse.empty()) mouse.pop_front();
+    if (keys.front() == keys::paste && !pastes.empty()) pastes.pop_front();
+    keys.pop_front();
+  }
+  typed_ahead = 0;
 }
 
 void headless_backend::push_mouse(const mouse_event& e) {

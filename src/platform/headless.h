@@ -22,6 +22,10 @@ struct headless_backend : screen_backend {
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
+  // How many keys at the front of the script the user has typed already, while the program was
+  // busy: discard_input drops those (and the clicks and pastes among them).
+  size_t typed_ahead = 0;
+  unsigned discards = 0;      // how many times the program discarded input
 
   // A test that wants to look at a panel while it waits for a key, and still let the panel close
   // the normal way (so nothing it allocated is left behind), sets escape_when_exhausted: when the
@@ -43,5 +47,6 @@ struct headless_backend : screen_backend {
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
   std::string take_paste() override;
+  void discard_input() override;
   bool monochrome() const override { return mono; }
 };

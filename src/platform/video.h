@@ -40,6 +40,8 @@ struct screen_backend {
   virtual bool monochrome() const = 0;
   // The text of the paste that the last keys::paste stood for; empty when there is none.
   virtual std::string take_paste() { return {}; }
+  // Drops every key, click and paste that has arrived and not been read yet.
+  virtual void discard_input() {}
 };
 
 // The backend in use; null before start-up (drawing still works, nothing is shown).

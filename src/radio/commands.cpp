@@ -19,6 +19,7 @@
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "ui/window.h"
 
@@ -247,10 +248,23 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
   return rec.end(radio_result::done, "");
 }
 
-// The screen's sinks: the progress dialog and the error panels.
+// The screen's sinks: the progress dialog and the error panels. A panel that waits for a key
+// takes only one pressed once it shows, never one typed while the radio was at work.
 struct panel_messages : message_sink {
-  void message(const char* text) override { error_panel(text); }
-  void capacity_exceeded(int, int) override { capacity_warning(); }
+  void message(const char* text) override {
+    platform_discard_input();
+    error_panel(text);
+  }
+  void capacity_exceeded(int, int) override {
+    platform_discard_input();
+    capacity_warning();
+  }
+};
+
+// Keys, clicks and pastes made while a radio command ran were made at a screen that could not
+// act on them: they end with the command, so that none opens a panel or moves the table after.
+struct command_input {
+  ~command_input() { platform_discard_input(); }
 };
 
 }  // namespace
@@ -358,6 +372,7 @@ void read_all() {
   read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("READ");
   dialog_progress progress(d);
   panel_messages messages;
@@ -370,11 +385,12 @@ void read_all() {
     is_saved = 0;
   }
   remove_dialog(d);
-  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
+  if (!adjusted.names.empty()) messages.message(adjusted.message().c_str());
 }
 
 void write_all_named(const char* file) {
   // Nothing in the program changes, so there is nothing to ask first.
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("WRITE");
   dialog_progress progress(d);
   panel_messages messages;
@@ -386,12 +402,14 @@ void write_all() { write_all_named(nullptr); }
 
 void information() {
   static const key_code keys_list[] = {keys::esc};
+  command_input discarded_at_end;
   dialog_handle* d = create_dialog(8, 20, 6, 38, "INFORMATION", keys_list, 1);
   my_setcursor(0x2000);
   dialog_progress progress(d);
   panel_messages messages;
   radio_information(progress, messages, [d] {
     printf_dialog(d, 1, 3, "  This radio has %d channels.  ", int(max_channel));
+    platform_discard_input();  // an Enter typed during the power-up is no answer to the box
     button_handle* ok = create_button(d, 3, 13, "OK|<ENTER>|");
     // A click beside the button leaves the box up.
     while (dialog_button(ok) == keys::mouse) {
