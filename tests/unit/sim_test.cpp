@@ -3,12 +3,15 @@
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -179,6 +182,33 @@ TEST(sim_image, one_command_at_a_time_holds_the_image) {
   // An address that is no port is refused before the image is touched.
   EXPECT_EQ(a.claim(0x123, error), nullptr);
   EXPECT_FALSE(a.image_claimed());
+}
+
+// An image, and so its lock file, on a read-only file system: the command is refused with the
+// reason at once, nothing waits. Mounting needs root; a child with mounts of its own does it, and
+// the test is skipped (saying so) where that is not possible.
+TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) {
+  temp_dir dir{"rmp-sim"};
+  const fs::path mnt = dir.path / "ro";
+  fs::create_directory(mnt);
+  const std::string got = in_child(false, [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: unshare: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return std::string("skip: mount: ") + std::strerror(errno);
+    const std::string image = (mnt / "radio.img").string();
+    std::string error;
+    sim_radio made;
+    if (!made.load(image, error)) return "not created: " + error;
+    if (::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("skip: remount: ") + std::strerror(errno);
+    sim_radio radio;
+    if (!radio.load(image, error)) return "not loaded: " + error;
+    if (radio.claim(0x378, error)) return std::string("claimed");
+    return error;
+  }, 10);
+  if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
+  EXPECT_EQ(got, (mnt / "radio.img").string() + ".lock: Read-only file system");
 }
 
 // Saving outside a command (the program told to end while the menus wait) leaves the file alone:
