@@ -167,19 +167,21 @@ int do_backup(batch_session& s, const options& o) {
 bool write_one(batch_session& s, const options& o, const batch_streams& io,
                const eeprom_image& image, bool has_settings, int radio) {
   s.messages.last.clear();
-  std::string backup;
-  const radio_result r =
-      o.command == batch_command::write
-          ? (has_settings || take_radio_settings(s)
-                 ? write_radio(s.progress, s.messages, o.command_file.c_str(), &backup)
-                 : radio_result::failed)
-          : restore_radio(image, s.progress, s.messages, o.command_file.c_str(), &backup);
+  std::string backup, said;
+  radio_result r;
+  if (o.command == batch_command::restore)
+    r = restore_radio(image, s.progress, s.messages, o.command_file.c_str(), &backup, &said);
+  else if (has_settings || take_radio_settings(s))
+    r = write_radio(s.progress, s.messages, o.command_file.c_str(), &backup, &said);
+  else
+    r = radio_result::failed, said = s.messages.last;
   s.progress.end_line();
+  // The cause the write ended on, as the history has it: not a later note such as a history
+  // line that could not be added.
   if (r == radio_result::done)
     std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, backup.c_str());
   else
-    std::fprintf(io.out, "radio %d: %s\n", radio,
-                 s.messages.last.empty() ? "failed" : s.messages.last.c_str());
+    std::fprintf(io.out, "radio %d: %s\n", radio, said.empty() ? "failed" : said.c_str());
   std::fflush(io.out);
   return r == radio_result::done;
 }

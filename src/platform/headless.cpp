@@ -19,6 +19,7 @@ uint16_t headless_backend::get_key() {
   uint16_t k = keys.front();
   keys.pop_front();
   ++keys_read;
+  if (typed_ahead) --typed_ahead;
   if (k == keys::mouse) {
     // A keys::mouse pushed without an event reads as a press nowhere on the screen.
     platform_set_mouse_event(mouse.empty() ? mouse_event{} : mouse.front());
@@ -30,6 +31,21 @@ uint16_t headless_backend::get_key() {
     sizes.pop_front();
   }
   return k;
+}
+
+void headless_backend::discard_input() {
+  ++discards;
+  // A change of the window's size is no input of the user's: it stays.
+  std::deque<uint16_t> kept;
+  for (; typed_ahead && !keys.empty(); --typed_ahead) {
+    const uint16_t k = keys.front();
+    keys.pop_front();
+    if (k == keys::resize) kept.push_back(k);
+    if (k == keys::mouse && !mouse.empty()) mouse.pop_front();
+    if (k == keys::paste && !pastes.empty()) pastes.pop_front();
+  }
+  typed_ahead = 0;
+  keys.insert(keys.begin(), kept.begin(), kept.end());
 }
 
 void headless_backend::push_mouse(const mouse_event& e) {

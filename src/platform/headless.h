@@ -23,6 +23,10 @@ struct headless_backend : screen_backend {
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
+  // How many keys at the front of the script the user has typed already, while the program was
+  // busy: discard_input drops those (and the clicks and pastes among them).
+  size_t typed_ahead = 0;
+  unsigned discards = 0;      // how many times the program discarded input
   // The size of the pretend terminal; a script changes it with push_resize.
   int rows = design_rows, cols = design_cols;
   std::deque<std::pair<int, int>> sizes;  // the size of each keys::resize in the script, in order
@@ -55,5 +59,6 @@ struct headless_backend : screen_backend {
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
   std::string take_paste() override;
+  void discard_input() override;
   bool monochrome() const override { return mono; }
 };

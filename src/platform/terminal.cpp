@@ -366,6 +366,7 @@ struct terminal_backend final : screen_backend {
   uint16_t poll_key() override;
   bool monochrome() const override { return mono; }
   std::string take_paste() override;
+  void discard_input() override;
   void device_size(int& r, int& c) const override {
     r = rows;
     c = cols;
@@ -536,6 +537,24 @@ uint16_t terminal_backend::get_key() {
     }
     read_input(input_timeout());
   }
+}
+
+void terminal_backend::discard_input() {
+  if (!is_open) return;
+  // Everything the terminal has sent so far, to the end of a key sequence or a paste under way,
+  // so that no half of one is read as keys afterwards; a paste that never ends stops at its
+  // silence.
+  const uint64_t until = now_ms() + uint64_t(paste_silence_ms);
+  for (;;) {
+    pollfd p{in_fd, POLLIN, 0};
+    const bool waiting = poll(&p, 1, 0) > 0 && p.revents;
+    if (!waiting && ((input.empty() && !paste.active) || now_ms() >= until)) break;
+    read_input(waiting ? 0 : input_timeout());
+    decode_input();
+  }
+  ready.clear();
+  pastes.clear();
+  clicks = click_tracker{};  // a click after this one starts afresh, never a double click
 }
 
 uint16_t terminal_backend::poll_key() {

@@ -65,6 +65,8 @@ struct screen_backend {
   virtual bool monochrome() const = 0;
   // The text of the paste that the last keys::paste stood for; empty when there is none.
   virtual std::string take_paste() { return {}; }
+  // Drops every key, click and paste that has arrived and not been read yet.
+  virtual void discard_input() {}
   // The size of the device the screen is shown on; 0 when it does not know.
   virtual void device_size(int& rows, int& cols) const {
     rows = design_rows;

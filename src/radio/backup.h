@@ -3,7 +3,9 @@
 // history line per write. Also the image files of the command line's backup and restore.
 //
 // Backups live in $XDG_STATE_HOME/rmp/backups/ (else ~/.local/state/rmp/backups/) as
-// YYYYMMDD-HHMMSS.img in local time; a second backup within the same second gets -2, -3 ...
+// YYYYMMDD-HHMMSS.img in local time; a second backup within the same second gets -2, -3 ...,
+// numbered past every backup of that second already there, and created without ever replacing
+// a file.
 // The history is $XDG_STATE_HOME/rmp/history.log, one tab-separated line per write.
 #pragma once
 #include <array>

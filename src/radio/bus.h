@@ -31,6 +31,9 @@ struct eeprom_bus {
   // Claims the interface for one command. 1 when it is ready; 0 after its message (no such
   // port, no permission), and then nothing else of the interface is driven until the next claim.
   virtual int claim() = 0;
+  // What the last claim that failed showed, for the history of a write; empty after one that
+  // succeeded.
+  virtual std::string claim_failure() const { return {}; }
   // Brings the radio up for the transfers that follow: power on and the wait for the radio to
   // start, where the interface can switch power; the writer's line to the radio (xwr) on.
   virtual void bring_up() = 0;

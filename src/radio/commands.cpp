@@ -19,6 +19,7 @@
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "ui/window.h"
 
@@ -78,10 +79,13 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 }
 
 // ---- the write's record ----------------------------------------------------------------------
-// What the history says about one write, filled in as the write goes.
+// What the history says about one write, filled in as the write goes. The result is the first
+// cause the write ended on, in the words its message used; the command line's result line says
+// the same.
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
     entry.when = std::time(nullptr);
@@ -94,12 +98,32 @@ struct write_record {
     entry.result = r == radio_result::done ? "done" : why;
     return r;
   }
+  // The link never came up: a port that could not be used, or else a radio that did not answer.
+  void not_up() {
+    const std::string why = radio_bus().claim_failure();
+    if (!why.empty()) entry.result = why;
+  }
+  // The radio is about to change, its backup kept: a line that says so, and stays the last word
+  // of a write the program never finished (killed, or the machine gone).
+  void started() {
+    history_entry line = entry;
+    line.when = std::time(nullptr);
+    line.result = "started";
+    add(line);
+  }
   // After the port is back: a failed release spoils a write that was otherwise done.
   radio_result log(int released, message_sink& m) {
     if (!released && result == radio_result::done) end(radio_result::failed, "Image Not Saved");
-    std::string error;
-    if (!append_history(entry, error)) m.message(("History Not Written: " + error).c_str());
+    entry.when = std::time(nullptr);
+    add(entry);
+    if (!history_error.empty()) m.message(("History Not Written: " + history_error).c_str());
     return result;
+  }
+
+ private:
+  void add(const history_entry& line) {
+    std::string error;
+    if (!append_history(line, error) && history_error.empty()) history_error = error;
   }
 };
 
@@ -136,6 +160,7 @@ bool keep_backup(message_sink& m, write_record& rec, const eeprom_image& image) 
     return false;
   }
   rec.entry.backup = path.substr(path.find_last_of('/') + 1);
+  rec.started();
   return true;
 }
 
@@ -178,7 +203,7 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   const int past = first_channel_past_capacity();
   if (past >= 0) {
     m.capacity_exceeded(past, max_channel);
-    return rec.end(radio_result::failed, "Channel " + std::to_string(past) + " Past Capacity");
+    return rec.end(radio_result::failed, capacity_exceeded_text(past, max_channel));
   }
   // Its message ("Invalid Data; Channel %d") has been shown.
   if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
@@ -252,10 +277,23 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
   return rec.end(radio_result::done, "");
 }
 
-// The screen's sinks: the progress dialog and the error panels.
+// The screen's sinks: the progress dialog and the error panels. A panel that waits for a key
+// takes only one pressed once it shows, never one typed while the radio was at work.
 struct panel_messages : message_sink {
-  void message(const char* text) override { error_panel(text); }
-  void capacity_exceeded(int, int) override { capacity_warning(); }
+  void message(const char* text) override {
+    platform_discard_input();
+    error_panel(text);
+  }
+  void capacity_exceeded(int, int) override {
+    platform_discard_input();
+    capacity_warning();
+  }
+};
+
+// Keys, clicks and pastes made while a radio command ran were made at a screen that could not
+// act on them: they end with the command, so that none opens a panel or moves the table after.
+struct command_input {
+  ~command_input() { platform_discard_input(); }
 };
 
 }  // namespace
@@ -297,12 +335,17 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
 }
 
 radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
-                         std::string* backup) {
+                         std::string* backup, std::string* said) {
   write_record rec("write", file);
   radio_link link;
-  if (link.power_up(p)) write_everything(p, m, rec);
+  if (link.power_up(p)) {
+    write_everything(p, m, rec);
+  } else if (!link.claimed) {
+    rec.not_up();
+  }
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -337,14 +380,18 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
 }
 
 radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_sink& m,
-                           const char* file, std::string* backup) {
+                           const char* file, std::string* backup, std::string* said) {
   write_record rec("restore", file);
   radio_link link;
   // The radio's information block is not needed: a restore is the way back for a radio whose
   // memory a failed write has left unreadable to the other commands.
-  if (link.power_up(p)) restore_everything(image, p, m, rec);
+  if (link.power_up(p))
+    restore_everything(image, p, m, rec);
+  else
+    rec.not_up();
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -354,6 +401,7 @@ void read_all() {
   read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("READ");
   dialog_progress progress(d);
   panel_messages messages;
@@ -366,11 +414,12 @@ void read_all() {
     is_saved = 0;
   }
   remove_dialog(d);
-  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
+  if (!adjusted.names.empty()) messages.message(adjusted.message().c_str());
 }
 
 void write_all_named(const char* file) {
   // Nothing in the program changes, so there is nothing to ask first.
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("WRITE");
   dialog_progress progress(d);
   panel_messages messages;
@@ -382,12 +431,14 @@ void write_all() { write_all_named(nullptr); }
 
 void information() {
   static const key_code keys_list[] = {keys::esc};
+  command_input discarded_at_end;
   dialog_handle* d = create_dialog(8, 20, 6, 38, "INFORMATION", keys_list, 1);
   my_setcursor(0x2000);
   dialog_progress progress(d);
   panel_messages messages;
   radio_information(progress, messages, [d] {
     printf_dialog(d, 1, 3, "  This radio has %d channels.  ", int(max_channel));
+    platform_discard_input();  // an Enter typed during the power-up is no answer to the box
     button_handle* ok = create_button(d, 3, 13, "OK|<ENTER>|");
     // A click beside the button leaves the box up.
     while (dialog_button(ok) == keys::mouse) {
@@ -422,6 +473,14 @@ const warning_line capacity_warning_lines[] = {
 };
 
 }  // namespace
+
+std::string capacity_exceeded_text(int channel, int capacity) {
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)",
+                channel, capacity);
+  return text;
+}
 
 int first_channel_past_capacity() {
   for (int i = max_channel; i < channel_count; ++i)

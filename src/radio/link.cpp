@@ -95,27 +95,29 @@ bool set_bus_khz(unsigned khz) {
 void set_bus_timing(const bus_timing& timing) { pauses = timing; }
 const bus_timing& get_bus_timing() { return pauses; }
 
+namespace {
+std::string port_failure;  // set_port's last refusal, for the history of a write
+int refuse_port(const std::string& why) {
+  port_failure = why;
+  error_panel(why.c_str());
+  return 0;
+}
+}  // namespace
+
+const std::string& set_port_failure() { return port_failure; }
+
 int set_port() {
   std::string error;
-  if (!port_release(error)) {
-    error_panel(error.c_str());
-    return 0;
-  }
+  port_failure.clear();
+  if (!port_release(error)) return refuse_port(error);
   if (printer_port >= 1 && printer_port <= 3) {
     uint16_t base = printer_port_base(printer_port, error);
     port = base;
-    if (base == 0) {
-      error_panel(error.c_str());
-      return 0;
-    }
+    if (base == 0) return refuse_port(error);
   } else if (port == 0) {
-    error_panel("No Printer Port Selected");
-    return 0;
+    return refuse_port("No Printer Port Selected");
   }
-  if (!port_claim(port, error)) {
-    error_panel(error.c_str());
-    return 0;
-  }
+  if (!port_claim(port, error)) return refuse_port(error);
   return 1;
 }
 
@@ -244,6 +246,7 @@ bus_status link_read(unsigned addr, uint8_t* data, unsigned len) {
 
 struct writer_link_bus final : eeprom_bus {
   int claim() override { return set_port(); }
+  std::string claim_failure() const override { return set_port_failure(); }
   void bring_up() override {
     init();
     xwr_on();

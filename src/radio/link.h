@@ -13,6 +13,7 @@
 // same with or without the pauses.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "radio/bus.h"
 
@@ -46,6 +47,8 @@ extern uint16_t port;
 // opened; the link is then not driven at all (its writes go nowhere, acknowledges read as
 // missing). 1 when the port is ready.
 int set_port();
+// What the last set_port() that failed showed; empty after one that succeeded.
+const std::string& set_port_failure();
 // Ends the command's claim on the port. Shows the reason and returns 0 when the port's backend
 // lost something on the way (the simulated radio could not save its image).
 int release_port();

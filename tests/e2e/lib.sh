@@ -17,6 +17,8 @@
 #     e2e_screen_ansi          print the screen with its colours as SGR escapes
 #     e2e_row N                print screen row N (0-24)
 #     e2e_pid                  print the program's process id (to send it signals)
+#     e2e_wait_written N [SECS]  wait until N writes have ended (their end lines are in the
+#                              history) and the program shows the screen after the last one
 #     e2e_wait_exit [SECS]     wait until the program has ended, print its exit status
 #     e2e_fail MESSAGE         report MESSAGE with the screen and end the test with status 1
 #     e2e_stop                 end the tmux server (done on exit anyway)
@@ -109,6 +111,18 @@ e2e_wait() {
 
 e2e_wait_gone() {
   _e2e_poll "${2:-10}" _e2e_lacks "$1" || e2e_fail "\"$1\" did not go away"
+}
+
+# The history's end lines: every line but the one a write adds when it starts.
+_e2e_writes_ended() {
+  [ "$(grep -cv "$(printf '\tstarted\t')" "$XDG_STATE_HOME/rmp/history.log" 2>/dev/null)" -ge "$1" ]
+}
+
+e2e_wait_written() {
+  _e2e_poll "${2:-10}" _e2e_writes_ended "$1" || e2e_fail "$1 writes did not end"
+  # The screen is brought up to date when the program next waits for a key, once the command
+  # is over: keys sent from then on are read.
+  e2e_wait_gone "WRITE" "${2:-10}"
 }
 
 e2e_wait_exit() {
