@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,6 +168,45 @@ options parse_options(int argc, char** argv) {
         break;
       }
       o.access_ns = uint32_t(ns);
+    } else if (std::strcmp(a, "--i2c") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      if (!*v) {
+        o.error = "--i2c needs a device (/dev/i2c-1) or a bus number (1)";
+        break;
+      }
+      o.i2c = v;
+    } else if (std::strcmp(a, "--i2c-address") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      const bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+      long n = -1;
+      if (hex && std::isxdigit((unsigned char)v[2])) {
+        char* end = nullptr;
+        n = std::strtol(v + 2, &end, 16);
+        if (*end || end - v > 6) n = -1;
+      } else if (!hex) {
+        n = number(v, 0x7F);
+      }
+      if (n < 0x03 || n > 0x77) {
+        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x77)";
+        break;
+      }
+      // The chip takes eight addresses from its first one, one per block of 256 bytes; above
+      // 0x77 the bus's addresses are reserved (10-bit addressing), and nothing is sent there.
+      if (n + 7 > 0x77) {
+        char range[40];
+        std::snprintf(range, sizeof range, "0x%02lX-0x%02lX", n, n + 7);
+        o.error = std::string("--i2c-address ") + v + ": the 24C16's eight blocks would answer at " +
+                  range + ", past 0x77 (the first address goes up to 0x70)";
+        break;
+      }
+      o.i2c_address = uint8_t(n);
+      o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--list-ports") == 0) {
+      o.list_ports = true;
+    } else if (std::strcmp(a, "--probe") == 0) {
+      o.probe = true;
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -178,6 +219,18 @@ options parse_options(int argc, char** argv) {
       o.error = std::string("unknown option '") + a + "'";
     }
   }
+  if (o.error.empty() && !o.i2c.empty() && !o.ports.empty())
+    o.error = "--i2c and --port both choose how the radio is reached: give one of them";
+  if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
+    o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
+    o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
+  if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";
+  if (o.error.empty() && o.list_ports && (o.convert || o.command != batch_command::none))
+    o.error = std::string("two commands at once: '--list-ports' and '") +
+              (o.convert ? "--convert" : command_name(o.command)) + "'";
+  if (o.error.empty() && o.list_ports && !o.file.empty())
+    o.error = "--list-ports takes no CHANNEL-FILE";
   if (o.error.empty() && o.convert && !o.file.empty())
     o.error = "--convert takes no CHANNEL-FILE (IN and OUT name the files)";
   if (o.error.empty() && o.convert && o.command != batch_command::none)
