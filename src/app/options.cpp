@@ -11,7 +11,9 @@ const char* const usage_text =
     "       rmp --convert IN OUT\n"
     "       rmp [OPTIONS] --read OUT | --write IN | --verify IN | --info\n"
     "       rmp [OPTIONS] --backup IMAGE | --restore IMAGE\n"
-    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel port.\n"
+    "       rmp --list-ports [--probe [--i2c-address ADDR]]\n"
+    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel\n"
+    "port, or through an I2C adapter the kernel drives.\n"
     "\n"
     "  CHANNEL-FILE        a channel file, or a CSV channel list, to open at start\n"
     "  --simulate IMAGE    use the simulated radio, its EEPROM kept in the 2048-byte file IMAGE\n"
@@ -24,6 +26,14 @@ const char* const usage_text =
     "                      the simulated radio models (default 1000; 0 to 1000000)\n"
     "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or /dev/parport1) as\n"
     "                      LPT1, LPT2 or LPT3 instead of the n-th port found\n"
+    "  --i2c DEVICE        reach the radio through the kernel's I2C adapter\n"
+    "                      DEVICE (/dev/i2c-1, or the bus number 1) instead\n"
+    "                      of the writer; the radio is switched on by hand\n"
+    "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
+    "                      default 0x50); block b answers at ADDR + b\n"
+    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
+    "  --probe             with --list-ports: ask each I2C adapter whether a\n"
+    "                      24C16 answers\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each, and read\n"
     "                      it byte by byte, for a radio whose memory needs the old timing\n"
     "                      (the default writes only the changed 16-byte pages)\n"
@@ -63,7 +73,9 @@ const char* const usage_text =
     "Open and Save work the same way: a file is opened as CSV when its first line is a CSV\n"
     "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
     "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
-    "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
+    "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n"
+    "An I2C adapter needs read and write access to /dev/i2c-N: on Debian, membership\n"
+    "of group i2c (adduser USER i2c, then log in again).\n";
 
 namespace {
 struct named_command {

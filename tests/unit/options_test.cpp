@@ -240,9 +240,10 @@ TEST(Options, HelpMatchesTheManualPage) {
   };
   // In the page, an option is written with escaped hyphens: \-\-simulate.
   std::string page = std::regex_replace(man.str(), std::regex(R"(\\-)"), "-");
-  auto in_help = options_in(usage_text, std::regex(R"((--[a-z][a-z-]*))"));
-  auto in_page = options_in(page, std::regex(R"((--[a-z][a-z-]*))"));
+  auto in_help = options_in(usage_text, std::regex(R"((--[a-z][a-z0-9-]*))"));
+  auto in_page = options_in(page, std::regex(R"((--[a-z][a-z0-9-]*))"));
   EXPECT_EQ(in_help, in_page);
   EXPECT_TRUE(in_help.count("--simulate"));
+  EXPECT_TRUE(in_help.count("--i2c-address"));
 }
 }  // namespace
