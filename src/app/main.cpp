@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/convert.h"
+#include "app/list_ports.h"
 #include "app/batch.h"
 #include "app/options.h"
 #include "app/startup.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.convert) return convert_file(o.convert_in.c_str(), o.convert_out.c_str(), stderr);
+  if (o.list_ports) return list_ports(list_parallel_ports(), "/sys", o.probe, o.i2c_address, stdout);
 
   compatible_write = o.compatible_write;
   std::string error;

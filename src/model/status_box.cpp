@@ -3,6 +3,12 @@
 #include "model/settings.h"
 #include "ui/window.h"
 
+namespace {
+std::string adapter_label;  // the I2C adapter chosen on the command line; empty: LPTn
+}
+
+void set_status_adapter(const std::string& label) { adapter_label = label; }
+
 void draw_status_box() {
   window_handle* w = create_window(5, 55, 5, 24, color_data.menu_border_color,
                                    color_data.menu_border_color, color_data.menu_text_color,
@@ -22,7 +28,8 @@ void update_status() {
                                          : "???";
   const char* lcd = lcd_display == 1 ? "Channel  " : lcd_display == 2 ? "Frequency" : "???      ";
   const char* protect = write_protect == 1 ? "Yes" : write_protect == 2 ? "No " : "???";
-  put_text(6, 70, port, a, a);
+  // The box's line holds up to seven characters after its label.
+  put_text(6, 70, adapter_label.empty() ? port : adapter_label.substr(0, 7).c_str(), a, a);
   put_text(7, 69, lcd, a, a);
   put_text(8, 65, protect, a, a);
 }
