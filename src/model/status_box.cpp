@@ -1,5 +1,7 @@
 #include "model/status_box.h"
 
+#include <cstdio>
+
 #include "model/settings.h"
 #include "ui/window.h"
 
@@ -28,8 +30,14 @@ void update_status() {
                                          : "???";
   const char* lcd = lcd_display == 1 ? "Channel  " : lcd_display == 2 ? "Frequency" : "???      ";
   const char* protect = write_protect == 1 ? "Yes" : write_protect == 2 ? "No " : "???";
-  // The box's line holds up to seven characters after its label.
-  put_text(6, 70, adapter_label.empty() ? port : adapter_label.substr(0, 7).c_str(), a, a);
+  if (adapter_label.empty()) {
+    put_text(6, 70, port, a, a);
+  } else {
+    // The line has room for seven characters before the frame.
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%-7.7s", adapter_label.c_str());
+    put_text(6, 70, shown, a, a);
+  }
   put_text(7, 69, lcd, a, a);
   put_text(8, 65, protect, a, a);
 }
