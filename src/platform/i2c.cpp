@@ -215,8 +215,12 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   int fd = kernel.open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
-    error = (e == EACCES || e == EPERM) ? permission_message(path, st)
-                                        : path + ": " + std::strerror(e);
+    if (e == EACCES || e == EPERM)
+      error = permission_message(path, st);
+    else if (e == ENXIO || e == ENODEV)
+      error = path + ": No I2C Adapter Behind This Device (Unplugged?)";
+    else
+      error = path + ": " + std::strerror(e);
     return false;
   }
   // The path may have been replaced between the look and the opening.

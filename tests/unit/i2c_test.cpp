@@ -8,6 +8,7 @@
 #include <linux/i2c.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "platform/clock.h"
 #include "sim/sim_i2c.h"
+#include "ordinary_user.h"
 #include "temp_dir.h"
 
 namespace {
@@ -108,6 +110,38 @@ TEST_F(i2c_layer, a_device_the_user_may_not_open_names_the_group_and_how_to_join
             std::string::npos)
       << error;
   EXPECT_NE(error.find(" i2c, Then Log In Again)"), std::string::npos) << error;
+}
+
+// The machine's kernel: an i2c-dev device node made here, with no adapter behind it. Its
+// permissions bind only for an ordinary user, so the openings run as one.
+TEST(i2c_device_node, the_kernel_refuses_an_ordinary_user_and_a_device_without_adapter) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  temp_dir dir("rmp-i2c-node");
+  hand_over(dir.path);
+  const gid_t users = 100;
+  struct {
+    const char* name;
+    gid_t group;
+    bool as_ordinary_user;
+    std::string says;
+  } cases[] = {
+      {"i2c-9", 0, true, "Permission Denied (Join Group i2c: adduser "},
+      {"i2c-8", users, true, "Permission Denied (Join Group users: adduser "},
+      {"i2c-7", 0, false, "No I2C Adapter Behind This Device (Unplugged?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path / c.name).string();
+    ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0660, makedev(i2c_dev_major, 9)), 0);
+    ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    const std::string got = in_child(c.as_ordinary_user, [&] {
+      i2c_adapter a;
+      std::string error;
+      return i2c_open(path, a, error) ? std::string("opened") : error;
+    });
+    EXPECT_EQ(got.rfind(path + ": " + c.says, 0), 0u) << got;
+  }
 }
 
 TEST_F(i2c_layer, an_adapter_without_plain_i2c_transfers_is_refused_by_name) {
