@@ -60,7 +60,7 @@ bus_status i2c_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   out[0] = uint8_t(addr & 0xFF);
   std::copy(data, data + len, out + 1);
   std::string error;
-  bus_status s = result(i2c_transfer(adapter, device_address(addr), out, len + 1, nullptr, 0, error));
+  bus_status s = result(i2c_transfer(adapter, adapter_address(addr), out, len + 1, nullptr, 0, error));
   if (s == bus_status::failed) last_error = error;
   return s;
 }
@@ -78,7 +78,7 @@ bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
     const uint8_t word = uint8_t(at & 0xFF);
     std::string error;
     bus_status s =
-        result(i2c_transfer(adapter, device_address(at), &word, 1, data + done, n, error));
+        result(i2c_transfer(adapter, adapter_address(at), &word, 1, data + done, n, error));
     if (s != bus_status::ok) {
       if (s == bus_status::failed) last_error = error;
       return s;
@@ -94,7 +94,7 @@ bus_status i2c_bus::poll(unsigned addr) {
   uint8_t ignored = 0;
   std::string error;
   bus_status s =
-      result(i2c_transfer(adapter, device_address(addr % 2048), nullptr, 0, &ignored, 1, error));
+      result(i2c_transfer(adapter, adapter_address(addr % 2048), nullptr, 0, &ignored, 1, error));
   if (s == bus_status::failed) last_error = error;
   return s;
 }
