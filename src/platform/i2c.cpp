@@ -116,7 +116,7 @@ std::string permission_message(const std::string& path, const struct stat& st) {
 }
 }  // namespace
 
-// ---- transfers, each bounded in time -------------------------------------------------------------
+// ---- transfers, each bounded in time ------------------------------------------------------
 // The kernel's I2C_RDWR normally ends within the adapter's own timeout, but a USB bridge that
 // stops answering can hold it much longer. Transfers therefore run on a thread of the adapter's
 // own, and one that is not back in time leaves that thread with the device: it closes the device
@@ -325,7 +325,7 @@ i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* ou
   return i2c_result::ok;
 }
 
-// ---- finding adapters ----------------------------------------------------------------------------
+// ---- finding adapters ----------------------------------------------------------------------
 namespace {
 std::string first_line(const std::filesystem::path& file) {
   std::ifstream f(file);

@@ -60,7 +60,8 @@ bus_status i2c_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   out[0] = uint8_t(addr & 0xFF);
   std::copy(data, data + len, out + 1);
   std::string error;
-  bus_status s = result(i2c_transfer(adapter, adapter_address(addr), out, len + 1, nullptr, 0, error));
+  bus_status s =
+      result(i2c_transfer(adapter, adapter_address(addr), out, len + 1, nullptr, 0, error));
   if (s == bus_status::failed) last_error = error;
   return s;
 }

@@ -41,6 +41,8 @@ struct i2c_bus : eeprom_bus {
  private:
   i2c_adapter adapter;
   std::string last_error;
-  uint8_t adapter_address(unsigned addr) const { return uint8_t(first_address + ((addr >> 8) & 7)); }
+  uint8_t adapter_address(unsigned addr) const {
+    return uint8_t(first_address + ((addr >> 8) & 7));
+  }
   bus_status result(i2c_result r);
 };

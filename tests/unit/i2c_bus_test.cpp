@@ -110,7 +110,8 @@ TEST_F(kernel_bus, a_device_that_cannot_be_used_is_said_at_the_claim) {
   EXPECT_NE(panels.errors[0].find("No Plain I2C Transfers"), std::string::npos);
   i2c_bus missing("/dev/i2c-9", 0x50);
   EXPECT_EQ(missing.claim(), 0);
-  EXPECT_EQ(panels.errors.back(), "/dev/i2c-9: No Such I2C Adapter (Is the i2c-dev Module Loaded?)");
+  EXPECT_EQ(panels.errors.back(),
+            "/dev/i2c-9: No Such I2C Adapter (Is the i2c-dev Module Loaded?)");
 }
 
 TEST_F(kernel_bus, bring_up_goes_straight_on_when_the_radio_answers) {
