@@ -4,7 +4,9 @@
 #include <grp.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -251,8 +253,14 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   auto w = std::make_shared<i2c_worker>();
   w->kernel = &kernel;
   w->fd = fd;
+  // The worker takes no signals: SIGINT, SIGTERM and the rest stay with the program's own
+  // thread, whose waits they are meant to end. It inherits the mask at its start.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
   std::lock_guard<std::mutex> lock(workers_mutex);
   workers.push_back({fd, w, std::thread([w] { w->run(); })});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return true;
 }
 
