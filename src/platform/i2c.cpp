@@ -165,7 +165,9 @@ struct worker_slot {
   std::shared_ptr<i2c_worker> worker;
   std::thread thread;
 };
-std::vector<worker_slot> workers;
+// Never destroyed: a program that ends in the middle of a command (SIGTERM) must not have its
+// exit stopped by a worker's thread still being joinable.
+std::vector<worker_slot>& workers = *new std::vector<worker_slot>;
 std::mutex workers_mutex;
 
 std::shared_ptr<i2c_worker> worker_of(int fd) {
