@@ -9,13 +9,9 @@
 
 #include "platform/fileio.h"
 #include "platform/userdirs.h"
-#include "radio/eeprom.h"
+#include "radio/seqread.h"
 
 namespace {
-
-// Bytes per step of the image read: small enough for the progress to move, large enough that
-// the reporting costs nothing next to the bus.
-constexpr unsigned image_step = 64;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -92,15 +88,24 @@ bool plain_file_or_missing(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int read_image(eeprom_image& image, progress_sink& progress) {
+image_read read_image(eeprom_image& image, progress_sink& progress) {
   progress.done(0, int(image.size()));
-  for (unsigned a = 0; a < image.size(); a += image_step) {
-    if (progress.stop_requested()) return 0;
-    progress.item(int(a));
-    if (!block_read(&image[a], a, image_step) && !block_read(&image[a], a, image_step)) return 0;
-    progress.done(int(a + image_step), int(image.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  progress.item(0);
+  // One transfer for the lot (the chip's counter runs on over its blocks), with one more try, as
+  // every read has.
+  eeprom_image read{};
+  bool answered = false;
+  for (int attempt = 0;; ++attempt) {
+    bool this_time = false;
+    if (answered_read(read.data(), 0, unsigned(read.size()), &this_time)) break;
+    answered = answered || this_time;
+    if (attempt == 1) return answered ? image_read::stopped_answering : image_read::no_answer;
   }
-  return 1;
+  progress.done(int(read.size()), int(read.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  image = read;
+  return image_read::done;
 }
 
 std::string backup_dir() {

@@ -69,6 +69,10 @@ struct eeprom_bus {
   virtual std::string error() const { return {}; }
 };
 
+// The device address of EEPROM address `addr` as it goes on the bus: 1010, the block bits, and
+// the write form's 0 (the read form has bit 0 set).
+uint8_t device_address(unsigned addr);
+
 // The interface the commands use: the writer link unless another was chosen.
 eeprom_bus& radio_bus();
 // Chooses the interface the commands use from now on; null gives the writer link back. The

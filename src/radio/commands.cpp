@@ -11,10 +11,10 @@
 #include "model/guard.h"
 #include "model/settings.h"
 #include "model/status_box.h"
+#include "radio/bus.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
 #include "radio/fastwrite.h"
-#include "radio/link.h"
 #include "radio/progress.h"
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
@@ -31,19 +31,19 @@ enum class ending {
   power_off,  // off: a write was stopped half-way, and the radio must not run on it
 };
 
-// The link of one command. open() claims the port and brings the radio up; close() switches xwr
-// off and gives the port back. A port that could not be selected is never driven, not even to
-// switch xwr off.
+// The bus of one command. open() claims the interface and brings the radio up; close() ends the
+// transfers and gives the interface back. An interface that could not be claimed is never
+// driven, not even to end the transfers.
 struct radio_link {
+  eeprom_bus& bus = radio_bus();
   bool claimed = false;
 
-  // 1 when the port is claimed and the radio powered; 0 after its message.
+  // 1 when the interface is claimed and the radio up; 0 after its message.
   int power_up(progress_sink& p) {
     p.phase(radio_phase::power_up);
-    if (!set_port()) return 0;
+    if (!bus.claim()) return 0;
     claimed = true;
-    init();
-    xwr_on();
+    bus.bring_up();
     return 1;
   }
 
@@ -53,16 +53,16 @@ struct radio_link {
   // 0 when giving the port back lost something (after its message), else 1.
   int close(progress_sink& p, ending how) {
     if (!claimed) return 1;
-    xwr_off();
+    bus.wind_down();
     if (how == ending::restart) {
       p.phase(radio_phase::resetting);
-      power_off();
-      power_on();
+      bus.power_off();
+      bus.power_on();
     } else if (how == ending::power_off) {
-      power_off();
+      bus.power_off();
     }
     claimed = false;
-    return release_port();
+    return bus.release();
   }
 };
 
@@ -103,27 +103,31 @@ struct write_record {
   }
 };
 
-// The radio's whole EEPROM, kept as a backup before anything is written. false after its message,
-// with the record saying how the command ends. `answered` says whether the radio has answered
-// already (it has when its information block was read); when it has not, a radio that does not
-// answer now is not there.
-bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
+// The radio's whole EEPROM, read for a backup before anything is written. false after its
+// message, with the record saying how the command ends. `answered` says whether the radio has
+// answered already (it has when its information block was read); when it has not, a radio that
+// does not answer now is not there.
+bool read_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
                  const char* what, bool answered) {
   p.phase(radio_phase::backup);
-  if (!read_image(image, p)) {
-    if (p.stop_requested()) {
-      const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
-      m.message(text.c_str());
-      rec.end(radio_result::interrupted, text);
-    } else if (!answered) {
-      m.message("The Unit is Not Responding");
-      rec.end(radio_result::no_radio, "The Unit is Not Responding");
-    } else {
-      m.message("Backup Read Failed; Radio Not Changed");
-      rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
-    }
-    return false;
+  const image_read r = read_image(image, p);
+  if (r == image_read::done) return true;
+  if (r == image_read::stopped) {
+    const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
+    m.message(text.c_str());
+    rec.end(radio_result::interrupted, text);
+  } else if (!answered && r == image_read::no_answer) {
+    m.message("The Unit is Not Responding");
+    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+  } else {
+    m.message("Backup Read Failed; Radio Not Changed");
+    rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
   }
+  return false;
+}
+
+// Keeps the image read as the backup. false after its message.
+bool keep_backup(message_sink& m, write_record& rec, const eeprom_image& image) {
   std::string path, error;
   if (!store_backup(image, std::time(nullptr), path, error)) {
     const std::string text = "Backup Not Stored (" + error + "); Radio Not Changed";
@@ -132,6 +136,24 @@ bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
     return false;
   }
   rec.entry.backup = path.substr(path.find_last_of('/') + 1);
+  return true;
+}
+
+bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
+                 const char* what, bool answered) {
+  return read_backup(p, m, rec, image, what, answered) && keep_backup(m, rec, image);
+}
+
+// The fast Write's preparation: the backup read first, and the information blocks taken from
+// it, so that the radio is read once. A bad check byte gets one more read, as the information
+// block always has. false after its message.
+bool read_radio_once(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image) {
+  if (!read_backup(p, m, rec, image, "Write", false)) return false;
+  if (image[0] != 0xA5 && !read_backup(p, m, rec, image, "Write", true)) return false;
+  if (!parse_info_image(image)) {
+    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+    return false;
+  }
   return true;
 }
 
@@ -145,9 +167,14 @@ std::string interrupted_text(bool written, int last) {
   return text;
 }
 
-// Everything between the information block and the last channel, in this order: the capacity,
-// the backup, the two information blocks, the channels.
+// Everything after the radio is up, in this order: the information block (the fast way from the
+// backup's image, read first), the capacity, the backup, the two information blocks, the
+// channels.
 radio_result write_everything(progress_sink& p, message_sink& m, write_record& rec) {
+  eeprom_image backup;
+  if (compatible_write ? !parse_info_block() : !read_radio_once(p, m, rec, backup))
+    return rec.result;
+  rec.entry.capacity = max_channel;
   const int past = first_channel_past_capacity();
   if (past >= 0) {
     m.capacity_exceeded(past, max_channel);
@@ -155,8 +182,9 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   }
   // Its message ("Invalid Data; Channel %d") has been shown.
   if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
-  eeprom_image backup;
-  if (!take_backup(p, m, rec, backup, "Write", true)) return rec.result;
+  if (compatible_write ? !take_backup(p, m, rec, backup, "Write", true)
+                       : !keep_backup(m, rec, backup))
+    return rec.result;
 
   auto stopped = [&](bool written, int last) {
     const std::string text = interrupted_text(written, last);
@@ -166,7 +194,7 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   if (p.stop_requested()) return stopped(false, -1);
   if (!compatible_write) {
     p.phase(radio_phase::writing);
-    fast_write_result f = fast_write(p);
+    fast_write_result f = fast_write(backup, p);
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
     return rec.end(radio_result::failed, f.message);
@@ -272,10 +300,7 @@ radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
                          std::string* backup) {
   write_record rec("write", file);
   radio_link link;
-  if (link.open(p)) {
-    rec.entry.capacity = max_channel;
-    write_everything(p, m, rec);
-  }
+  if (link.power_up(p)) write_everything(p, m, rec);
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
   return r;
@@ -297,9 +322,10 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
   radio_result r = radio_result::no_radio;
   if (link.power_up(p)) {
     p.phase(radio_phase::backup);
-    if (read_image(image, p)) {
+    const image_read read = read_image(image, p);
+    if (read == image_read::done) {
       r = radio_result::done;
-    } else if (p.stop_requested()) {
+    } else if (read == image_read::stopped) {
       m.message("Backup Interrupted");
       r = radio_result::interrupted;
     } else {

@@ -204,3 +204,84 @@ void send_ack() {
   clock_pulse();
   clear_bit(sda_bit);
 }
+
+// ---- transfers -------------------------------------------------------------------------------
+
+namespace {
+
+// Start, the device address and the word address of a transfer at `addr`; false at the first
+// one not acknowledged.
+bool addressed(unsigned addr) {
+  start();
+  send_byte(device_address(addr));
+  if (!isack()) return false;
+  send_byte(uint8_t(addr & 0xFF));
+  return isack() != 0;
+}
+
+bus_status link_write(unsigned addr, const uint8_t* data, unsigned len) {
+  if (!addressed(addr)) return bus_status::no_ack;
+  for (unsigned i = 0; i < len; ++i) {
+    send_byte(data[i]);
+    if (!isack()) return bus_status::no_ack;
+  }
+  stop();  // the chip's write cycle starts here
+  return bus_status::ok;
+}
+
+bus_status link_read(unsigned addr, uint8_t* data, unsigned len) {
+  if (!addressed(addr)) return bus_status::no_ack;
+  start();
+  send_byte(uint8_t(device_address(addr) | 1));
+  if (!isack()) return bus_status::no_ack;
+  for (unsigned i = 0; i < len; ++i) {
+    if (i > 0) send_ack();
+    data[i] = get_byte();
+  }
+  stop();  // the last byte is not acknowledged: the EEPROM lets go of the line
+  return bus_status::ok;
+}
+
+struct writer_link_bus final : eeprom_bus {
+  int claim() override { return set_port(); }
+  void bring_up() override {
+    init();
+    xwr_on();
+  }
+  void wind_down() override { xwr_off(); }
+  int release() override { return release_port(); }
+  bool switches_power() const override { return true; }
+  void power_on() override { ::power_on(); }
+  void power_off() override { ::power_off(); }
+  bus_status write(unsigned addr, const uint8_t* data, unsigned len) override {
+    return link_write(addr, data, len);
+  }
+  bus_status read(unsigned addr, uint8_t* data, unsigned len) override {
+    return link_read(addr, data, len);
+  }
+  bus_status poll(unsigned addr) override {
+    uint8_t ignored = 0;
+    return current_read(addr, ignored) ? bus_status::ok : bus_status::no_ack;
+  }
+};
+
+}  // namespace
+
+int current_read(unsigned addr, uint8_t& value) {
+  start();
+  // The read form ends in a 1 bit, so SDA is released through the acknowledge clock and only the
+  // EEPROM can pull it low (the write form's 0 bit would pass for an acknowledge).
+  send_byte(uint8_t(device_address(addr) | 1));
+  if (!isack()) {
+    stop();
+    return 0;
+  }
+  value = get_byte();
+  stop();
+  return 1;
+}
+
+eeprom_bus& writer_link() {
+  static writer_link_bus link;
+  return link;
+}

@@ -128,7 +128,8 @@ constexpr long read_form_in_read = 2, read_form_in_write = 5;
 constexpr long sent_preparing = sent_per_read * (16 + 128);
 constexpr long sent_reading_before(int channel) { return sent_preparing + sent_per_read * 8 * channel; }
 // A Write then reads the whole EEPROM for its backup before it writes anything.
-constexpr long sent_backup = sent_per_read * 2048;
+// One sequential read (three address bytes), then the poll asking whether it still answers.
+constexpr long sent_backup = 3 + 1;
 constexpr long sent_writing_info = sent_preparing + sent_backup;
 constexpr long sent_writing_dtmf = sent_writing_info + sent_per_write * 16;
 constexpr long sent_writing_before(int channel) {

@@ -36,10 +36,12 @@ using image = std::array<uint8_t, eeprom_24c16::size>;
 const fs::path golden = fs::path(RMP_SOURCE_DIR) / "tests/fixtures/golden.rmp";
 
 // Bytes the EEPROM receives: three per random read (device, word, device with the read bit),
-// six per verified write (device, word, data, then the read-back). Every command first reads the
-// two information blocks (144 bytes); a write then reads all 2048 for its backup.
+// six per verified write (device, word, data, then the read-back). The compatible way first reads
+// the two information blocks (144 bytes) byte by byte; a write then reads all 2048 for its backup
+// in one sequential read (three address bytes) and asks whether the radio still answers (one).
+// The fast Write starts with that read and takes the information blocks from it.
 constexpr long preparing = 3 * 144;
-constexpr long backup_read = 3 * 2048;
+constexpr long backup_read = 3 + 1;
 constexpr long for_ever = 1L << 30;
 constexpr long reading_channel(int n) { return 3 * (144 + 8 * n); }
 constexpr long writing_channel(int n) { return preparing + backup_read + 6 * (144 + 8 * n); }
@@ -178,9 +180,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
     r.chip.nack_at_byte = writing_channel(57);
     r.chip.nack_count = for_ever;
   };
-  auto nack_in_backup = [](sim_radio& r) {
-    r.chip.nack_at_byte = preparing + 3 * 100 + 2;  // the read form of byte 100's device address
-    r.chip.nack_count = for_ever;
+  auto stops_in_backup = [](sim_radio& r) {
+    r.chip.power_lost_at_sent = 100;  // half-way through the sequential read, on every try
   };
   auto nack_restoring = [](sim_radio& r) {
     r.chip.nack_at_byte = backup_read;  // the first byte written back
@@ -204,7 +205,7 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
-      {"write, the radio stops answering during the backup", {"--write", g}, -1, nack_in_backup,
+      {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
       {"write to a 40-channel radio, a row past its capacity", {"--write", g}, 0x39, {}, 1,
@@ -503,13 +504,15 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
   } const cases[] = {
       {true, radio_phase::writing, 58, "Write Interrupted; Last Verified Channel 57", true},
       {true, radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
-      {true, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      // The backup is one read: a stop asked for while it goes is taken at its end, before the
+      // image is kept.
+      {true, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
       // The fast way stops between pages: golden.rmp changes the pages of channels 0-7 and
       // 198-199, so a stop asked for once channel 4's page is under way comes before the page
       // of channels 6-7.
       {false, radio_phase::writing, 5, "Write Interrupted; Last Verified Channel 5", true},
       {false, radio_phase::writing, 0, "Write Interrupted; Radio Not Changed", false},
-      {false, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      {false, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
