@@ -12,6 +12,8 @@ std::string i2c_bus::label() const {
 int i2c_bus::claim() {
   i2c_close(adapter);
   last_error.clear();
+  failure_said = false;
+  off_asked = false;
   std::string error;
   if (!i2c_open(device, adapter, error)) {
     error_panel(error.c_str());
@@ -21,8 +23,19 @@ int i2c_bus::claim() {
 }
 
 int i2c_bus::release() {
+  // A Write stopped half-way leaves the radio off on the writer: here the user switches it off.
+  if (off_asked) error_panel("Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way");
+  off_asked = false;
   i2c_close(adapter);
   return 1;
+}
+
+void i2c_bus::power_off() { off_asked = true; }
+
+void i2c_bus::power_on() {
+  if (!off_asked) return;
+  off_asked = false;
+  error_panel("Switch the Radio Off and On Again, So That It Starts With Its New Memory");
 }
 
 void i2c_bus::bring_up() {
@@ -38,7 +51,7 @@ void i2c_bus::bring_up() {
   // Still silent: the transfers that follow find no acknowledge, and the command says so.
 }
 
-bus_status i2c_bus::result(i2c_result r) {
+bus_status i2c_bus::result(i2c_result r, const std::string& error) {
   switch (r) {
     case i2c_result::ok:
       return bus_status::ok;
@@ -47,30 +60,29 @@ bus_status i2c_bus::result(i2c_result r) {
     case i2c_result::failed:
       break;
   }
+  last_error = error;
+  if (!failure_said) {
+    failure_said = true;
+    error_panel(error.c_str());
+  }
   return bus_status::failed;
 }
 
 bus_status i2c_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   addr %= 2048;
-  if (len < 1 || len > 16 || (addr % 16) + len > 16) {
-    last_error = label() + ": The Adapter Cannot Make This Transfer";
-    return bus_status::failed;
-  }
+  if (len < 1 || len > 16 || (addr % 16) + len > 16)
+    return result(i2c_result::failed, label() + ": The Adapter Cannot Make This Transfer");
   uint8_t out[17];
   out[0] = uint8_t(addr & 0xFF);
   std::copy(data, data + len, out + 1);
   std::string error;
-  bus_status s =
-      result(i2c_transfer(adapter, adapter_address(addr), out, len + 1, nullptr, 0, error));
-  if (s == bus_status::failed) last_error = error;
-  return s;
+  return result(i2c_transfer(adapter, adapter_address(addr), out, len + 1, nullptr, 0, error),
+                error);
 }
 
 bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
-  if (len < 1 || len > 2048) {
-    last_error = label() + ": The Adapter Cannot Make This Transfer";
-    return bus_status::failed;
-  }
+  if (len < 1 || len > 2048)
+    return result(i2c_result::failed, label() + ": The Adapter Cannot Make This Transfer");
   // A sequential read in pieces the adapter takes, each addressed anew: the chip's counter would
   // have run on to the same bytes.
   for (unsigned done = 0; done < len;) {
@@ -79,11 +91,8 @@ bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
     const uint8_t word = uint8_t(at & 0xFF);
     std::string error;
     bus_status s =
-        result(i2c_transfer(adapter, adapter_address(at), &word, 1, data + done, n, error));
-    if (s != bus_status::ok) {
-      if (s == bus_status::failed) last_error = error;
-      return s;
-    }
+        result(i2c_transfer(adapter, adapter_address(at), &word, 1, data + done, n, error), error);
+    if (s != bus_status::ok) return s;
     done += n;
   }
   return bus_status::ok;
@@ -94,8 +103,6 @@ bus_status i2c_bus::poll(unsigned addr) {
   // there, and a read changes nothing but the chip's counter.
   uint8_t ignored = 0;
   std::string error;
-  bus_status s =
-      result(i2c_transfer(adapter, adapter_address(addr % 2048), nullptr, 0, &ignored, 1, error));
-  if (s == bus_status::failed) last_error = error;
-  return s;
+  return result(
+      i2c_transfer(adapter, adapter_address(addr % 2048), nullptr, 0, &ignored, 1, error), error);
 }

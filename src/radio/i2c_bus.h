@@ -1,7 +1,12 @@
 // The radio's EEPROM through an I2C adapter the kernel drives (--i2c DEVICE), beside the writer
 // link: the same transfers, carried by i2c-dev. The adapter cannot switch the radio, so the
-// radio is switched on by hand: bring_up looks for the chip instead of waiting a fixed power-up
-// time, and asks for the radio to be switched on when it does not answer.
+// radio is switched by hand: bring_up looks for the chip instead of waiting a fixed power-up
+// time, and asks for the radio to be switched on when it does not answer; where the writer
+// would restart the radio (off, then on) or leave it off, the user is asked to.
+//
+// The commands word a transfer that did not go through as the radio not answering; when the
+// adapter itself failed (a busy bus, an adapter unplugged) its reason is said first, once per
+// command.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,8 +32,8 @@ struct i2c_bus : eeprom_bus {
   int release() override;
 
   bool switches_power() const override { return false; }
-  void power_on() override {}
-  void power_off() override {}
+  void power_on() override;
+  void power_off() override;
 
   bus_status write(unsigned addr, const uint8_t* data, unsigned len) override;
   bus_status read(unsigned addr, uint8_t* data, unsigned len) override;
@@ -41,8 +46,11 @@ struct i2c_bus : eeprom_bus {
  private:
   i2c_adapter adapter;
   std::string last_error;
+  bool failure_said = false;  // the adapter's failure was told in this command
+  bool off_asked = false;     // power_off came: the radio should go off (and on, if power_on follows)
   uint8_t adapter_address(unsigned addr) const {
     return uint8_t(first_address + ((addr >> 8) & 7));
   }
-  bus_status result(i2c_result r);
+  // The transfer's status; a failure keeps its reason and tells it once per command.
+  bus_status result(i2c_result r, const std::string& error);
 };
