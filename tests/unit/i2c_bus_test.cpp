@@ -94,6 +94,46 @@ TEST_F(kernel_bus, missing_acknowledges_and_adapter_failures_stay_apart) {
   EXPECT_EQ(bus.error(), "I2C-7: Bus Busy (Another Master, or a Line Held Low)");
 }
 
+TEST_F(kernel_bus, an_adapter_failure_is_said_once_per_command) {
+  ASSERT_EQ(bus.claim(), 1);
+  kernel.fail_at_call = 0;
+  kernel.fail_errno = ETIMEDOUT;
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::failed);
+  EXPECT_EQ(bus.write(0, &b, 1), bus_status::failed);
+  EXPECT_EQ(bus.poll(0), bus_status::failed);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"I2C-7: The Adapter Timed Out"});
+  bus.release();
+  ASSERT_EQ(bus.claim(), 1);  // the next command says it again
+  EXPECT_EQ(bus.poll(0), bus_status::failed);
+  EXPECT_EQ(panels.errors.size(), 2u);
+}
+
+TEST_F(kernel_bus, where_the_writer_switches_the_radio_the_user_is_asked_to) {
+  struct {
+    const char* what;
+    bool off, on;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"a restart", true, true,
+       {"Switch the Radio Off and On Again, So That It Starts With Its New Memory"}},
+      {"left off", true, false,
+       {"Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way"}},
+      {"left on", false, false, {}},
+      {"on alone", false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    panels.errors.clear();
+    ASSERT_EQ(bus.claim(), 1);
+    if (c.off) bus.power_off();
+    if (c.on) bus.power_on();
+    bus.release();
+    EXPECT_EQ(panels.errors, c.asked);
+  }
+  EXPECT_EQ(kernel.calls, 0u);  // nothing of it goes on the bus
+}
+
 TEST_F(kernel_bus, a_read_stopped_half_way_by_a_silent_chip_is_no_ack) {
   ASSERT_EQ(bus.claim(), 1);
   kernel.chip.bytes_received = 0;
