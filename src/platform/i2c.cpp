@@ -111,10 +111,13 @@ std::string permission_message(const std::string& path, const struct stat& st) {
   if (st.st_gid != 0 && (st.st_mode & S_IRWXG) == (S_IRGRP | S_IWGRP)) {
     if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
   }
-  std::string user = "USER";
-  if (const struct passwd* p = getpwuid(getuid())) user = p->pw_name;
-  return path + ": Permission Denied (Join Group " + group + ": adduser " + user + " " + group +
-         ", Then Log In Again)";
+  auto message = [&](const std::string& user) {
+    return path + ": Permission Denied (Group " + group + ": adduser " + user + " " + group + ")";
+  };
+  // The user's own name, unless it would push the advice past what an error panel shows.
+  const struct passwd* p = getpwuid(getuid());
+  std::string named = p ? message(p->pw_name) : "";
+  return !named.empty() && named.size() <= i2c_message_width ? named : message("USER");
 }
 }  // namespace
 
@@ -247,8 +250,7 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   }
   if (!(funcs & I2C_FUNC_I2C)) {
     kernel.close(fd);
-    error = adapter.label + " (" + path +
-            "): The Adapter Offers No Plain I2C Transfers (SMBus Only), Which the Radio Needs";
+    error = adapter.label + " (" + path + "): SMBus Only, No Plain I2C Transfers";
     return false;
   }
   adapter.fd = fd;

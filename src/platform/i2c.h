@@ -76,6 +76,9 @@ enum class i2c_result {
 i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
                         size_t out_len, uint8_t* in, size_t in_len, std::string& error);
 
+// The messages are short enough for an error panel (68 characters) with a short device path.
+constexpr size_t i2c_message_width = 68;
+
 // The message for an errno of a transfer on the adapter labelled `label`.
 std::string i2c_errno_message(const std::string& label, int error_number);
 // Whether the kernel's adapters mean a missing acknowledge by that errno.

@@ -35,7 +35,7 @@ void i2c_bus::power_off() { off_asked = true; }
 void i2c_bus::power_on() {
   if (!off_asked) return;
   off_asked = false;
-  error_panel("Switch the Radio Off and On Again, So That It Starts With Its New Memory");
+  error_panel("Switch the Radio Off and On: It Starts With Its New Memory");
 }
 
 void i2c_bus::bring_up() {

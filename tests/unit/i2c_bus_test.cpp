@@ -116,7 +116,7 @@ TEST_F(kernel_bus, where_the_writer_switches_the_radio_the_user_is_asked_to) {
     std::vector<std::string> asked;
   } cases[] = {
       {"a restart", true, true,
-       {"Switch the Radio Off and On Again, So That It Starts With Its New Memory"}},
+       {"Switch the Radio Off and On: It Starts With Its New Memory"}},
       {"left off", true, false,
        {"Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way"}},
       {"left on", false, false, {}},

@@ -106,10 +106,9 @@ TEST_F(i2c_layer, paths_that_are_no_i2c_device_are_refused_before_anything_is_se
 TEST_F(i2c_layer, a_device_the_user_may_not_open_names_the_group_and_how_to_join_it) {
   kernel.deny_open = true;
   EXPECT_FALSE(open_double());
-  EXPECT_NE(error.find("/dev/i2c-7: Permission Denied (Join Group i2c: adduser "),
-            std::string::npos)
-      << error;
-  EXPECT_NE(error.find(" i2c, Then Log In Again)"), std::string::npos) << error;
+  EXPECT_EQ(error.rfind("/dev/i2c-7: Permission Denied (Group i2c: adduser ", 0), 0u) << error;
+  EXPECT_EQ(error.substr(error.size() - 5), " i2c)") << error;
+  EXPECT_LE(error.size(), i2c_message_width);
 }
 
 // The machine's kernel: an i2c-dev device node made here, with no adapter behind it. Its
@@ -125,8 +124,9 @@ TEST(i2c_device_node, the_kernel_refuses_an_ordinary_user_and_a_device_without_a
     bool as_ordinary_user;
     std::string says;
   } cases[] = {
-      {"i2c-9", 0, true, "Permission Denied (Join Group i2c: adduser "},
-      {"i2c-8", users, true, "Permission Denied (Join Group users: adduser "},
+      // The path here is long: the advice names USER rather than be cut on the screen.
+      {"i2c-9", 0, true, "Permission Denied (Group i2c: adduser USER i2c)"},
+      {"i2c-8", users, true, "Permission Denied (Group users: adduser USER users)"},
       {"i2c-7", 0, false, "No I2C Adapter Behind This Device (Unplugged?)"},
   };
   for (const auto& c : cases) {
@@ -147,8 +147,7 @@ TEST(i2c_device_node, the_kernel_refuses_an_ordinary_user_and_a_device_without_a
 TEST_F(i2c_layer, an_adapter_without_plain_i2c_transfers_is_refused_by_name) {
   kernel.functions = I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_QUICK;
   EXPECT_FALSE(open_double());
-  EXPECT_EQ(error, "I2C-7 (/dev/i2c-7): The Adapter Offers No Plain I2C Transfers (SMBus Only), "
-                   "Which the Radio Needs");
+  EXPECT_EQ(error, "I2C-7 (/dev/i2c-7): SMBus Only, No Plain I2C Transfers");
   EXPECT_EQ(kernel.calls, 0u);
   EXPECT_EQ(kernel.closes, 1u);  // the device is not left open
 }
@@ -225,6 +224,7 @@ TEST_F(i2c_layer, each_errno_of_the_kernel_gives_its_result_and_message) {
     error.clear();
     EXPECT_EQ(write(0x50, {0x00, 0x00}), c.result);
     EXPECT_EQ(error, c.message);
+    EXPECT_LE(error.size(), i2c_message_width);  // an error panel shows it whole
   }
 }
 

@@ -90,11 +90,11 @@ TEST_F(listing, a_probe_tells_a_24c16_from_nothing_and_from_another_chip) {
 
 TEST_F(listing, a_probe_reports_what_keeps_it_from_asking) {
   kernel.functions = I2C_FUNC_SMBUS_QUICK;
-  EXPECT_NE(run({}, true).find("\tI2C-7 (/dev/i2c-7): The Adapter Offers No Plain I2C Transfers"),
+  EXPECT_NE(run({}, true).find("\tI2C-7 (/dev/i2c-7): SMBus Only, No Plain I2C Transfers"),
             std::string::npos);
   kernel.functions = I2C_FUNC_I2C;
   kernel.deny_open = true;
-  EXPECT_NE(run({}, true).find("\t/dev/i2c-7: Permission Denied (Join Group i2c"),
+  EXPECT_NE(run({}, true).find("\t/dev/i2c-7: Permission Denied (Group i2c: adduser "),
             std::string::npos);
   kernel.deny_open = false;
   kernel.fail_at_call = 0;
