@@ -7,7 +7,9 @@
 uint16_t headless_backend::get_key() {
   if (keys.empty() && escape_when_exhausted) {
     if (!has_frozen) {
-      std::memcpy(frozen, video_buffer, sizeof frozen);
+      std::memcpy(frozen, video_buffer, sizeof(screen_element) * size_t(screen_rows * screen_cols));
+      frozen_rows = screen_rows;
+      frozen_cols = screen_cols;
       frozen_cursor = video_cursor;
       has_frozen = true;
     }
@@ -22,12 +24,22 @@ uint16_t headless_backend::get_key() {
     platform_set_mouse_event(mouse.empty() ? mouse_event{} : mouse.front());
     if (!mouse.empty()) mouse.pop_front();
   }
+  if (k == keys::resize && !sizes.empty()) {
+    rows = sizes.front().first;
+    cols = sizes.front().second;
+    sizes.pop_front();
+  }
   return k;
 }
 
 void headless_backend::push_mouse(const mouse_event& e) {
   keys.push_back(keys::mouse);
   mouse.push_back(e);
+}
+
+void headless_backend::push_resize(int r, int c) {
+  keys.push_back(keys::resize);
+  sizes.emplace_back(r, c);
 }
 
 std::string headless_backend::take_paste() {
@@ -39,7 +51,9 @@ std::string headless_backend::take_paste() {
 
 void headless_backend::show_frozen() {
   if (!has_frozen) return;
-  std::memcpy(video_buffer, frozen, sizeof frozen);
+  // The screen as it was then, at the size it had.
+  if (frozen_rows != screen_rows || frozen_cols != screen_cols) set_screen_size(frozen_rows, frozen_cols);
+  std::memcpy(video_buffer, frozen, sizeof(screen_element) * size_t(frozen_rows * frozen_cols));
   video_cursor = frozen_cursor;
   // Ready for the next look.
   has_frozen = false;

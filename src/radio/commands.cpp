@@ -432,8 +432,11 @@ int first_channel_past_capacity() {
 void capacity_warning() {
   const uint8_t a = color_data.error_color;
   window_handle* w =
-      create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1);
-  for (const warning_line& l : capacity_warning_lines) put_text(l.row, l.column, l.text, a, a);
+      create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1,
+                    layout_centred);
+  // The lines are placed as on the 80 x 25 screen, where the window is at (3, 10).
+  for (const warning_line& l : capacity_warning_lines)
+    put_text(l.row + w->y - 3, l.column + w->x - 10, l.text, a, a);
   my_getch_any();
   remove_window(w);
 }

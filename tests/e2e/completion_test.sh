@@ -28,15 +28,23 @@ extra=$(comm -13 <(echo "$help_opts") <(echo "$offered"))
 [ -z "$extra" ] || fail "the completion offers options --help does not list: $extra"
 complete_words --ve | grep -qx -- --version || fail "--ve does not complete to --version"
 
-ports=$(complete_words --port "")
-for n in LPT1 LPT2 LPT3; do
-  echo "$ports" | grep -q "^$n=" || fail "--port offers no $n= choice: $ports"
-done
-echo "$ports" | grep -vq '^LPT[123]=[^ ]' && fail "--port offers something else: $ports"
+# Ports: only those the system has. A directory of its own stands in for /dev.
+dev=$(mktemp -d)
+trap 'rm -rf "$dev"' EXIT
+_rmp_dev=$dev
+[ -z "$(complete_words --port "")" ] || fail "--port offers ports where there are none: $(complete_words --port "")"
+[ -z "$(complete_words --port LPT1 = "")" ] || fail "--port LPT1= offers a port where there is none"
+touch "$dev/parport0" "$dev/parport2"
+ports=$(complete_words --port "" | sort | tr '\n' ' ')
+want="LPT1=parport0 LPT1=parport2 LPT2=parport0 LPT2=parport2 LPT3=parport0 LPT3=parport2 "
+[ "$ports" = "$want" ] || fail "--port offers '$ports' instead of '$want'"
 # With "=" a word break, bash hands over LPT2, = and the start of the name.
-after=$(complete_words --port LPT2 = "")
-[ -n "$after" ] || fail "--port LPT2= offers no port name"
-echo "$after" | grep -q = && fail "--port LPT2= offers names with '=': $after"
+after=$(complete_words --port LPT2 = "" | sort | tr '\n' ' ')
+[ "$after" = "parport0 parport2 " ] || fail "--port LPT2= offers '$after'"
+after=$(complete_words --port LPT2 = "parport2" | tr '\n' ' ')
+[ "$after" = "parport2 " ] || fail "--port LPT2=parport2 offers '$after'"
+unset _rmp_dev
+rm -rf "$dev"
 
 speeds=$(complete_words --bus-khz "" | sort | tr '\n' ' ')
 [ "$speeds" = "100 400 " ] || fail "--bus-khz offers '$speeds' instead of 100 and 400"

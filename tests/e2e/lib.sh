@@ -1,5 +1,6 @@
 # Helpers for the end-to-end tests: the built program in a real terminal (tmux, 80 x 25 with no
-# status line), driven by real key presses and read back from the screen.
+# status line, or E2E_COLS x E2E_ROWS when set), driven by real key presses and read back from the
+# screen.
 #
 # A test is a bash script run as `bash TEST RMP_BINARY SOURCE_DIR`; it starts with
 #     . "$(dirname "$0")/lib.sh"
@@ -46,7 +47,7 @@ e2e_start() {
     set -g status off \; \
     set -g remain-on-exit on \; \
     set -g escape-time 0 \; \
-    new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "${E2E_DIR:-$PWD}" "exec $cmd" ||
+    new-session -d -s "$E2E_SESSION" -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" -c "${E2E_DIR:-$PWD}" "exec $cmd" ||
     { echo "e2e: cannot start tmux" >&2; exit 1; }
 }
 

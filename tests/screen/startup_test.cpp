@@ -183,7 +183,7 @@ TEST(MainScreen, GoldenColourAndMonochrome) {
     check_golden(mono ? "main_screen_mono.txt" : "main_screen.txt", cap.text);
     check_golden(mono ? "main_screen_mono.attr" : "main_screen.attr", cap.attrs);
     // Leaving gives the user's screen and cursor back.
-    EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0);
+    EXPECT_EQ(std::memcmp(before.data(), video_buffer, screen_bytes()), 0);
     EXPECT_EQ(my_wherey(), 7);
     EXPECT_EQ(my_wherex(), 3);
     EXPECT_EQ(my_getcursor(), 0x0607u);

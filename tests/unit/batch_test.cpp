@@ -349,6 +349,43 @@ TEST_F(batch_fixture, VerifyAfterWrite) {
   EXPECT_EQ(first_difference(radio_now(), radio_before), -1);  // verify only reads
 }
 
+// Verify compares what the radio holds: a value a Read would bring into a channel file's range
+// is a difference, not a match with the file's nearest value.
+TEST_F(batch_fixture, VerifyShowsValuesTheFileCannotHold) {
+  constexpr size_t dtmf = 48;  // the DTMF information block
+  const struct {
+    const char* name;
+    size_t at;
+    char byte;
+    std::string line_start, line_end;
+  } cases[] = {
+      {"a timer of 480 s", dtmf + 21, 16, "setting PTT time out timer: radio 480sec, file 450sec", ""},
+      {"the longest timer", dtmf + 21, char(255), "setting PTT time out timer: radio 7650sec, file 450sec", ""},
+      {"a self code digit above 9", dtmf + 1, char(0xA3), "setting Self code: radio 1A3, file 123", ""},
+      {"an environmental code digit above 9", dtmf + 3, char(0xF7),
+       "setting Environmental code: radio 9F7, file 987", ""},
+      {"an ANI code counting 30 digits", dtmf + 15, 30, "setting ANI memory: radio 911",
+       " (30 digits), file 911"},
+      {"dial memory 7 counting 25 digits", dtmf + 8, 25, "setting Auto dialer memory 7: radio CD",
+       " (25 digits), file CD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_radio(empty_radio());
+    ASSERT_EQ(run({"--write", golden.string()}).status, 0);
+    std::string bytes = radio_now();
+    bytes[c.at] = c.byte;
+    write_file(radio, bytes);
+    const batch_run r = run({"--verify", golden.string()});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    const std::string line = r.out.substr(0, r.out.size() - 1);
+    EXPECT_TRUE(line.starts_with(c.line_start)) << line;
+    EXPECT_TRUE(line.ends_with(c.line_end.empty() ? c.line_start : c.line_end)) << line;
+    EXPECT_EQ(radio_now(), bytes);  // verify only reads
+  }
+}
+
 // CSV lists by name and by content: --read OUT.csv writes the list, --write of a list writes its
 // channels and leaves the radio its own settings (a list has none), --verify compares channels.
 TEST_F(batch_fixture, ChannelListsAsCsv) {
