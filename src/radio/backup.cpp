@@ -71,6 +71,21 @@ void prune_backups(const std::string& dir) {
   for (size_t i = 0; i < excess; ++i) fio_remove((dir + backups[i].file).c_str());
 }
 
+// One past the highest sequence kept for `stamp`, so that a new backup sorts after every backup of
+// its second even once the first of them were removed as the oldest (a name taken from a gap
+// would sort oldest, and be removed as soon as it was stored).
+int next_sequence(const std::string& dir, const std::string& stamp) {
+  int highest = 0;
+  std::vector<fio_entry> entries;
+  if (fio_list_directory(dir.c_str(), entries))
+    for (const fio_entry& e : entries) {
+      backup_name b;
+      if (!e.is_directory && !e.is_special && parse_backup_name(e.name, b) && b.stamp == stamp)
+        highest = std::max(highest, b.sequence);
+    }
+  return highest + 1;
+}
+
 // A regular file or nothing at all; the reason otherwise.
 bool plain_file_or_missing(const std::string& path, std::string& error) {
   fio_stat_info info;
@@ -132,14 +147,15 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
   // Two writes within a second (a fleet of radios on the simulator) must not share a file: the
   // second would replace the first radio's only way back.
   const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
-  std::string candidate = dir + stamp + ".img";
-  for (int n = 2; fio_exists(candidate.c_str()); ++n) {
-    if (n > 99999) {
-      error = dir + ": too many backups within one second";
-      return false;
-    }
-    candidate = dir + stamp + "-" + std::to_string(n) + ".img";
+  auto name = [&](int n) { return dir + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".img"; };
+  int n = next_sequence(dir, stamp);
+  for (; fio_exists(name(n).c_str()); ++n) {
   }
+  if (n > 99999) {
+    error = dir + ": too many backups within one second";
+    return false;
+  }
+  const std::string candidate = name(n);
   const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
   if (fio_replace_file(candidate.c_str(), bytes) != fio_replace_result::ok) {
     error = reason();

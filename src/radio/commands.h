@@ -38,7 +38,8 @@ radio_result read_radio(progress_sink& progress, message_sink& messages,
                         read_adjustments* adjusted = nullptr);
 // Writes channel_list and the settings into the radio: the information block read, the capacity
 // checked, the whole EEPROM kept as a backup, the blocks and channels written and verified, the
-// radio restarted; the history gets a line. Stopped, the radio is left switched off. `backup`,
+// radio restarted; the history gets a line. The fast way reads the whole EEPROM first and takes
+// the information block from it, so that the radio is read once. Stopped, the radio is left switched off. `backup`,
 // when given, gets the backup's file name (empty when none was kept).
 radio_result write_radio(progress_sink& progress, message_sink& messages, const char* file,
                          std::string* backup = nullptr);

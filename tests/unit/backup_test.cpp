@@ -81,6 +81,24 @@ TEST_F(backup_store, TheNewestFiftyAreKept) {
   EXPECT_TRUE(names.count("20260101-005300-2.img"));
 }
 
+// More than the backups kept within one second: each new one is the newest, and it is the
+// oldest that goes, never the one just stored.
+TEST_F(backup_store, ManyWithinOneSecondEachNewOneIsKept) {
+  const std::time_t t = local(2026, 5, 1, 12, 0, 0);
+  std::string last;
+  for (int i = 0; i < backups_kept + 5; ++i) {
+    SCOPED_TRACE(i);
+    last = store(t, uint8_t(i));
+    ASSERT_EQ(read_file(state.backups() / last), std::string(2048, char(i)));
+  }
+  const std::set<std::string> names = names_in(state.backups());
+  EXPECT_EQ(names.size(), size_t(backups_kept));
+  EXPECT_EQ(last, "20260501-120000-" + std::to_string(backups_kept + 5) + ".img");
+  EXPECT_FALSE(names.count("20260501-120000.img"));
+  EXPECT_FALSE(names.count("20260501-120000-5.img"));
+  EXPECT_TRUE(names.count("20260501-120000-6.img"));
+}
+
 TEST_F(backup_store, NothingIsLeftWhenTheBackupCannotBeStored) {
   struct {
     fio_op op;
