@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,7 +11,9 @@ const char* const usage_text =
     "       rmp --convert IN OUT\n"
     "       rmp [OPTIONS] --read OUT | --write IN | --verify IN | --info\n"
     "       rmp [OPTIONS] --backup IMAGE | --restore IMAGE\n"
-    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel port.\n"
+    "       rmp --list-ports [--probe [--i2c-address ADDR]]\n"
+    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel\n"
+    "port, or through an I2C adapter the kernel drives.\n"
     "\n"
     "  CHANNEL-FILE        a channel file, or a CSV channel list, to open at start\n"
     "  --simulate IMAGE    use the simulated radio, its EEPROM kept in the 2048-byte\n"
@@ -24,6 +28,14 @@ const char* const usage_text =
     "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or\n"
     "                      /dev/parport1) as LPT1, LPT2 or LPT3 instead of the n-th\n"
     "                      port found\n"
+    "  --i2c DEVICE        reach the radio through the kernel's I2C adapter\n"
+    "                      DEVICE (/dev/i2c-1, or the bus number 1) instead\n"
+    "                      of the writer; the radio is switched on by hand\n"
+    "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
+    "                      default 0x50); block b answers at ADDR + b\n"
+    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
+    "  --probe             with --list-ports: ask each I2C adapter whether a\n"
+    "                      24C16 answers\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each,\n"
     "                      and read it byte by byte, for a radio whose memory needs\n"
     "                      the old timing (the default writes only the changed\n"
@@ -89,7 +101,8 @@ const char* const usage_text =
     "Options, Printer Port writes the user's copy when the program's own cannot be\n"
     "written (as for an installed copy), and keeps it current once it exists.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of\n"
-    "group lp).\n";
+    "group lp). An I2C adapter needs read and write access to /dev/i2c-N: on Debian,\n"
+    "membership of group i2c (adduser USER i2c, then log in again).\n";
 
 namespace {
 struct named_command {
@@ -194,6 +207,45 @@ options parse_options(int argc, char** argv) {
         break;
       }
       o.access_ns = uint32_t(ns);
+    } else if (std::strcmp(a, "--i2c") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      if (!*v) {
+        o.error = "--i2c needs a device (/dev/i2c-1) or a bus number (1)";
+        break;
+      }
+      o.i2c = v;
+    } else if (std::strcmp(a, "--i2c-address") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      const bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+      long n = -1;
+      if (hex && std::isxdigit((unsigned char)v[2])) {
+        char* end = nullptr;
+        n = std::strtol(v + 2, &end, 16);
+        if (*end || end - v > 6) n = -1;
+      } else if (!hex) {
+        n = number(v, 0x7F);
+      }
+      if (n < 0x03 || n > 0x77) {
+        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x77)";
+        break;
+      }
+      // The chip takes eight addresses from its first one, one per block of 256 bytes; above
+      // 0x77 the bus's addresses are reserved (10-bit addressing), and nothing is sent there.
+      if (n + 7 > 0x77) {
+        char range[40];
+        std::snprintf(range, sizeof range, "0x%02lX-0x%02lX", n, n + 7);
+        o.error = std::string("--i2c-address ") + v + ": the 24C16's eight blocks would answer at " +
+                  range + ", past 0x77 (the first address goes up to 0x70)";
+        break;
+      }
+      o.i2c_address = uint8_t(n);
+      o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--list-ports") == 0) {
+      o.list_ports = true;
+    } else if (std::strcmp(a, "--probe") == 0) {
+      o.probe = true;
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -206,6 +258,18 @@ options parse_options(int argc, char** argv) {
       o.error = std::string("unknown option '") + a + "'";
     }
   }
+  if (o.error.empty() && !o.i2c.empty() && !o.ports.empty())
+    o.error = "--i2c and --port both choose how the radio is reached: give one of them";
+  if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
+    o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
+    o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
+  if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";
+  if (o.error.empty() && o.list_ports && (o.convert || o.command != batch_command::none))
+    o.error = std::string("two commands at once: '--list-ports' and '") +
+              (o.convert ? "--convert" : command_name(o.command)) + "'";
+  if (o.error.empty() && o.list_ports && !o.file.empty())
+    o.error = "--list-ports takes no CHANNEL-FILE";
   if (o.error.empty() && o.convert && !o.file.empty())
     o.error = "--convert takes no CHANNEL-FILE (IN and OUT name the files)";
   if (o.error.empty() && o.convert && o.command != batch_command::none)

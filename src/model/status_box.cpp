@@ -1,12 +1,18 @@
 #include "model/status_box.h"
 
+#include <cstdio>
+
 #include "model/settings.h"
 #include "ui/window.h"
 
 namespace {
+std::string adapter_label;  // the I2C adapter chosen on the command line; empty: LPTn
+
 // The box keeps its place against the screen's right edge.
 int right_edge() { return column_shift(layout_right.left); }
 }  // namespace
+
+void set_status_adapter(const std::string& label) { adapter_label = label; }
 
 void draw_status_box() {
   window_handle* w = create_window(5, 55, 5, 24, color_data.menu_border_color,
@@ -30,7 +36,14 @@ void update_status() {
   const char* lcd = lcd_display == 1 ? "Channel  " : lcd_display == 2 ? "Frequency" : "???      ";
   const char* protect = write_protect == 1 ? "Yes" : write_protect == 2 ? "No " : "???";
   const int x = right_edge();
-  put_text(6, 70 + x, port, a, a);
+  if (adapter_label.empty()) {
+    put_text(6, 70 + x, port, a, a);
+  } else {
+    // The line has room for seven characters before the frame.
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%-7.7s", adapter_label.c_str());
+    put_text(6, 70 + x, shown, a, a);
+  }
   put_text(7, 69 + x, lcd, a, a);
   put_text(8, 65 + x, protect, a, a);
 }

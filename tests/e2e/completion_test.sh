@@ -1,5 +1,6 @@
 # The bash completion script against the program's own --help: every option the help lists is
-# offered and nothing else, --port offers LPTn=NAME, and file arguments offer their files.
+# offered and nothing else, --port offers LPTn=NAME, --i2c the adapters, and file arguments
+# offer their files.
 set -u
 rmp=$1
 src=$2
@@ -18,7 +19,7 @@ complete_words() {
   printf '%s\n' "${COMPREPLY[@]}"
 }
 
-help_opts=$("$rmp" --help | grep -oE '^  --[a-z][a-z-]*|^  --( |$)' | sed 's/ *$//; s/^ *//' | sort -u)
+help_opts=$("$rmp" --help | grep -oE '^  --[a-z][a-z0-9-]*|^  --( |$)' | sed 's/ *$//; s/^ *//' | sort -u)
 [ -n "$help_opts" ] || fail "no options found in --help"
 offered=$(complete_words -- | sort -u)
 missing=$(comm -23 <(echo "$help_opts") <(echo "$offered"))
@@ -51,6 +52,16 @@ speeds=$(complete_words --bus-khz "" | sort | tr '\n' ' ')
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# --i2c offers the adapters' devices, whatever else the directory holds, and only those.
+mkdir "$dir/dev"
+touch "$dir/dev/i2c-0" "$dir/dev/i2c-11" "$dir/dev/null" "$dir/dev/parport0"
+adapters=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "" | sort | tr '\n' ' ')
+[ "$adapters" = "$dir/dev/i2c-0 $dir/dev/i2c-11 " ] || fail "--i2c offers '$adapters'"
+one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "$dir/dev/i2c-1" | tr '\n' ' ')
+[ "$one" = "$dir/dev/i2c-11 " ] || fail "--i2c .../i2c-1 offers '$one'"
+rm -r "$dir/dev"
+[ -z "$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "")" ] || fail "--i2c offers a device that is not there"
+[ "$(complete_words --i2c-address "")" = 0x50 ] || fail "--i2c-address does not offer 0x50"
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"
 mkdir "$dir/sub"
 cd "$dir"
