@@ -12,11 +12,13 @@ std::string i2c_bus::label() const {
 int i2c_bus::claim() {
   i2c_close(adapter);
   last_error.clear();
+  claim_error.clear();
   failure_said = false;
   off_asked = false;
   std::string error;
   if (!i2c_open(device, adapter, error)) {
     error_panel(error.c_str());
+    claim_error = error;
     return 0;
   }
   return 1;

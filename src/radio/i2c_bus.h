@@ -27,6 +27,7 @@ struct i2c_bus : eeprom_bus {
   i2c_bus(std::string device_, uint8_t first) : device(std::move(device_)), first_address(first) {}
 
   int claim() override;
+  std::string claim_failure() const override { return claim_error; }
   void bring_up() override;
   void wind_down() override {}
   int release() override;
@@ -46,6 +47,7 @@ struct i2c_bus : eeprom_bus {
  private:
   i2c_adapter adapter;
   std::string last_error;
+  std::string claim_error;    // why the last claim failed; empty after one that succeeded
   bool failure_said = false;  // the adapter's failure was told in this command
   bool off_asked = false;     // power_off came: the radio should go off (and on, if power_on follows)
   uint8_t adapter_address(unsigned addr) const {

@@ -152,6 +152,12 @@ TEST_F(kernel_bus, a_device_that_cannot_be_used_is_said_at_the_claim) {
   EXPECT_EQ(missing.claim(), 0);
   EXPECT_EQ(panels.errors.back(),
             "/dev/i2c-9: No Such I2C Adapter (Is the i2c-dev Module Loaded?)");
+  // The same words for the history of a write; a claim that works forgets them.
+  EXPECT_EQ(missing.claim_failure(), panels.errors.back());
+  EXPECT_NE(bus.claim_failure().find("No Plain I2C Transfers"), std::string::npos);
+  kernel.functions = ~0ul;
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_EQ(bus.claim_failure(), "");
 }
 
 TEST_F(kernel_bus, bring_up_goes_straight_on_when_the_radio_answers) {
