@@ -3,8 +3,9 @@
 // microsecond for every port register access, for
 //  - a full Write of a 200-channel radio that holds nothing yet,
 //  - a Write that changes five channels of a full radio,
-// with the floor no Write can go below (the radio's power-up and restart) beside them; and the
-// port accesses per byte of a sequential read against a random read.
+// with the floor no Write can go below (the radio's power-up and restart) beside them; the
+// backup every Write starts with, read as one sequential read against a random read per byte (as
+// it was read before); and the port accesses per byte of a sequential read against a random read.
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
+#include "radio/backup.h"
 #include "radio/commands.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
@@ -86,6 +88,35 @@ void compare(const char* what, const std::array<uint8_t, eeprom_24c16::size>& st
               ratio <= goal ? "met" : "NOT MET");
 }
 
+// The whole EEPROM read once for a backup, priced as a Write is: one random read per byte (how
+// the backup was read before) or read_image (one sequential read and the poll after it).
+run_figures backup_once(bool bytewise) {
+  sim_radio radio;
+  radio.access_ns = 0;
+  set_bus_timing(no_pauses);
+  set_port_backend(&radio);
+  run_figures f;
+  if (set_port()) {
+    init();
+    xwr_on();
+    set_virtual_clock(true);
+    radio.reset_counts();
+    eeprom_image image{};
+    struct : progress_sink {
+      void phase(radio_phase) override {}
+      void done(int, int) override {}
+    } quiet;
+    f.ok = bytewise ? block_read(image.data(), 0, unsigned(image.size())) == 1
+                    : read_image(image, quiet) == image_read::done;
+    f.ok = f.ok && image == radio.chip.memory;
+    f.waits_s = double(clock_now_us()) / 1e6;
+    f.accesses = accesses(radio);
+    release_port();
+  }
+  set_port_backend(nullptr);
+  return f;
+}
+
 }  // namespace
 
 int main() {
@@ -105,7 +136,7 @@ int main() {
   const auto empty = sim_radio::empty_image();
   new_channel_list();
   fill_table(0, 1, "145.62");
-  compare("Full write of a 200-channel radio that holds no channels:", empty, 0.35, floor_s,
+  compare("Full write of a 200-channel radio that holds no channels:", empty, 0.32, floor_s,
           panels);
 
   // A full radio: the table above written into it; then five channels changed.
@@ -121,7 +152,17 @@ int main() {
     merge_channel(row, n, "151.37", 2, "+01.00", 1, 3, 5);
     replace_channel(n, row);
   }
-  compare("Five channels changed on a full 200-channel radio:", full_image, 0.32, floor_s, panels);
+  compare("Five channels changed on a full 200-channel radio:", full_image, 0.29, floor_s, panels);
+
+  const run_figures bytewise = backup_once(true), sequential = backup_once(false);
+  const double backup_ratio = sequential.total_s() / bytewise.total_s();
+  std::printf("The backup alone (the whole EEPROM read before a Write):\n");
+  std::printf("  %-12s %7.3f s  (%7lu port accesses)%s\n", "byte by byte", bytewise.total_s(),
+              bytewise.accesses, bytewise.ok ? "" : "  FAILED");
+  std::printf("  %-12s %7.3f s  (%7lu port accesses)%s\n", "sequential", sequential.total_s(),
+              sequential.accesses, sequential.ok ? "" : "  FAILED");
+  std::printf("  ratio sequential / byte by byte  %.3f   (goal at most 0.35: %s)\n\n", backup_ratio,
+              backup_ratio <= 0.35 ? "met" : "NOT MET");
 
   // Port accesses per byte read.
   sim_radio radio;

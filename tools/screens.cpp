@@ -7,9 +7,14 @@
 //   rmp_screens OUTDIR     writes OUTDIR/<name>.svg for every picture below
 //
 // The run is made repeatable: it works in a directory of its own with fixed file times, UTC, and
-// the per-user configuration pointed into that directory.
+// the per-user configuration pointed into that directory. The pictures show the paths an
+// installed copy shows: the tool sets up, in a mount namespace of its own, the program's files in
+// /usr/lib/rmp (over an overlay of /usr/lib) and a home directory /home/user (on a tmpfs over
+// /home) to start in, so nothing of the machine's is touched.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -70,20 +75,20 @@ std::string xml_text(const std::string& utf8) {
   return out;
 }
 
-std::string svg_of(const screen_element* cells) {
+std::string svg_of(const screen_element* cells, int rows, int cols) {
   std::string s;
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
                 "viewBox=\"0 0 %d %d\">\n",
-                screen_cols * cell_w, screen_rows * cell_h, screen_cols * cell_w,
-                screen_rows * cell_h);
+                cols * cell_w, rows * cell_h, cols * cell_w,
+                rows * cell_h);
   s += buf;
   s += "<g shape-rendering=\"crispEdges\">\n";
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols;) {
-      int bg = (cells[r * screen_cols + c].attr >> 4) & 7, e = c;
-      while (e < screen_cols && ((cells[r * screen_cols + e].attr >> 4) & 7) == bg) ++e;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols;) {
+      int bg = (cells[r * cols + c].attr >> 4) & 7, e = c;
+      while (e < cols && ((cells[r * cols + e].attr >> 4) & 7) == bg) ++e;
       std::snprintf(buf, sizeof buf, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                     c * cell_w, r * cell_h, (e - c) * cell_w, cell_h, palette[bg]);
       s += buf;
@@ -92,13 +97,13 @@ std::string svg_of(const screen_element* cells) {
   }
   s += "</g>\n<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"";
   s += std::to_string(font_px) + "\" xml:space=\"preserve\">\n";
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols;) {
-      int fg = cells[r * screen_cols + c].attr & 15, e = c;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols;) {
+      int fg = cells[r * cols + c].attr & 15, e = c;
       std::string text;
       bool blank = true;
-      while (e < screen_cols && (cells[r * screen_cols + e].attr & 15) == fg) {
-        uint8_t ch = cells[r * screen_cols + e].ch;
+      while (e < cols && (cells[r * cols + e].attr & 15) == fg) {
+        uint8_t ch = cells[r * cols + e].ch;
         if (ch != 0 && ch != ' ' && ch != 0xFF) blank = false;
         text += ch == 0 ? std::string(" ") : cp437_utf8(ch);
         ++e;
@@ -123,10 +128,10 @@ std::string svg_of(const screen_element* cells) {
 
 // The free space of the disk the pictures are made on is not the program's to show: the file
 // list's frame shows a fixed figure instead.
-void fix_free_space(screen_element* cells) {
-  for (int r = 0; r < screen_rows; ++r) {
+void fix_free_space(screen_element* cells, int rows, int cols) {
+  for (int r = 0; r < rows; ++r) {
     std::string row;
-    for (int c = 0; c < screen_cols; ++c) row += char(cells[r * screen_cols + c].ch);
+    for (int c = 0; c < cols; ++c) row += char(cells[r * cols + c].ch);
     size_t files = row.find(" files");
     if (files == std::string::npos) files = row.find(" file");
     size_t k = row.rfind('K', files);
@@ -138,7 +143,7 @@ void fix_free_space(screen_element* cells) {
     if (count_start == std::string::npos || count_start < k) continue;
     std::string fixed = "65536K";
     std::string rebuilt = fixed + std::string(count_start - k - 1 + (k - start) + 1 - fixed.size(), '\xCD');
-    for (size_t i = 0; i < rebuilt.size(); ++i) cells[r * screen_cols + start + i].ch = uint8_t(rebuilt[i]);
+    for (size_t i = 0; i < rebuilt.size(); ++i) cells[r * cols + start + i].ch = uint8_t(rebuilt[i]);
   }
 }
 
@@ -150,6 +155,7 @@ struct picture {
   // next key read after `before`.
   std::function<bool()> when;
   const char* list = nullptr;       // bytes of a CSV list written as `file` for this picture only
+  int rows = design_rows, cols = design_cols;  // the terminal's size
 };
 
 // A club's repeater list as directories hand it out: some of it the radio holds, some not.
@@ -187,10 +193,13 @@ struct picture_backend : headless_backend {
   size_t next = 0;
   bool taken = false;
   std::vector<screen_element> shot;
+  int shot_rows = 0, shot_cols = 0;
   size_t quit = 0;
 
   void take() {
     shot.assign(video_buffer, video_buffer + screen_rows * screen_cols);
+    shot_rows = screen_rows;
+    shot_cols = screen_cols;
     taken = true;
   }
   void present(const screen_element* cells, const cursor_state& c) override {
@@ -223,7 +232,59 @@ std::vector<picture> pictures() {
       {"radio-write", "SAMPLE.RMP", {keys::alt_r, ch('w')}, write_progress_half_done},
       {"dtmf-settings", "SAMPLE.RMP", {keys::alt_o, ch('d')}, {}},
       {"import-report", "club-list.csv", {}, {}, club_list},
+      {"large-window", "SAMPLE.RMP", {keys::down, keys::down, keys::down, keys::down, keys::down,
+                                       keys::down, keys::down, keys::enter}, {}, nullptr, 40, 120},
   };
+}
+
+// ---- the installed layout ------------------------------------------------------------------
+
+const fs::path installed_dir = "/usr/lib/rmp", home_dir = "/home/user";
+
+bool write_text(const char* path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+  return bool(f.flush());
+}
+
+// Enters a mount namespace (and, for an ordinary user, a user namespace mapping the user to
+// itself) in which installed_dir holds `files` and home_dir is an empty directory.
+bool enter_installed_layout(const std::vector<std::pair<std::string, std::string>>& files,
+                            std::string& why) {
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  auto fail = [&why](const char* what) {
+    why = std::string(what) + ": " + std::strerror(errno);
+    return false;
+  };
+  if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) return fail("unshare");
+  if (uid != 0) {
+    const std::string u = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+    const std::string g = std::to_string(gid) + " " + std::to_string(gid) + " 1\n";
+    if (!write_text("/proc/self/setgroups", "deny") || !write_text("/proc/self/uid_map", u) ||
+        !write_text("/proc/self/gid_map", g))
+      return fail("the user namespace's id maps");
+  }
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("mount /");
+  // The tmpfs over /home also holds the overlay's own layers, beside the home directory.
+  if (mount("rmp-home", "/home", "tmpfs", 0, nullptr) != 0) return fail("tmpfs on /home");
+  fs::create_directories(home_dir);
+  const fs::path scratch = "/home/.layers";
+  fs::create_directories(scratch / "upper");
+  fs::create_directories(scratch / "work");
+  const std::string layers = "lowerdir=/usr/lib,upperdir=" + (scratch / "upper").string() +
+                             ",workdir=" + (scratch / "work").string();
+  if (mount("overlay", "/usr/lib", "overlay", 0, layers.c_str()) != 0)
+    return fail("overlay on /usr/lib");
+  fs::create_directories(installed_dir);
+  for (const auto& [name, bytes] : files)
+    std::ofstream(installed_dir / name, std::ios::binary) << bytes;
+  return true;
+}
+
+std::string file_bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 void set_fixed_times(const fs::path& dir) {
@@ -247,26 +308,38 @@ int run(const fs::path& out) {
     return 1;
   }
   fs::remove_all(work);
-  fs::create_directories(work / "prog");
-  fs::path self = fs::canonical("/proc/self/exe").parent_path();
-  for (const char* f : {"TARVOS.HLP", "HYPE.HLP", "HELP.GLB"}) fs::copy_file(self / f, work / "prog" / f);
+  fs::create_directories(work);
+  const fs::path self = fs::canonical("/proc/self/exe").parent_path();
+  std::vector<std::pair<std::string, std::string>> data;
+  for (const char* f : {"TARVOS.HLP", "HYPE.HLP", "HELP.GLB", "SAMPLE.RMP", "CLUB.RMP"})
+    data.emplace_back(f, file_bytes(self / f));
+  // The output directory may lie under /home: it is written through a descriptor opened first.
+  fs::create_directories(out);
+  const int out_dir = open(out.c_str(), O_DIRECTORY | O_PATH | O_CLOEXEC);
+  if (out_dir < 0) {
+    std::fprintf(stderr, "rmp_screens: %s: %s\n", out.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const fs::path out_path = "/proc/self/fd/" + std::to_string(out_dir);
+  if (std::string why; !enter_installed_layout(data, why)) {
+    std::fprintf(stderr, "rmp_screens: cannot set up the installed layout (%s)\n", why.c_str());
+    return 1;
+  }
   setenv("TZ", "UTC", 1);
   setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
   setenv("XDG_STATE_HOME", (work / "state").c_str(), 1);
-  setenv("HOME", work.c_str(), 1);
-  fs::create_directories(out);
+  setenv("HOME", home_dir.c_str(), 1);
   int status = 0;
   for (const picture& p : pictures()) {
-    // Each picture starts from the same files and an empty radio.
-    fs::path demo = work / "channels";
-    fs::remove_all(demo);
-    fs::create_directories(demo);
-    for (const char* f : {"SAMPLE.RMP", "CLUB.RMP"}) fs::copy_file(self / f, demo / f);
+    // Each picture starts from the same files and an empty radio, in the home directory.
+    const fs::path demo = home_dir;
+    for (const auto& e : fs::directory_iterator(demo)) fs::remove_all(e.path());
+    for (const char* f : {"SAMPLE.RMP", "CLUB.RMP"}) fs::copy_file(installed_dir / f, demo / f);
     if (p.list) std::ofstream(demo / p.file, std::ios::binary) << p.list;
     set_fixed_times(demo);
     fs::current_path(demo);
 
-    program_dir = (work / "prog").string() + "/";
+    program_dir = installed_dir.string() + "/";
     std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
     std::snprintf(help_global_file, sizeof help_global_file, "%s", default_dir("HELP.GLB"));
     std::string error;
@@ -276,6 +349,8 @@ int run(const fs::path& out) {
     }
     picture_backend b;
     b.pic = &p;
+    b.rows = p.rows;
+    b.cols = p.cols;
     std::memset(video_buffer, 0, sizeof video_buffer);
     set_screen_backend(&b);
     set_virtual_clock(true);
@@ -302,11 +377,13 @@ int run(const fs::path& out) {
       status = 1;
       continue;
     }
-    fix_free_space(b.shot.data());
-    std::ofstream(out / (std::string(p.name) + ".svg"), std::ios::binary) << svg_of(b.shot.data());
+    fix_free_space(b.shot.data(), b.shot_rows, b.shot_cols);
+    std::ofstream(out_path / (std::string(p.name) + ".svg"), std::ios::binary)
+        << svg_of(b.shot.data(), b.shot_rows, b.shot_cols);
   }
-  fs::current_path(out);
+  fs::current_path("/");
   fs::remove_all(work);
+  close(out_dir);
   close(lock);
   return status;
 }

@@ -11,6 +11,7 @@
 #include "app/verify.h"
 #include "files/chanfile.h"
 #include "files/csv.h"
+#include "files/list_file.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/fileio.h"
@@ -87,37 +88,16 @@ bool output_place_ok(batch_session& s, const std::string& path) {
 }
 
 // Reads the channel list IN into the table and, when it carries them, the settings. false after
-// its message.
+// its messages. A CSV list holds channels only: the lines it left out or changed are said, as on
+// Open.
 bool load_input(batch_session& s, const std::string& path, bool& has_settings) {
-  has_settings = true;
-  std::string bytes;
-  if (fio_is_directory(path.c_str()) || !fio_read_file(path.c_str(), bytes)) {
-    s.say(path, "File Not Found or Cannot Open File");
-    return false;
-  }
-  if (is_csv_header(bytes)) {
-    // A CSV list holds channels only: the lines it left out or changed are said, as on Open.
-    const csv_import list = read_csv(bytes);
-    if (!list.error.empty()) {
-      s.say(path, list.error);
-      return false;
-    }
-    for (const std::string& line : list.report) s.say(path, line);
-    for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
-    has_settings = false;
-    return true;
-  }
-  switch (load_channel_bytes(bytes)) {
-    case load_result::cannot_open:
-      s.say(path, "File Not Found or Cannot Open File");
-      return false;
-    case load_result::bad_file:
-      return false;  // its message has been shown
-    case load_result::ok:
-      commit_channel_settings();
-      return true;
-  }
-  return false;
+  const list_file list = read_list_file(path.c_str());
+  for (const std::string& m : list.messages) s.say(path, m);
+  if (!list.accepted) return false;
+  for (const std::string& line : list.report) s.say(path, line);
+  commit_list_file(list);
+  has_settings = list.has_settings;
+  return true;
 }
 
 // The channel list OUT from the table and the settings: CSV to a name ending in .csv.
@@ -153,7 +133,7 @@ int do_verify(batch_session& s, const options& o, const batch_streams& io) {
   const table_snapshot file = take_snapshot(has_settings);
   if (read_radio(s.progress, s.messages) != radio_result::done) return batch_failed;
   s.progress.end_line();
-  const table_snapshot radio = take_snapshot(has_settings);
+  const table_snapshot radio = take_radio_snapshot(has_settings);
   const std::vector<std::string> lines = differences(radio, file);
   for (const std::string& l : lines) std::fprintf(io.out, "%s\n", l.c_str());
   return lines.empty() ? batch_done : batch_failed;
@@ -187,19 +167,21 @@ int do_backup(batch_session& s, const options& o) {
 bool write_one(batch_session& s, const options& o, const batch_streams& io,
                const eeprom_image& image, bool has_settings, int radio) {
   s.messages.last.clear();
-  std::string backup;
-  const radio_result r =
-      o.command == batch_command::write
-          ? (has_settings || take_radio_settings(s)
-                 ? write_radio(s.progress, s.messages, o.command_file.c_str(), &backup)
-                 : radio_result::failed)
-          : restore_radio(image, s.progress, s.messages, o.command_file.c_str(), &backup);
+  std::string backup, said;
+  radio_result r;
+  if (o.command == batch_command::restore)
+    r = restore_radio(image, s.progress, s.messages, o.command_file.c_str(), &backup, &said);
+  else if (has_settings || take_radio_settings(s))
+    r = write_radio(s.progress, s.messages, o.command_file.c_str(), &backup, &said);
+  else
+    r = radio_result::failed, said = s.messages.last;
   s.progress.end_line();
+  // The cause the write ended on, as the history has it: not a later note such as a history
+  // line that could not be added.
   if (r == radio_result::done)
     std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, backup.c_str());
   else
-    std::fprintf(io.out, "radio %d: %s\n", radio,
-                 s.messages.last.empty() ? "failed" : s.messages.last.c_str());
+    std::fprintf(io.out, "radio %d: %s\n", radio, said.empty() ? "failed" : said.c_str());
   std::fflush(io.out);
   return r == radio_result::done;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "radio/commands.h"
 
 namespace {
 
@@ -144,9 +145,5 @@ void line_messages::message(const char* text) {
 }
 
 void line_messages::capacity_exceeded(int channel, int capacity) {
-  char text[120];
-  std::snprintf(text, sizeof text,
-                "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)",
-                channel, capacity);
-  message(text);
+  message(capacity_exceeded_text(channel, capacity).c_str());
 }

@@ -6,8 +6,8 @@
 
 #include "files/chanfile.h"
 #include "files/csv.h"
+#include "files/list_file.h"
 #include "model/channel.h"
-#include "platform/fileio.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -25,28 +25,13 @@ void say(std::FILE* to, const char* file, const std::string& what) {
   std::fprintf(to, "rmp: %s: %s\n", file, what.c_str());
 }
 
-// Reads IN into the table (and, from a channel file, the settings); false after its message.
-bool read_input(const char* in, std::FILE* messages, quiet_panels& panels) {
-  std::string bytes;
-  if (!fio_read_file(in, bytes)) {
-    say(messages, in, "File Not Found or Cannot Open File");
-    return false;
-  }
-  if (is_csv_header(bytes)) {
-    const csv_import list = read_csv(bytes);
-    if (!list.error.empty()) {
-      say(messages, in, list.error);
-      return false;
-    }
-    for (const std::string& line : list.report) say(messages, in, line);
-    for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
-    return true;
-  }
-  if (load_channel_bytes(bytes) != load_result::ok) {
-    for (const std::string& m : panels.recorder.errors) say(messages, in, m);
-    return false;
-  }
-  commit_channel_settings();
+// Reads IN into the table (and, from a channel file, the settings); false after its messages.
+bool read_input(const char* in, std::FILE* messages) {
+  const list_file list = read_list_file(in);
+  for (const std::string& m : list.messages) say(messages, in, m);
+  if (!list.accepted) return false;
+  for (const std::string& line : list.report) say(messages, in, line);
+  commit_list_file(list);
   return true;
 }
 
@@ -55,8 +40,7 @@ bool read_input(const char* in, std::FILE* messages, quiet_panels& panels) {
 int convert_file(const char* in, const char* out, std::FILE* messages) {
   quiet_panels panels;
   new_channel_list();
-  if (!read_input(in, messages, panels)) return 1;
-  panels.recorder.errors.clear();
+  if (!read_input(in, messages)) return 1;
   const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();
   if (!save_bytes(out, text)) {
     for (const std::string& m : panels.recorder.errors) say(messages, out, m);

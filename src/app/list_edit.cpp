@@ -13,6 +13,7 @@
 #include "model/undo.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "ui/tcua.h"
 
 // ---- keys --------------------------------------------------------------------------------------
 
@@ -59,19 +60,29 @@ range selected_range() {
 
 // ---- commands -------------------------------------------------------------------------------
 
-// The typed number so far, when its last digit came and the item it selected.
+// The typed number so far, when its last digit came, the item it selected and my_keys_taken()
+// after that digit.
 std::string typed_number;
 uint64_t typed_at_ms = 0;
 int typed_item = 0;
+unsigned long typed_keys = 0;
 
 void type_digit(char digit, list_handle* list) {
   const uint64_t now = clock_now_ms();
   std::string number = typed_number;
-  // A pause, or a move in the list since the last digit, starts a new number.
-  if (now - typed_at_ms > digit_gap_ms || channel_select != typed_item) number.clear();
+  // A pause, or any key between two digits (a move in the list, even one that came back to the
+  // same row), starts a new number.
+  if (now - typed_at_ms > digit_gap_ms || channel_select != typed_item ||
+      my_keys_taken() != typed_keys + 1)
+    number.clear();
+  typed_keys = my_keys_taken();
   number += digit;
-  // A digit that would make no channel number starts a new one.
-  if (number.size() > 3 || std::stoi(number) >= channel_count) number = std::string(1, digit);
+  // A digit that would make a number past the last channel is refused: the selection stays on
+  // the number typed so far.
+  if (number.size() > 3 || std::stoi(number) >= channel_count) {
+    refuse_key();
+    return;
+  }
   typed_number = number;
   typed_at_ms = now;
   channel_mark = 0;
@@ -135,7 +146,13 @@ void run_list_edit(key_code key, list_handle* list) {
           copy_channels(r.first, r.last);
           blank_channels(r.first, r.last);
           break;
-        case keys::ctrl_v: paste_channels(r.first); break;
+        case keys::ctrl_v:
+          if (!paste_channels(r.first)) {
+            // Refused, or nothing to paste: the mark stays for another command.
+            change_ends(filename);
+            return;
+          }
+          break;
         case keys::ins:
         case keys::grey_ins: insert_channel(channel_select - 1); break;
         default:  // Ctrl-Del

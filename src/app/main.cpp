@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/convert.h"
+#include "app/list_ports.h"
 #include "app/batch.h"
 #include "app/options.h"
 #include "app/startup.h"
@@ -15,15 +16,19 @@
 #include "menus/menu_commands.h"
 #include "model/config.h"
 #include "model/channel.h"
+#include "model/status_box.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
+#include "platform/i2c.h"
 #include "platform/port.h"
 #include "platform/progdir.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "radio/commands.h"
+#include "radio/bus.h"
 #include "radio/fastwrite.h"
+#include "radio/i2c_bus.h"
 #include "radio/link.h"
 #include "sim/sim.h"
 #include "stdpanel/filehelp.h"
@@ -92,12 +97,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.convert) return convert_file(o.convert_in.c_str(), o.convert_out.c_str(), stderr);
+  if (o.list_ports) return list_ports(list_parallel_ports(), "/sys", o.probe, o.i2c_address, stdout);
 
   compatible_write = o.compatible_write;
   std::string error;
   set_bus_khz(o.bus_khz);
   for (const auto& [n, name] : o.ports)
     if (!set_port_name(n, name, error)) return refuse(error, 2);
+  // The radio through a kernel I2C adapter: every radio command, on the screen and off it, uses
+  // it in place of the writer, and the STATUS box names it where it names the printer port.
+  static i2c_bus adapter(o.i2c, o.i2c_address);
+  if (!o.i2c.empty()) {
+    use_radio_bus(&adapter);
+    const int bus = i2c_bus_number(i2c_device_path(o.i2c));
+    set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");
+  }
   if (!o.simulate.empty()) {
     if (!sim_open(o.simulate, error)) return refuse(error, 1);
     sim_instance()->timing.set_khz(o.bus_khz);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/list_edit.h"
+#include "app/startup.h"
 #include "files/filecmd.h"
 #include "help/help.h"
 #include "menus/menu.h"
@@ -27,16 +28,37 @@ constexpr int main_key_count = sizeof main_keys / sizeof main_keys[0];
 
 const char column_header[] = " Channel \xB3 Frequency \xB3  Offset  \xB3 CTCSS \xB3 Tone  ";
 static_assert(sizeof column_header - 1 == 48);
+
+// The list shows as many rows as the window's height gives: 9 at 80 x 25.
+int list_rows() { return main_window_area().height - 3; }
+
+// The screen at the terminal's new size: the static parts, then the window and its list, the
+// selection, the mark and the table as they were.
+void lay_out_anew(dialog_handle* d, list_handle* list) {
+  int rows, cols;
+  if (!platform_wanted_screen_size(rows, cols)) return;
+  set_screen_size(rows, cols);
+  paint_main_screen();
+  place_dialog(d, main_window_area(), "");
+  update_title();
+  put_dialog(d, 1, 1, column_header);
+  place_list(list, d, 2, 1, list_rows());
+}
 }  // namespace
 
 void run_app(const char* file) {
   std::vector<key_code> all_keys(main_keys, main_keys + main_key_count);
   const std::vector<key_code> editing = list_edit_keys();
   all_keys.insert(all_keys.end(), editing.begin(), editing.end());
-  dialog_handle* d = create_dialog(1, 1, 12, 50, filename, all_keys.data(), int(all_keys.size()));
+  // A new size of the terminal comes back from the list as keys::resize, when nothing is open
+  // over the main window.
+  all_keys.push_back(keys::resize);
+  const screen_area& at = main_window_design;
+  dialog_handle* d = create_dialog(at.row, at.column, at.height, at.width, filename,
+                                   all_keys.data(), int(all_keys.size()), layout_grow_down);
   put_dialog(d, 1, 1, column_header);
-  list_handle* list = create_list(d, 2, 1, 9, 48, channel_list, channel_count, &channel_start,
-                                  &channel_select, nullptr);
+  list_handle* list = create_list(d, 2, 1, list_rows(), 48, channel_list, channel_count,
+                                  &channel_start, &channel_select, nullptr);
   channel_mark = 0;
   set_list_mark(list, &channel_mark);
   if (file) open_file(file);
@@ -44,7 +66,13 @@ void run_app(const char* file) {
   clear_undo_history(filename);
 
   for (bool leave = false; !leave;) {
+    take_resize_key(1);
     const key_code key = dialog_list(list);
+    take_resize_key(0);
+    if (key == keys::resize) {
+      lay_out_anew(d, list);
+      continue;
+    }
     if (std::find(editing.begin(), editing.end(), key) != editing.end()) {
       run_list_edit(key, list);
       continue;

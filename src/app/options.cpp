@@ -1,6 +1,8 @@
 #include "app/options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,59 +11,98 @@ const char* const usage_text =
     "       rmp --convert IN OUT\n"
     "       rmp [OPTIONS] --read OUT | --write IN | --verify IN | --info\n"
     "       rmp [OPTIONS] --backup IMAGE | --restore IMAGE\n"
-    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel port.\n"
+    "       rmp --list-ports [--probe [--i2c-address ADDR]]\n"
+    "Program the QV-318 VHF radio through the MBT-5 EEPROM writer on a parallel\n"
+    "port, or through an I2C adapter the kernel drives.\n"
     "\n"
     "  CHANNEL-FILE        a channel file, or a CSV channel list, to open at start\n"
-    "  --simulate IMAGE    use the simulated radio, its EEPROM kept in the 2048-byte file IMAGE\n"
-    "                      (created as an empty 200-channel radio when missing)\n"
+    "  --simulate IMAGE    use the simulated radio, its EEPROM kept in the 2048-byte\n"
+    "                      file IMAGE (created as an empty radio when missing)\n"
     "  --no-delays         with --simulate: run the radio's waits on a virtual clock\n"
-    "  --trace FILE        with --simulate: record the writer's bus as a VCD trace in FILE\n"
-    "  --bus-khz 100|400   the bus speed whose timing the writer keeps: 100 (standard, the\n"
-    "                      default) or 400 kHz (fast)\n"
-    "  --access-ns N       with --simulate: the nanoseconds one port access takes on the host\n"
-    "                      the simulated radio models (default 1000; 0 to 1000000)\n"
-    "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or /dev/parport1) as\n"
-    "                      LPT1, LPT2 or LPT3 instead of the n-th port found\n"
-    "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each, and read\n"
-    "                      it byte by byte, for a radio whose memory needs the old timing\n"
-    "                      (the default writes only the changed 16-byte pages)\n"
-    "  --no-mouse          leave the mouse to the terminal (its own selection works without\n"
-    "                      Shift); the program then takes keys only\n"
-    "  --convert IN OUT    convert without the screen: IN is read as a CSV channel list when\n"
-    "                      its first line is a CSV header, else as a channel file; OUT is\n"
-    "                      written as CSV when its name ends in .csv, else as a channel file.\n"
-    "                      Lines of IN left out or changed are listed on standard error.\n"
-    "                      Exit status 0 when OUT was written, 1 when IN was refused or OUT\n"
-    "                      could not be written (OUT is then left as it was)\n"
+    "  --trace FILE        with --simulate: record the writer's bus as a VCD trace\n"
+    "  --bus-khz 100|400   the bus speed whose timing the writer keeps: 100\n"
+    "                      (standard, the default) or 400 kHz (fast)\n"
+    "  --access-ns N       with --simulate: the nanoseconds one port access takes on\n"
+    "                      the host the simulated radio models (default 1000; 0 to\n"
+    "                      1000000)\n"
+    "  --port LPTn=NAME    use the parallel port NAME (such as parport1 or\n"
+    "                      /dev/parport1) as LPT1, LPT2 or LPT3 instead of the n-th\n"
+    "                      port found\n"
+    "  --i2c DEVICE        reach the radio through the kernel's I2C adapter\n"
+    "                      DEVICE (/dev/i2c-1, or the bus number 1) instead\n"
+    "                      of the writer; the radio is switched on by hand\n"
+    "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
+    "                      default 0x50); block b answers at ADDR + b\n"
+    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
+    "  --probe             with --list-ports: ask each I2C adapter whether a\n"
+    "                      24C16 answers\n"
+    "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each,\n"
+    "                      and read it byte by byte, for a radio whose memory needs\n"
+    "                      the old timing (the default writes only the changed\n"
+    "                      16-byte pages)\n"
+    "  --no-mouse          leave the mouse to the terminal (its own selection works\n"
+    "                      without Shift); the program then takes keys only\n"
+    "  --convert IN OUT    convert without the screen: IN is read as a CSV channel\n"
+    "                      list when its first line is a CSV header, else as a\n"
+    "                      channel file; OUT is written as CSV when its name ends in\n"
+    "                      .csv, else as a channel file. Lines of IN left out or\n"
+    "                      changed are listed on standard error. Exit status 0 when\n"
+    "                      OUT was written, 1 when IN was refused or OUT could not\n"
+    "                      be written (OUT is then left as it was)\n"
     "\n"
-    "Radio commands without the screen (results on standard output, progress and messages on\n"
-    "standard error; exit status 0 done, 1 a radio or file error, 2 a usage error):\n"
-    "  --read OUT          read the radio into the channel file OUT, or a CSV list when OUT\n"
-    "                      ends in .csv (written only when the whole radio was read)\n"
-    "  --write IN          write the channel file or CSV list IN to the radio, verified, then\n"
-    "                      restart it (a CSV list has no settings: the radio keeps its own)\n"
-    "  --verify IN         read the radio and list each channel or setting that differs from\n"
-    "                      IN (channels only for a CSV list); exit status 0 when they are\n"
-    "                      equal, 1 when not\n"
-    "  --info              show the radio's channel capacity, LCD display and protect options\n"
+    "Radio commands without the screen (results on standard output, progress and\n"
+    "messages on standard error; exit status 0 done, 1 a radio or file error, 2 a\n"
+    "usage error):\n"
+    "  --read OUT          read the radio into the channel file OUT, or a CSV list\n"
+    "                      when OUT ends in .csv (written only when the whole radio\n"
+    "                      was read)\n"
+    "  --write IN          write the channel file or CSV list IN to the radio,\n"
+    "                      verified, then restart it (a CSV list has no settings:\n"
+    "                      the radio keeps its own)\n"
+    "  --verify IN         read the radio and list each channel or setting that\n"
+    "                      differs from IN (channels only for a CSV list); exit\n"
+    "                      status 0 when they are equal, 1 when not\n"
+    "  --info              show the radio's channel capacity, LCD display and protect\n"
+    "                      options\n"
     "  --backup IMAGE      keep the radio's whole 2048-byte EEPROM in the file IMAGE\n"
-    "  --restore IMAGE     write back the bytes of IMAGE that differ from the radio's, each\n"
-    "                      verified (meant for the radio the image came from)\n"
-    "  --repeat            with --write or --restore: one radio after another, asking on the\n"
-    "                      terminal for the next one; exit status 1 if any radio failed\n"
+    "  --restore IMAGE     write back the bytes of IMAGE that differ from the\n"
+    "                      radio's, each verified (meant for the radio the image\n"
+    "                      came from)\n"
+    "  --repeat            with --write or --restore: one radio after another, asking\n"
+    "                      on the terminal for the next one; exit status 1 if any\n"
+    "                      radio failed\n"
     "  --quiet             no progress on standard error, only messages\n"
     "Every write (also Radio Write on the screen) first keeps the radio's EEPROM as\n"
-    "YYYYMMDD-HHMMSS.img in $XDG_STATE_HOME/rmp/backups/ (else ~/.local/state/rmp/backups/),\n"
-    "the newest 50, and adds a line to $XDG_STATE_HOME/rmp/history.log.\n"
+    "YYYYMMDD-HHMMSS.img in $XDG_STATE_HOME/rmp/backups/ (else\n"
+    "~/.local/state/rmp/backups/), the newest 50, and adds a line to\n"
+    "$XDG_STATE_HOME/rmp/history.log.\n"
     "\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "  --                  end of options\n"
     "\n"
-    "Open and Save work the same way: a file is opened as CSV when its first line is a CSV\n"
-    "header, and saved as CSV when its name ends in .csv (the settings are not part of CSV).\n"
-    "RMP.CFG (the default port), TARVOS.HLP and HYPE.HLP are read from the program's directory.\n"
-    "A real port needs read and write access to /dev/parportN (usually: membership of group lp).\n";
+    "Open and Save work the same way: a file is opened as CSV when its first line is\n"
+    "a CSV header (fields separated by commas, semicolons or tabs), and saved as CSV\n"
+    "when its name ends in .csv (the settings are not part of CSV). Files over 16 MiB\n"
+    "are refused; a file that is refused leaves the table, the settings and the file\n"
+    "name as they were.\n"
+    "\n"
+    "The screen takes the terminal's size, 80 x 24 up to 300 x 100: the menu bar and\n"
+    "the key line span the width, the channel list grows with the height (9 rows at\n"
+    "80 x 25), the STATUS box stays against the right edge, the title box above the\n"
+    "key line, and panels, prompts and messages open centred; a resize takes effect\n"
+    "at the main window.\n"
+    "\n"
+    "Files: TARVOS.HLP (the help), HYPE.HLP (help on help), HELP.GLB (the help's\n"
+    "globals) and the sample channel files SAMPLE.RMP and CLUB.RMP lie beside the\n"
+    "program (/usr/lib/rmp once installed). The default printer port is kept in\n"
+    "RMP.CFG: the user's own $XDG_CONFIG_HOME/rmp/RMP.CFG (else\n"
+    "~/.config/rmp/RMP.CFG) when there is one, else the one beside the program.\n"
+    "Options, Printer Port writes the user's copy when the program's own cannot be\n"
+    "written (as for an installed copy), and keeps it current once it exists.\n"
+    "A real port needs read and write access to /dev/parportN (usually: membership of\n"
+    "group lp). An I2C adapter needs read and write access to /dev/i2c-N: on Debian,\n"
+    "membership of group i2c (adduser USER i2c, then log in again).\n";
 
 namespace {
 struct named_command {
@@ -166,6 +207,45 @@ options parse_options(int argc, char** argv) {
         break;
       }
       o.access_ns = uint32_t(ns);
+    } else if (std::strcmp(a, "--i2c") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      if (!*v) {
+        o.error = "--i2c needs a device (/dev/i2c-1) or a bus number (1)";
+        break;
+      }
+      o.i2c = v;
+    } else if (std::strcmp(a, "--i2c-address") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      const bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+      long n = -1;
+      if (hex && std::isxdigit((unsigned char)v[2])) {
+        char* end = nullptr;
+        n = std::strtol(v + 2, &end, 16);
+        if (*end || end - v > 6) n = -1;
+      } else if (!hex) {
+        n = number(v, 0x7F);
+      }
+      if (n < 0x03 || n > 0x77) {
+        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x77)";
+        break;
+      }
+      // The chip takes eight addresses from its first one, one per block of 256 bytes; above
+      // 0x77 the bus's addresses are reserved (10-bit addressing), and nothing is sent there.
+      if (n + 7 > 0x77) {
+        char range[40];
+        std::snprintf(range, sizeof range, "0x%02lX-0x%02lX", n, n + 7);
+        o.error = std::string("--i2c-address ") + v + ": the 24C16's eight blocks would answer at " +
+                  range + ", past 0x77 (the first address goes up to 0x70)";
+        break;
+      }
+      o.i2c_address = uint8_t(n);
+      o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--list-ports") == 0) {
+      o.list_ports = true;
+    } else if (std::strcmp(a, "--probe") == 0) {
+      o.probe = true;
     } else if (std::strcmp(a, "--port") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -178,6 +258,18 @@ options parse_options(int argc, char** argv) {
       o.error = std::string("unknown option '") + a + "'";
     }
   }
+  if (o.error.empty() && !o.i2c.empty() && !o.ports.empty())
+    o.error = "--i2c and --port both choose how the radio is reached: give one of them";
+  if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
+    o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
+    o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
+  if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";
+  if (o.error.empty() && o.list_ports && (o.convert || o.command != batch_command::none))
+    o.error = std::string("two commands at once: '--list-ports' and '") +
+              (o.convert ? "--convert" : command_name(o.command)) + "'";
+  if (o.error.empty() && o.list_ports && !o.file.empty())
+    o.error = "--list-ports takes no CHANNEL-FILE";
   if (o.error.empty() && o.convert && !o.file.empty())
     o.error = "--convert takes no CHANNEL-FILE (IN and OUT name the files)";
   if (o.error.empty() && o.convert && o.command != batch_command::none)

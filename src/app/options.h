@@ -26,6 +26,11 @@ struct options {
   unsigned bus_khz = 100;              // --bus-khz: the bus speed whose timing the link keeps
   std::optional<uint32_t> access_ns;   // --access-ns: one port access on the simulated host
   bool compatible_write = false;       // --compatible-write: the radio written byte by byte
+  std::string i2c;                     // --i2c DEVICE: the radio on this kernel I2C adapter
+  uint8_t i2c_address = 0x50;          // --i2c-address: the 24C16's first device address
+  bool i2c_address_given = false;
+  bool list_ports = false;             // --list-ports: list the ports and adapters, and leave
+  bool probe = false;                  // --probe: with --list-ports, ask each adapter for the chip
   bool convert = false;                // --convert IN OUT: convert a file and leave, no screen
   std::string convert_in, convert_out;
   std::string error;                   // set when the command line is refused

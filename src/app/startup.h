@@ -8,6 +8,8 @@ void display_menu_bar();
 void display_status_line();
 // Reads RMP.CFG beside the program, draws the STATUS box and its values.
 void status();
+// The whole static main screen drawn anew at the screen's size (after a resize).
+void paint_main_screen();
 
 // Paints the main screen, runs the main window on `file` (null: none) and restores the screen and
 // cursor found at the start. The library must be initialised.

@@ -4,6 +4,9 @@
 
 #include "files/chanfile.h"
 #include "model/channel.h"
+#include "model/settings.h"
+#include "radio/dtmfcode.h"
+#include "radio/eeprom.h"
 
 namespace {
 
@@ -17,7 +20,40 @@ std::string field(const std::string& row, size_t from, size_t to) {
   return f.substr(a, b - a + 1);
 }
 
+// Digits a dial string keeps in the radio's memory.
+constexpr unsigned kept_digits = dial_string_length;
+
+// A three-digit code as its nibbles, above 9 in hex.
+std::string code_held(const uint8_t* bytes) {
+  static const char hex[] = "0123456789ABCDEF";
+  return {hex[bytes[0] & 15], hex[bytes[1] >> 4], hex[bytes[1] & 15]};
+}
+
+std::string dial_held(const std::string& digits, uint8_t count) {
+  if (count <= kept_digits) return digits;
+  return digits + " (" + std::to_string(count) + " digits)";
+}
+
+void set_value(table_snapshot& s, const std::string& label, const std::string& value) {
+  for (auto& [l, v] : s.settings)
+    if (l == label) v = value;
+}
+
 }  // namespace
+
+table_snapshot take_radio_snapshot(bool with_settings) {
+  if (!with_settings) return take_snapshot(false);
+  decode_settings();
+  table_snapshot s = take_snapshot(true);
+  const dtmf_info_block_record& db = dtmf_info_block;
+  set_value(s, "Self code", code_held(db.self_code));
+  set_value(s, "Environmental code", code_held(db.env_code));
+  set_value(s, "ANI memory", dial_held(ani_memory, db.ani_column));
+  for (int k = 0; k < auto_dialer_count; ++k)
+    set_value(s, "Auto dialer memory " + std::to_string(k + 1),
+              dial_held(auto_dialer_memory[k], db.dial_column[6 - k]));
+  return s;
+}
 
 table_snapshot take_snapshot(bool with_settings) {
   table_snapshot s;

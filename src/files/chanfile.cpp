@@ -221,8 +221,8 @@ bool parse_lines(dos_text_reader& fp, size_t from, size_t to) {
   return true;
 }
 
-// The message for a bad row, or null when the row is good and stored in the table.
-const char* read_row(std::string line, int& last_ch) {
+// The message for a bad row, or null when the row is good and stored in `rows`.
+const char* read_row(std::string line, int& last_ch, std::vector<std::string>& rows) {
   if (!line.empty() && line.back() == '\n') line.pop_back();
   // Everything past the end of a short line reads as spaces.
   const std::string text = line;
@@ -237,7 +237,7 @@ const char* read_row(std::string line, int& last_ch) {
   if (text.size() >= 5 && text.compare(5, std::string::npos, blank_tail) == 0) {
     char row[channel_row_size];
     make_blank_channel(row, n);
-    replace_channel(n, row);
+    rows[size_t(n)] = row;
     last_ch = n;
     return nullptr;
   }
@@ -280,16 +280,55 @@ const char* read_row(std::string line, int& last_ch) {
   char row[channel_row_size];
   merge_channel(row, n, frequency, frequency_select, offset, offset_select, ctcss_select,
                 tone_select);
-  replace_channel(n, row);
+  rows[size_t(n)] = row;
   last_ch = n;
   return nullptr;
 }
 
-load_result load(dos_text_reader& fp) {
-  const bool ok = parse_header(fp) && parse_dtmf_header(fp) && read_channel_rows(fp);
+// 200 blank rows.
+std::vector<std::string> blank_rows() {
+  std::vector<std::string> rows(channel_count);
+  for (int n = 0; n < channel_count; ++n) {
+    char row[channel_row_size];
+    make_blank_channel(row, n);
+    rows[size_t(n)] = row;
+  }
+  return rows;
+}
+
+// The rows after the header into `rows` (200 blank rows at first); 1 at the end of the file, or
+// 0 after the first bad row's numbered message.
+int read_rows(dos_text_reader& fp, std::vector<std::string>& rows) {
+  int last_ch = -1;
+  std::string line;
+  for (int number = channel_file_first_row; fp.gets(line, channel_file_line_size); ++number) {
+    if (const char* message = read_row(line, last_ch, rows)) {
+      diagnostic_error(message, number);
+      return 0;
+    }
+  }
+  // A read error must not pass for the end of the file: the table would be cut short.
+  return fp.failed() ? 0 : 1;
+}
+
+load_result read_all(dos_text_reader& fp, std::vector<std::string>& rows) {
+  rows = blank_rows();
+  const bool ok = parse_header(fp) && parse_dtmf_header(fp) && read_rows(fp, rows);
   if (ok) return load_result::ok;
-  new_channel_list();
   return fp.failed() ? load_result::cannot_open : load_result::bad_file;
+}
+
+void install_rows(const std::vector<std::string>& rows) {
+  for (int n = 0; n < channel_count; ++n) replace_channel(n, rows[size_t(n)].c_str());
+}
+
+// Into the table: the table emptied first, and again on any failure.
+load_result load(dos_text_reader& fp) {
+  new_channel_list();
+  std::vector<std::string> rows;
+  const load_result r = read_all(fp, rows);
+  if (r == load_result::ok) install_rows(rows);
+  return r;
 }
 
 // ---- writing -------------------------------------------------------------------------------
@@ -316,16 +355,15 @@ int parse_dtmf_header(dos_text_reader& fp) {
 }
 
 int read_channel_rows(dos_text_reader& fp) {
-  int last_ch = -1;
-  std::string line;
-  for (int number = channel_file_first_row; fp.gets(line, channel_file_line_size); ++number) {
-    if (const char* message = read_row(line, last_ch)) {
-      diagnostic_error(message, number);
-      return 0;
-    }
-  }
-  // A read error must not pass for the end of the file: the table would be cut short.
-  return fp.failed() ? 0 : 1;
+  std::vector<std::string> rows = blank_rows();
+  if (!read_rows(fp, rows)) return 0;
+  install_rows(rows);
+  return 1;
+}
+
+load_result read_channel_bytes(std::string_view bytes, std::vector<std::string>& rows) {
+  dos_text_reader fp(bytes);
+  return read_all(fp, rows);
 }
 
 load_result load_channel_file(const char* path) {
@@ -339,7 +377,6 @@ load_result load_channel_file(const char* path) {
 }
 
 load_result load_channel_bytes(std::string_view bytes) {
-  new_channel_list();
   dos_text_reader fp(bytes);
   return load(fp);
 }

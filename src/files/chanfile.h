@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/settings.h"
 #include "platform/fileio.h"
@@ -36,7 +37,8 @@ int parse_header(dos_text_reader& fp);
 // (preceded by a dial-code validator's own message where one refused the value).
 int parse_dtmf_header(dos_text_reader& fp);
 // The rest of the file, one channel row per line, into channel_list (which must hold 200 blank
-// rows). 1 at the end of the file, or 0 after the first bad row's numbered message.
+// rows); the table changes only when every row was read. 1 at the end of the file, or 0 after
+// the first bad row's numbered message.
 int read_channel_rows(dos_text_reader& fp);
 
 enum class load_result {
@@ -51,6 +53,10 @@ enum class load_result {
 load_result load_channel_file(const char* path);
 // The same for the bytes of a channel file already in memory.
 load_result load_channel_bytes(std::string_view bytes);
+// The bytes of a channel file into `rows` (the whole table as it is to become: channel_count
+// rows, blank where the file has none) and the staging copies; the table and the live settings
+// are not touched. On a failure `rows` holds nothing to use.
+load_result read_channel_bytes(std::string_view bytes, std::vector<std::string>& rows);
 
 // Copies every staged setting over its live one (all but printer_port).
 void commit_channel_settings();

@@ -21,26 +21,25 @@ struct record {
   int line = 0;  // line of the file the record starts on, from 1
 };
 
+// Where the records of a list start and what separates their fields.
+struct list_layout {
+  std::string_view text;  // from the header line on (a byte-order mark and a sep= line skipped)
+  char separator = ',';
+  int line = 1;           // the line of the file `text` starts on
+};
+
 // Splits the text into records. Fields may be quoted, with "" for a quote; a quoted field may hold
-// commas and line ends. A record ends at LF or CR LF; empty lines are skipped.
+// separators and line ends. A record ends at LF, CR LF or a lone CR (each is one line end);
+// empty lines are skipped.
 class record_reader {
  public:
-  explicit record_reader(std::string_view text) : text_(text) {
-    if (text_.starts_with("\xEF\xBB\xBF")) text_.remove_prefix(3);
-  }
+  explicit record_reader(const list_layout& layout)
+      : text_(layout.text), line_(layout.line), separator_(layout.separator),
+        plain_end_{separator_, '\r', '\n'} {}
 
   // The next record, or false at the end of the text.
   bool next(record& r) {
-    while (pos_ < text_.size()) {  // empty lines
-      if (text_[pos_] == '\n') {
-        ++pos_;
-      } else if (text_.substr(pos_, 2) == "\r\n") {
-        pos_ += 2;
-      } else {
-        break;
-      }
-      ++line_;
-    }
+    while (pos_ < text_.size() && line_end()) {}  // empty lines
     if (pos_ >= text_.size()) return false;
 
     r.line = line_;
@@ -56,21 +55,15 @@ class record_reader {
         continue;
       }
       field_start = false;
-      if (c == ',') {
+      if (c == separator_) {
         ++pos_;
         f = &new_field(r);
         field_start = true;
-      } else if (c == '\n') {
-        ++pos_;
-        ++line_;
-        break;
-      } else if (c == '\r' && text_.substr(pos_, 2) == "\r\n") {
-        pos_ += 2;
-        ++line_;
+      } else if (line_end()) {
         break;
       } else {
-        // A run of plain characters up to the next comma or line end (a lone CR is data).
-        size_t end = text_.find_first_of(",\r\n", pos_ + 1);
+        // A run of plain characters up to the next separator or line end.
+        size_t end = text_.find_first_of(std::string_view(plain_end_, sizeof plain_end_), pos_ + 1);
         if (end == std::string_view::npos) end = text_.size();
         f->append(text_.substr(pos_, end - pos_));
         pos_ = end;
@@ -90,14 +83,29 @@ class record_reader {
     return f;
   }
 
+  // Passes one line end (LF, CR LF or CR) at pos_, counting it; false when there is none.
+  bool line_end() {
+    if (text_[pos_] == '\n') {
+      ++pos_;
+    } else if (text_[pos_] == '\r') {
+      pos_ += text_.substr(pos_, 2) == "\r\n" ? 2 : 1;
+    } else {
+      return false;
+    }
+    ++line_;
+    return true;
+  }
+
   // Pre: the opening quote has just been read. Text after the closing quote, up to the next
-  // comma or line end, is kept as it is.
+  // separator or line end, is kept as it is.
   void read_quoted(std::string& f) {
     for (;;) {
       const size_t quote = text_.find('"', pos_);
       const size_t end = quote == std::string_view::npos ? text_.size() : quote;
       const std::string_view part = text_.substr(pos_, end - pos_);
-      for (char c : part) line_ += c == '\n';
+      // The line ends inside are kept as written and counted as the file's lines.
+      for (size_t i = 0; i < part.size(); ++i)
+        line_ += part[i] == '\n' || (part[i] == '\r' && (i + 1 == part.size() || part[i + 1] != '\n'));
       f.append(part);
       if (quote == std::string_view::npos) {
         pos_ = text_.size();
@@ -116,7 +124,9 @@ class record_reader {
 
   std::string_view text_;
   size_t pos_ = 0;
-  int line_ = 1;
+  int line_;
+  char separator_;
+  const char plain_end_[3];  // what ends a run of plain characters
   bool unclosed_ = false;
 };
 
@@ -165,6 +175,49 @@ column_map map_columns(const record& header) {
   return at;
 }
 
+int known_columns(const column_map& at) {
+  int n = 0;
+  for (int i : at) n += i >= 0;
+  return n;
+}
+
+// The separators a header line is tried with, in the order a tie is given to.
+constexpr char separators[] = {',', ';', '\t'};
+
+// Spreadsheets in locales with a decimal comma separate the fields with semicolons, some write
+// tabs, and Excel may put "sep=;" (any one character) before the header to say which. Without
+// such a line the separator is the one that makes the most columns of the header known.
+list_layout find_layout(std::string_view bytes) {
+  list_layout layout;
+  layout.text = bytes;
+  if (layout.text.starts_with("\xEF\xBB\xBF")) layout.text.remove_prefix(3);
+  const std::string_view t = layout.text;
+  if (t.size() >= 5 && same_word(t.substr(0, 4), "sep=") && t[4] != '"' && t[4] != '\r' &&
+      t[4] != '\n' && (t.size() == 5 || t[5] == '\r' || t[5] == '\n')) {
+    layout.separator = t[4];
+    size_t skip = 5;
+    if (t.substr(skip, 2) == "\r\n") skip += 2;
+    else if (skip < t.size()) ++skip;
+    layout.text.remove_prefix(skip);
+    layout.line = 2;
+    return layout;
+  }
+  int best = 0;
+  for (char separator : separators) {
+    list_layout tried = layout;
+    tried.separator = separator;
+    record_reader reader(tried);
+    record header;
+    if (!reader.next(header)) break;
+    const int known = known_columns(map_columns(header));
+    if (known > best) {
+      best = known;
+      layout.separator = separator;
+    }
+  }
+  return layout;
+}
+
 // ---- numbers ---------------------------------------------------------------------------------
 
 // A decimal number of MHz, held in Hz.
@@ -176,7 +229,8 @@ struct decimal {
   uint64_t hz = 0;
 };
 
-decimal parse_mhz(std::string_view text) {
+// `decimal_comma`: a comma is the decimal point as well (a list not separated by commas).
+decimal parse_mhz(std::string_view text, bool decimal_comma = false) {
   decimal d;
   text = trimmed(text);
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -197,7 +251,7 @@ decimal parse_mhz(std::string_view text) {
   const size_t integer_end = i;
   uint64_t micro = 0;
   int decimals = 0;
-  if (i < text.size() && text[i] == '.') {
+  if (i < text.size() && (text[i] == '.' || (decimal_comma && text[i] == ','))) {
     for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++decimals) {
       if (decimals < 6)
         micro = micro * 10 + uint64_t(text[i] - '0');
@@ -254,8 +308,8 @@ std::string frequency_fault(uint64_t hz) {
 }
 
 // The tone list entry for a frequency in Hz as the layout writes it ("88.5"), 1-38, or 0.
-int tone_index(std::string_view text) {
-  const decimal d = parse_mhz(text);  // the same digits, read as a number of Hz
+int tone_index(std::string_view text, bool decimal_comma) {
+  const decimal d = parse_mhz(text, decimal_comma);  // the same digits, read as a number of Hz
   if (!d.ok || d.negative || d.huge || !d.whole_hz || d.hz % 100000 != 0) return 0;
   const unsigned tenths = unsigned(d.hz / 100000);
   for (int i = 0; i < tone_count; ++i) {
@@ -283,16 +337,16 @@ struct line_result {
 
 class line_mapper {
  public:
-  explicit line_mapper(const column_map& at) : at_(at) {}
+  line_mapper(const column_map& at, bool decimal_comma) : at_(at), comma_(decimal_comma) {}
 
   line_result map(const record& r) {
     line_result out;
     r_ = &r;
     const std::string_view where = trimmed(field(location));
-    const decimal loc = parse_mhz(where);
+    const decimal loc = parse_mhz(where, comma_);
     const std::string line_prefix = "Line " + std::to_string(r.line) + ": ";
     if (where.empty()) return refused(out, line_prefix + "no Location, not imported");
-    if (!loc.ok || loc.hz % 1000000 != 0 || where.find('.') != std::string_view::npos)
+    if (!loc.ok || loc.hz % 1000000 != 0 || where.find_first_of(".,") != std::string_view::npos)
       return refused(out, line_prefix + "Location \"" + shown(where) + "\" is not a number, not imported");
     const std::string prefix = "Location " + shown(where) + ": ";
     if (loc.negative || loc.huge || loc.hz / 1000000 >= uint64_t(channel_count))
@@ -312,7 +366,7 @@ class line_mapper {
     // Receive frequency.
     const std::string_view f = trimmed(field(frequency));
     if (f.empty()) return refused(out, lead + "no frequency, not imported");
-    const decimal rx = parse_mhz(f);
+    const decimal rx = parse_mhz(f, comma_);
     if (!rx.ok)
       return refused(out, lead + "frequency \"" + shown(f) + "\" is not a number, not imported");
     if (rx.huge || rx.negative) return refused(out, lead + shown(f) + " MHz is outside " + range_text);
@@ -328,7 +382,7 @@ class line_mapper {
     const std::string_view o = trimmed(field(offset));
     if (same_word(dx, "off")) return refused(out, lead + "transmit inhibited, not imported");
     if (dx == "+" || dx == "-") {
-      const decimal od = o.empty() ? parse_mhz("0") : parse_mhz(o);
+      const decimal od = o.empty() ? parse_mhz("0") : parse_mhz(o, comma_);
       if (!od.ok || od.negative)
         return refused(out, lead + "offset \"" + shown(o) + "\" is not a number, not imported");
       if (od.huge || od.hz >= 16000000)
@@ -339,7 +393,7 @@ class line_mapper {
       if (offset_units != 0) sign = dx[0];
     } else if (same_word(dx, "split")) {
       if (o.empty()) return refused(out, lead + "split without a transmit frequency, not imported");
-      const decimal tx = parse_mhz(o);
+      const decimal tx = parse_mhz(o, comma_);
       if (!tx.ok || tx.negative)
         return refused(out, lead + "transmit frequency \"" + shown(o) + "\" is not a number, not imported");
       if (tx.huge) return refused(out, lead + "transmit " + shown(o) + " MHz is outside " + range_text + ", not imported");
@@ -369,7 +423,7 @@ class line_mapper {
     } else if (same_word(t, "Tone") || same_word(t, "TSQL")) {
       const bool encode_only = same_word(t, "Tone");
       const std::string_view hz = trimmed(field(encode_only ? rtone_freq : ctone_freq));
-      if (int i = tone_index(hz)) {
+      if (int i = tone_index(hz, comma_)) {
         ctcss_select = encode_only ? 2 : 3;
         tone_select = i;
       } else {
@@ -418,6 +472,7 @@ class line_mapper {
   }
 
   const column_map& at_;
+  const bool comma_;  // numbers may have a decimal comma
   size_t header_count_ = 0;
   const record* r_ = nullptr;  // the line being mapped
 };
@@ -425,7 +480,7 @@ class line_mapper {
 }  // namespace
 
 bool is_csv_header(std::string_view bytes) {
-  record_reader reader(bytes);
+  record_reader reader(find_layout(bytes));
   record header;
   if (!reader.next(header)) return false;
   const column_map at = map_columns(header);
@@ -438,7 +493,8 @@ bool has_csv_extension(std::string_view name) {
 
 csv_import read_csv(std::string_view bytes) {
   csv_import result;
-  record_reader reader(bytes);
+  const list_layout layout = find_layout(bytes);
+  record_reader reader(layout);
   record r;
   const bool has_header = reader.next(r);
   const column_map at = has_header ? map_columns(r) : column_map{};
@@ -455,7 +511,7 @@ csv_import read_csv(std::string_view bytes) {
     return result;
   }
 
-  line_mapper mapper(at);
+  line_mapper mapper(at, layout.separator != ',');
   mapper.set_header_count(r.count);
   result.rows.resize(channel_count);
   std::vector<bool> taken(channel_count, false);
@@ -465,7 +521,9 @@ csv_import read_csv(std::string_view bytes) {
     result.rows[size_t(i)] = blank;
   }
   bool free_text = false;
+  int lines = 0;
   while (reader.next(r)) {
+    ++lines;
     if (reader.unclosed()) {
       // Whatever follows the quote is one field; the lines it swallowed cannot be told apart.
       result = csv_import{};
@@ -484,6 +542,8 @@ csv_import read_csv(std::string_view bytes) {
     ++result.imported;
     free_text = free_text || mapper.has_free_text(r);
   }
+  // A header alone is a list, but one that empties the table: that is said, never silent.
+  if (lines == 0) result.report.emplace_back("no channels in the list");
   if (free_text)
     result.report.push_back("Name, Comment and the other columns are not kept by the radio");
   return result;

@@ -8,9 +8,14 @@
 #include <string_view>
 #include <vector>
 
-// True when the first non-empty line of `bytes` (a UTF-8 byte-order mark skipped) is a CSV
-// header: a record with a field named Location or Frequency. Such a file is read with read_csv,
-// whatever its name.
+// A list's fields are separated by commas, semicolons or tabs: the header line says which (the
+// one that makes the most of its columns known), or a first line "sep=;" (any one character)
+// does. Lines end in CR LF, LF or CR alike. Where the separator is not a comma, numbers may
+// have a decimal comma ("145,5"). The writer always writes commas and CR LF.
+
+// True when the first non-empty line of `bytes` (a UTF-8 byte-order mark and a sep= line
+// skipped) is a CSV header: a record with a field named Location or Frequency. Such a file is
+// read with read_csv, whatever its name.
 bool is_csv_header(std::string_view bytes);
 
 // True when the name ends in ".csv", in any case: Save and Save As write CSV to such a name.
@@ -23,8 +28,8 @@ struct csv_import {
   // line came in.
   std::vector<std::string> rows;
   // One line for each line left out or changed, in file order ("Location 7: DTCS 023 not
-  // supported, imported without tone"), then the notes that concern the whole file. Empty when
-  // every line came in unchanged.
+  // supported, imported without tone"), then the notes that concern the whole file ("no channels
+  // in the list" for a header alone). Empty when every line came in unchanged.
   std::vector<std::string> report;
   int imported = 0;  // lines taken into the table (a Location listed twice counts twice)
 };

@@ -9,6 +9,7 @@
 #include "files/chanfile.h"
 #include "files/csv.h"
 #include "files/import_report.h"
+#include "files/list_file.h"
 #include "model/channel.h"
 #include "model/guard.h"
 #include "model/status_box.h"
@@ -32,7 +33,6 @@ constexpr const char* cannot_open = "File Not Found or Cannot Open File";
 constexpr const char* cannot_create = "Cannot Open File For Output";
 
 // The main window's frame.
-constexpr int frame_row = 1, frame_column = 1, frame_height = 12, frame_width = 50;
 
 void copy_path(char* to, const char* from) {
   const size_t n = strnlen(from, path_size - 1);
@@ -42,14 +42,14 @@ void copy_path(char* to, const char* from) {
 
 // Runs the file prompt over the key line; 1 with the chosen name and pattern, 0 after Esc.
 int prompt(const char* title, char* name, char* pattern) {
-  screen_element* key_line = get_screen(24, 0, 1, 80);
-  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
+  put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
   copy_path(name, filename);
   copy_path(pattern, filespec);
   const key_code key = file_panel(title, 1, name, pattern, filename_history, 0, nullptr);
-  put_screen(key_line, 24, 0, 1, 80);
+  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
   std::free(key_line);
   return key != keys::esc;
 }
@@ -84,23 +84,6 @@ void set_imported_name(const char* name) {
   copy_path(filename, n.size() < size_t(path_size) ? n.c_str() : "UNTITLED");
 }
 
-// Takes a CSV list's bytes into the table; the table changes only when the whole list was read.
-// 0 after the message that refuses the list.
-int import_csv(const char* name, const char* pattern, std::string_view bytes) {
-  const csv_import list = read_csv(bytes);
-  if (!list.error.empty()) {
-    error_panel(list.error.c_str());
-    return 0;
-  }
-  for (int i = 0; i < channel_count; ++i) replace_channel(i, list.rows[size_t(i)].c_str());
-  is_saved = 0;
-  set_imported_name(name);
-  copy_path(filespec, pattern);
-  update_title();
-  if (!list.report.empty()) import_report_panel(list.imported, list.report);
-  return 1;
-}
-
 // The table written safely, as CSV to a name ending in .csv, else as a channel file; 1 when
 // saved (is_saved is then set).
 int write_table(const char* name) {
@@ -132,33 +115,28 @@ void open_file(const char* file) {
     return;
   }
 
-  // The whole file is read before the table is touched: a file that cannot be opened or read
-  // (a FIFO, a device, a directory, a read error) leaves the table as it was.
-  std::string bytes;
-  if (!fio_read_file(name, bytes)) {
+  // The whole file is read before anything is touched: whatever refuses it (a file that cannot
+  // be opened or read, one that is too large, a fault in it) leaves the table, the settings, the
+  // name and the work to keep as they were.
+  const list_file list = read_list_file(name);
+  if (!list.accepted) {
     is_saved = was_saved;
-    error_panel(cannot_open);
+    for (const std::string& m : list.messages) error_panel(m.c_str());
     return;
   }
-  if (is_csv_header(bytes)) {
-    // A list that is refused leaves the table, and so the work to keep, as it was.
-    if (!import_csv(name, pattern, bytes)) is_saved = was_saved;
-    return;
+  commit_list_file(list);
+  if (list.is_csv) {
+    // A list brings no settings, and the table now differs from every file.
+    is_saved = 0;
+    set_imported_name(name);
+  } else {
+    is_saved = 1;
+    copy_path(filename, name);
   }
-  switch (load_channel_bytes(bytes)) {
-    case load_result::cannot_open:
-      error_panel(cannot_open);
-      return;
-    case load_result::bad_file:
-      return;
-    case load_result::ok:
-      break;
-  }
-  copy_path(filename, name);
   copy_path(filespec, pattern);
   update_title();
-  commit_channel_settings();
-  update_status();
+  if (list.has_settings) update_status();
+  if (!list.report.empty()) import_report_panel(list.imported, list.report);
 }
 
 void save_file() {
@@ -178,8 +156,12 @@ void saveas_file() {
   update_title();
 }
 
+screen_area main_window_area() { return lay_out(main_window_design, layout_grow_down); }
+
 void update_title() {
-  put_box(frame_row, frame_column, frame_height, frame_width, 3, color_data.menu_border_color);
+  const screen_area frame = main_window_area();
+  const int frame_row = frame.row, frame_column = frame.column, frame_width = frame.width;
+  put_box(frame_row, frame_column, frame.height, frame_width, 3, color_data.menu_border_color);
   // The title is the file's name, drawn as it is (no hot-key markup); one that does not fit
   // between the corners shows its end, which tells the files apart.
   const int room = frame_width - 2;

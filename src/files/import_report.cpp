@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr int most_rows = 14;  // list rows; a longer report scrolls
+// List rows: 14 at 80 x 25, as many more or fewer as the screen has rows; a longer report scrolls.
+int report_rows() { return 14 + row_shift(edge_follows::full); }
 constexpr int panel_width = 78;
 
 bool is_key(key_code key, key_code plain, key_code grey) { return key == plain || key == grey; }
@@ -27,11 +28,14 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
   items.reserve(lines.size());
   for (const std::string& l : lines) items.push_back(l.c_str());
   const int count = int(std::min<size_t>(items.size(), 1u << 30));
-  const int rows = std::clamp(count, 1, most_rows);
+  const int rows = std::clamp(count, 1, report_rows());
 
+  // Centred above the key line, as tall as the report needs.
   const int height = rows + 6;
-  dialog_handle* d = create_dialog((24 - height) / 2, 1, height, panel_width, "IMPORT REPORT",
-                                   panel_keys, int(std::size(panel_keys)));
+  dialog_handle* d = create_dialog((key_line_row() - height) / 2,
+                                   1 + column_shift(edge_follows::half), height, panel_width,
+                                   "IMPORT REPORT", panel_keys, int(std::size(panel_keys)),
+                                   layout_fixed);
   printf_dialog(d, 1, 2, "%d line%s imported; left out or changed:", imported,
                 imported == 1 ? "" : "s");
   int start = 1, selected = 1;
@@ -41,9 +45,9 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
   button_handle* ok = create_button(d, rows + 3, left, "OK|<ENTER>|");
   button_handle* help = create_button(d, rows + 3, left + 13, "Help|<F1>|");
 
-  screen_element* key_line = get_screen(24, 0, 1, 80);
-  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
+  put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
 
   enum { list_field, ok_field, help_field, field_count };
@@ -81,7 +85,7 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
     }
   }
 
-  put_screen(key_line, 24, 0, 1, 80);
+  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
   std::free(key_line);
   remove_button(help);
   remove_button(ok);

@@ -53,12 +53,12 @@ key_code page_mouse_key(link_node*& selected, bool scrolls, int& top, int last_t
     return 0;
   }
   if (!is_click(keys::mouse)) return 0;
-  if (e.col == 79 && e.row >= 1 && e.row <= 22 && scrolls) {
-    if (e.row == 1 || e.row == 22) {
+  if (e.col == help_scroll_column() && e.row >= 1 && e.row <= help_last_row() && scrolls) {
+    if (e.row == 1 || e.row == help_last_row()) {
       scroll_by(e.row == 1 ? -1 : 1);
       return 0;
     }
-    const int thumb = 2 + int(std::trunc(20.0f * std::min(0.99f, float(top) / float(last_top))));
+    const int thumb = 2 + int(std::trunc(float(help_last_row() - 2) * std::min(0.99f, float(top) / float(last_top))));
     return e.row < thumb ? keys::pgup : e.row > thumb ? keys::pgdn : 0;
   }
   for (link_node* n = start_link; n; n = n->next)
@@ -66,11 +66,11 @@ key_code page_mouse_key(link_node*& selected, bool scrolls, int& top, int last_t
       selected = n;
       return keys::enter;
     }
-  if (mouse_in(e, help_button_row, help_done_column, 1, text_length(help_done_label)))
+  if (mouse_in(e, help_button_row(), help_done_column, 1, text_length(help_done_label)))
     return keys::esc;
-  if (mouse_in(e, help_button_row, help_back_column, 1, text_length(help_back_label)))
+  if (mouse_in(e, help_button_row(), help_back_column, 1, text_length(help_back_label)))
     return keys::backspace;
-  if (e.row == 24) return key_line_key(e.col);
+  if (e.row == key_line_row()) return key_line_key(e.col);
   return 0;
 }
 
@@ -81,7 +81,7 @@ key_code page_mouse_key(link_node*& selected, bool scrolls, int& top, int last_t
 // ============================================================================================
 
 void highlight_search_text(int row, const char* text) {
-  if (row < help_first_row || row > help_last_row || !screen) return;
+  if (row < help_first_row || row > help_last_row() || !screen) return;
   const int n = int(std::strlen(text));
   const uint8_t t = color_data.help_text_color;
   const uint8_t marked = uint8_t(((t & 0x07) << 4) | ((t & 0x70) >> 4) | 0x80);
@@ -169,8 +169,8 @@ key_code hsearch_panel(std::string& text) {
 std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_count, int& top,
                                      int& link_y, int& link_x, int found_line, const char* search,
                                      key_code& key) {
-  const bool scrolls = line_count > help_page_rows;
-  const int last_top = scrolls ? line_count - help_page_rows : 0;
+  const bool scrolls = line_count > help_page_rows();
+  const int last_top = scrolls ? line_count - help_page_rows() : 0;
   std::string search_text;  // what the search prompt last confirmed on this visit
   bool first_drawing = true;
   int target_y = link_y, target_x = link_x;
@@ -178,7 +178,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
 
   for (;;) {
     put_help(path, offset, line_count, top);
-    if (first_drawing && found_line >= top && found_line < top + help_page_rows)
+    if (first_drawing && found_line >= top && found_line < top + help_page_rows())
       highlight_search_text(help_first_row + found_line - top, search);
     first_drawing = false;
 
@@ -204,7 +204,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
     bool redraw = false;
     key_code k = 0;
     while (!redraw && !next) {
-      if (scrolls) update_scroll_bar(1, 79, 22, top, last_top);
+      if (scrolls) update_scroll_bar(1, help_scroll_column(), help_last_row(), top, last_top);
       if (selected) {
         const int y = selected->y, x = selected->x, w = selected->width;
         screen_element* cells = get_screen(y, x, 1, w);
@@ -267,12 +267,12 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
         }
       } else if (is_key(k, keys::pgup, keys::grey_pgup)) {
         if (scrolls) {
-          top = std::max(0, top - help_page_rows);
+          top = std::max(0, top - help_page_rows());
           redraw = true;
         }
       } else if (is_key(k, keys::pgdn, keys::grey_pgdn)) {
         if (scrolls) {
-          top = std::min(last_top, top + help_page_rows);
+          top = std::min(last_top, top + help_page_rows());
           redraw = true;
         }
       } else if (is_key(k, keys::up, keys::grey_up)) {
@@ -293,7 +293,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
         link_node* n = selected ? find_link_node_below(selected->y, selected->x) : nullptr;
         if (n) {
           selected = n;
-        } else if (top + help_page_rows + 1 <= line_count) {
+        } else if (top + help_page_rows() + 1 <= line_count) {
           ++top;
           if (selected) {
             target_y = selected->y - 1;

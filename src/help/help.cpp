@@ -26,15 +26,16 @@ void put_help_page(const std::string& path, const std::string& title, int line_c
   std::string shown = name_to_cp437(path);
   if (shown.size() > 78) shown = shown.substr(shown.size() - 78);
   window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
-                                   k.help_text_color, shown.c_str(), 1, 3, 1, 1, 0);
+                                   k.help_text_color, shown.c_str(), 1, 3, 1, 1, 0,
+                                   layout_whole_screen);
   remove_window(w);
   std::string heading = title.size() > 78 ? title.substr(0, 78) : title;
-  center_text(1, 0, 80, heading.c_str(), k.help_chapter_color, k.help_chapter_color);
-  if (line_count > help_page_rows)
-    put_scroll_bar(1, 79, 22, k.help_border_color, 0, line_count - help_page_rows);
-  put_text(help_button_row, help_done_column, help_done_label, k.button_color,
+  center_text(1, 0, screen_cols, heading.c_str(), k.help_chapter_color, k.help_chapter_color);
+  if (line_count > help_page_rows())
+    put_scroll_bar(1, help_scroll_column(), help_last_row(), k.help_border_color, 0, line_count - help_page_rows());
+  put_text(help_button_row(), help_done_column, help_done_label, k.button_color,
            k.button_key_color);
-  put_text(help_button_row, help_back_column, help_back_label, k.button_color,
+  put_text(help_button_row(), help_back_column, help_back_label, k.button_color,
            k.button_key_color);
 }
 
@@ -71,8 +72,8 @@ int help_page(int depth, const std::string& path, const std::string& chapter,
       if (found_line > 10) {
         if (found_line + 11 <= line_count)
           top = found_line - 10;
-        else if (line_count > help_page_rows)
-          top = line_count - help_page_rows;
+        else if (line_count > help_page_rows())
+          top = line_count - help_page_rows();
       }
     }
     put_help_page(path, title, line_count);
@@ -115,15 +116,16 @@ void help_system(const char* context) {
 
   const _color_data& k = color_data;
   window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
-                                   k.help_text_color, "", 1, 3, exploding_boxes ? 2 : 1, 0, 0);
-  screen_element* bottom_line = get_screen(24, 0, 1, 80);
+                                   k.help_text_color, "", 1, 3, exploding_boxes ? 2 : 1, 0, 0,
+                                   layout_whole_screen);
+  screen_element* bottom_line = get_screen(key_line_row(), 0, 1, screen_cols);
   put_fkeys(k.fkey_numbers_color, k.help_f_keys_color, "Help", "Contns", "Index", "", "",
             "Search", "LdFile", "", "", "");
 
   help(0, context, help_file, "*");
 
   remove_window(w);
-  put_screen(bottom_line, 24, 0, 1, 80);
+  put_screen(bottom_line, key_line_row(), 0, 1, screen_cols);
   std::free(bottom_line);
   my_gotoyx(cursor_y, cursor_x);
   if (dialog_level == 0)

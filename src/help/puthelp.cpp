@@ -91,7 +91,7 @@ int hexval(int ch) {
 // ============================================================================================
 
 void put_help_char(int ch, uint8_t attribute) {
-  if (page.column > help_last_column || page.row > help_last_row) return;
+  if (page.column > help_last_column || page.row > help_last_row()) return;
   put_char(page.row, page.column, uint8_t(ch), attribute);
   ++page.column;
 }
@@ -256,7 +256,7 @@ void put_help(const char* path, int32_t offset, int line_count, int top) {
     if (c < 0) break;
     if (c == '\n') {
       put_help_newline();
-      if (page.row > help_last_row || top + (page.row - help_first_row) >= line_count) break;
+      if (page.row > help_last_row() || top + (page.row - help_first_row) >= line_count) break;
     } else if (c == '\t') {
       put_help_tab();
     } else if (c == '^') {
@@ -270,10 +270,10 @@ void put_help(const char* path, int32_t offset, int line_count, int top) {
 
   // A chapter that ends without a line end, or with fewer rows than lines, leaves rows the
   // last page showed: blank them.
-  if (page.row <= help_last_row) {
+  if (page.row <= help_last_row()) {
     if (page.column > help_first_column) put_help_newline();
-    if (page.row <= help_last_row)
-      put_area(page.row, help_first_column, help_last_row - page.row + 1,
+    if (page.row <= help_last_row())
+      put_area(page.row, help_first_column, help_last_row() - page.row + 1,
                help_last_column - help_first_column + 1, 3, ' ', color_data.help_text_color);
   }
   page.file.close();

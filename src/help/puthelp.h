@@ -1,15 +1,22 @@
-// The help page renderer: draws 21 lines of a chapter into rows 2-22, columns 1-78, acting on the
-// text markup (attributes, characters by code, globals, links, tabs), and rebuilds the chain of
-// links drawn.
+// The help page renderer: draws the lines of a chapter into rows 2 to 22 (at 80 x 25; the page
+// grows with the screen's height), columns 1-78, acting on the text markup (attributes,
+// characters by code, globals, links, tabs), and rebuilds the chain of links drawn.
 #pragma once
 #include <cstdint>
 #include <string>
 
-constexpr int help_first_row = 2, help_last_row = 22;
+#include "platform/video.h"
+
+// The viewer fills the screen above the key line: the frame, the chapter's title on row 1, the
+// page, the buttons on the frame's last inside row, the scroll bar on its right side.
+constexpr int help_first_row = 2;
 constexpr int help_first_column = 1, help_last_column = 78;
-constexpr int help_page_rows = help_last_row - help_first_row + 1;
+inline int help_last_row() { return screen_rows - 3; }
+inline int help_page_rows() { return help_last_row() - help_first_row + 1; }
+inline int help_scroll_column() { return screen_cols - 1; }
 // The two buttons under the page, which Esc and Backspace stand for.
-constexpr int help_button_row = 23, help_done_column = 24, help_back_column = 36;
+constexpr int help_done_column = 24, help_back_column = 36;
+inline int help_button_row() { return screen_rows - 2; }
 constexpr const char* help_done_label = "Done|<ESC>|";
 constexpr const char* help_back_label = "Back-track|<BackSpace>|";
 

@@ -115,7 +115,7 @@ int run_bar(const std::array<menu_handle, 4>& bar) {
       if (!is_click(key)) continue;
       const mouse_event& e = mouse_now();
       if (int n = menu_bar_entry_at(e.row, e.col)) return n - 1;
-      key = e.row == 24 ? key_line_key(e.col) : 0;
+      key = e.row == key_line_row() ? key_line_key(e.col) : 0;
       if (key == 0) return -1;
     }
 
@@ -218,10 +218,10 @@ int menu_bar_entry_at(int row, int column) {
 }
 
 int menu_system(int menu) {
-  screen_element* bottom = get_screen(24, 0, 1, 80);
+  screen_element* bottom = get_screen(key_line_row(), 0, 1, screen_cols);
   const int code = dialog_menu_bar(menu);
   // The command starts with the bottom line the menus found.
-  put_screen(bottom, 24, 0, 1, 80);
+  put_screen(bottom, key_line_row(), 0, 1, screen_cols);
   std::free(bottom);
   if (code == cmd_exit) return 0;
   carry_out(code);

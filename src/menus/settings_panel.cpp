@@ -5,14 +5,14 @@
 #include "menus/menu_commands.h"
 #include "platform/keys.h"
 
-panel_key_line::panel_key_line() : saved_(get_screen(24, 0, 1, 80)) {
-  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+panel_key_line::panel_key_line() : saved_(get_screen(key_line_row(), 0, 1, screen_cols)) {
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
+  put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
 }
 
 panel_key_line::~panel_key_line() {
-  put_screen(saved_, 24, 0, 1, 80);
+  put_screen(saved_, key_line_row(), 0, 1, screen_cols);
   std::free(saved_);
 }
 

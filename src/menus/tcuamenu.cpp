@@ -61,15 +61,42 @@ window_handle* create_menu(int y, int x, int height, int width, const menu_handl
 
 void put_menu_status_line(const char* text) {
   const uint8_t normal = color_data.menu_text_color;
-  put_area(24, 0, 1, 80, 3, ' ', normal);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', normal);
   // put_text clips at the screen edge, so a long description is simply cut there.
   const std::string line = std::string(" |F1| Help \xB3 ") + (text ? text : "");
-  put_text(24, 0, line.c_str(), normal, color_data.menu_bold_color);
+  put_text(key_line_row(), 0, line.c_str(), normal, color_data.menu_bold_color);
 }
 
 int dialog_selector(const menu_handle* menu, int count, int width, const char* help_prefix) {
   if (count < 1) return menu_escape;
   int current = 0;
+  // The item whose line holds the event, or -1.
+  auto item_under = [&](const mouse_event& e) {
+    for (int i = 0; i < count; ++i)
+      if (!is_separator(menu[i]) && mouse_in(e, menu[i].y, menu[i].x - 1, 1, width + 2)) return i;
+    return -1;
+  };
+  // After a press on item `at`: the highlight follows the held button over the items; the item
+  // the button comes up on, or -1 when it comes up on none. Anything that comes before a release
+  // (a terminal that reports none, a key) counts as one on the highlighted item and is read
+  // again next.
+  auto follow_held_button = [&](int& at) {
+    for (;;) {
+      const menu_handle& m = menu[at];
+      select_menu_item(m.y, m.x, width);
+      put_menu_status_line(m.status_line);
+      const key_code k = my_getch_at(m.y, m.x);
+      put_menu_item(m.y, m.x, width, m.text, m.hot_key);
+      const mouse_action action = k == keys::mouse ? mouse_now().action : mouse_action::press;
+      if (action == mouse_action::drag) {
+        if (const int under = item_under(mouse_now()); under >= 0) at = under;
+        continue;
+      }
+      if (action == mouse_action::release) return item_under(mouse_now());
+      unread_key(k);
+      return at;
+    }
+  };
   for (;;) {
     const menu_handle& item = menu[current];
     select_menu_item(item.y, item.x, width);
@@ -78,27 +105,28 @@ int dialog_selector(const menu_handle* menu, int count, int width, const char* h
     put_menu_item(item.y, item.x, width, item.text, item.hot_key);
 
     if (key == keys::mouse) {
-      if (!is_click(key)) continue;
       const mouse_event& e = mouse_now();
-      int under = -1;
-      for (int i = 0; i < count && under < 0; ++i)
-        if (!is_separator(menu[i]) && mouse_in(e, menu[i].y, menu[i].x - 1, 1, width + 2))
-          under = i;
-      if (under >= 0) {
-        // The highlight and the description follow the pointer; the release chooses.
+      const int under = item_under(e);
+      // With the button held (pressed on the menu bar, or on an item), the highlight and the
+      // description follow the pointer over the items, and the item the button comes up on
+      // runs; it coming up anywhere else runs nothing and closes nothing.
+      if (e.action == mouse_action::drag || e.action == mouse_action::release) {
+        if (under < 0) continue;
         current = under;
-        const menu_handle& m = menu[current];
-        select_menu_item(m.y, m.x, width);
-        put_menu_status_line(m.status_line);
-        const bool chosen = released_inside({m.y, m.x - 1, 1, width + 2});
-        put_menu_item(m.y, m.x, width, m.text, m.hot_key);
-        if (chosen) return m.return_value;
+        if (e.action == mouse_action::release) return menu[current].return_value;
+        continue;
+      }
+      if (!is_click(key)) continue;
+      if (under >= 0) {
+        current = under;
+        if (const int chosen = follow_held_button(current); chosen >= 0)
+          return menu[chosen].return_value;
         continue;
       }
       const bool in_frame = mouse_in(e, menu[0].y - 1, menu[0].x - 2, count + 2, width + 4);
       if (in_frame) continue;  // the frame or a separator
-      key = e.row == 24 ? key_line_key(e.col) : 0;
-      if (key == 0 && e.row == 24) continue;
+      key = e.row == key_line_row() ? key_line_key(e.col) : 0;
+      if (key == 0 && e.row == key_line_row()) continue;
       if (key == 0) return menu_clicked_outside;
     }
 

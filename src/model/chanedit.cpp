@@ -87,9 +87,9 @@ int channel_panel(int number, char* frequency, int& frequency_select, char* offs
   button_handle* cancel = create_button(d, 4, 37, "Cancel|<ESC>|");
   button_handle* help = create_button(d, 6, 37, "Help|<F1>|");
 
-  screen_element* key_line = get_screen(24, 0, 1, 80);
-  put_area(24, 0, 1, 80, 3, ' ', color_data.menu_text_color);
-  put_text(24, 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
+  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
+  put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
 
   int current = frequency_field;
@@ -174,7 +174,7 @@ int channel_panel(int number, char* frequency, int& frequency_select, char* offs
     }
   }
 
-  put_screen(key_line, 24, 0, 1, 80);
+  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
   std::free(key_line);
   remove_button(help);
   remove_button(cancel);

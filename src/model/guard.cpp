@@ -22,10 +22,16 @@ std::string settings_text() {
 
 // The settings last loaded, saved or read; at start the values at load.
 std::string kept_settings = settings_text();
+unsigned remember_count = 0;  // calls of remember_settings
 
 }  // namespace
 
-void remember_settings() { kept_settings = settings_text(); }
+void remember_settings() {
+  kept_settings = settings_text();
+  ++remember_count;
+}
+
+unsigned settings_remembered() { return remember_count; }
 
 int are_you_sure_dialog() {
   if (is_saved == 1) return 1;

@@ -11,3 +11,6 @@ int are_you_sure_dialog();
 // The settings as they are now are the ones last loaded, saved or read: a file load, a save and
 // a radio Read call it once they have the settings.
 void remember_settings();
+// Counts the calls of remember_settings: a change that moved it on loaded or saved a file (or
+// read the radio), after which a file holds the table as it then stands.
+unsigned settings_remembered();

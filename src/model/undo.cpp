@@ -6,9 +6,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "model/channel.h"
+#include "model/guard.h"
 #include "model/settings.h"
 
 namespace {
@@ -79,13 +81,15 @@ struct history {
   std::vector<step> undone; // the last one is redone first
   uint64_t base_id = 0;     // the state below the oldest step
   uint64_t next_id = 1;
-  // For each name the table went by, the state last saved under it or opened from it: that file
-  // still holds that table.
-  std::map<std::string, uint64_t> saved;
+  // For each name the table went by, the states that count as saved under it: the one last saved
+  // under it or opened from it (that file still holds that table), and those reached from a saved
+  // state by changes that left the table saved (File New, the LCD display and protect panels).
+  std::map<std::string, std::set<uint64_t>> saved;
   // What change_begins saw.
   std::vector<std::string> before_rows;
   settings_copy before_settings{};
   std::string before_name;
+  unsigned before_remembered = 0;  // settings_remembered() then
   bool begun = false;
 };
 
@@ -93,7 +97,8 @@ history h;
 
 uint64_t current_id() { return h.done.empty() ? h.base_id : h.done.back().id; }
 
-void note_saved_state(const char* name) { h.saved[name] = current_id(); }
+// The state now is what the file `name` holds: the only one that counts as saved under it.
+void note_saved_state(const char* name) { h.saved[name] = {current_id()}; }
 
 // Swaps the step with the table, the settings and `name`.
 void swap_in(step& s, std::string& name) {
@@ -116,7 +121,7 @@ void swap_in(step& s, std::string& name) {
 
 void update_is_saved(const std::string& name) {
   const auto s = h.saved.find(name);
-  is_saved = s != h.saved.end() && s->second == current_id() ? 1 : 0;
+  is_saved = s != h.saved.end() && s->second.count(current_id()) ? 1 : 0;
 }
 
 }  // namespace
@@ -134,6 +139,7 @@ void change_begins(const char* name) {
   h.before_rows.assign(channel_list, channel_list + channel_count);
   h.before_settings = current_settings();
   h.before_name = name;
+  h.before_remembered = settings_remembered();
   h.begun = true;
 }
 
@@ -162,7 +168,14 @@ void change_ends(const char* name) {
       h.done.pop_front();
     }
   }
-  if (is_saved) note_saved_state(name);
+  if (is_saved) {
+    // A load or a save makes the file hold this state alone; any other change that leaves the
+    // table saved adds this state to those that count as saved.
+    if (settings_remembered() != h.before_remembered)
+      note_saved_state(name);
+    else
+      h.saved[name].insert(current_id());
+  }
   h.before_rows.clear();
   h.before_rows.shrink_to_fit();
 }
@@ -200,6 +213,8 @@ size_t undo_memory() {
   for (const step& s : h.done) add(s);
   for (const step& s : h.undone) add(s);
   n += (h.undone.capacity() - h.undone.size()) * sizeof(step);
-  for (const auto& [name, id] : h.saved) n += sizeof name + sizeof id + string_memory(name);
+  for (const auto& [name, ids] : h.saved)
+    n += sizeof name + sizeof ids + ids.size() * (sizeof(uint64_t) + 4 * sizeof(void*)) +
+         string_memory(name);
   return n;
 }

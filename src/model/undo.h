@@ -27,7 +27,8 @@ void change_ends(const char* name);
 
 // Takes back the last step; 0 when there is none (nothing happens then). `name` holds the current
 // name and receives the name of the state now current. is_saved becomes 1 exactly when that
-// state is the one last saved under that name or opened from it.
+// state is the one last saved under that name or opened from it, or one reached from such a
+// state by changes that left the table saved (File New, the LCD display and protect panels).
 int undo_change(std::string& name);
 // Puts back the step last taken back; 0 when there is none.
 int redo_change(std::string& name);

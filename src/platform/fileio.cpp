@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -340,6 +341,8 @@ fio_replace_result replace_in_place(const std::string& path, std::string_view da
       (errno == ENOSPC || errno == EDQUOT))
     return fio_replace_result::write_failed;
   if (put_at_start(*file, data)) {
+    // A write by an ordinary user clears the set-user-ID and set-group-ID bits: put them back.
+    ::fchmod(file->fd, st.st_mode & 07777);
     fio_handle done = std::move(file);
     return fio_close(done) ? fio_replace_result::ok : fio_replace_result::write_failed;
   }
@@ -374,6 +377,8 @@ rename_result replace_by_rename(const std::string& path, std::string_view data,
     }
   }
   bool ok = fio_write(*file, data.data(), data.size()) && fio_flush(*file);
+  // The write has cleared the set-user-ID and set-group-ID bits the file was given.
+  if (ok && old) ok = ::fchmod(file->fd, old->st_mode & 07777) == 0;
   ok = fio_close(file) && ok;
   if (ok) ok = fio_rename(temp.c_str(), path.c_str());
   if (!ok) {
@@ -426,6 +431,17 @@ fio_replace_result fio_replace_file(const char* path, std::string_view data) {
 int fio_rename(const char* from, const char* to) {
   return run(fio_op::rename, true, fio_allow_retry,
              [&] { return ::rename(from, to) == 0; }) == outcome::done
+             ? 1
+             : 0;
+}
+
+int fio_link_new(const char* from, const char* to) {
+  return run(fio_op::rename, true, fio_allow_retry, [&] {
+           if (::link(from, to) == 0) return true;
+           // A file system without hard links may still rename without replacing.
+           if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+           return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+         }) == outcome::done
              ? 1
              : 0;
 }

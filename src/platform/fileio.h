@@ -106,6 +106,10 @@ int fio_resolve_target(const char* path, fio_target& out);
 // ---- names and directories -----------------------------------------------------------------
 
 int fio_rename(const char* from, const char* to);
+// Gives the file `from` the further name `to`, which must not exist yet: 0 with errno EEXIST when
+// it does. Nothing else of that name is ever replaced, so a name no one else holds is claimed
+// with the file already complete under it. Counts as a rename for fault injection.
+int fio_link_new(const char* from, const char* to);
 int fio_remove(const char* path);
 
 struct fio_stat_info {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/mouse.h"
 #include "platform/video.h"
@@ -22,6 +23,13 @@ struct headless_backend : screen_backend {
   bool mono = false;          // what monochrome() answers
   unsigned presents = 0;      // how many times the program presented
   unsigned keys_read = 0;     // how many keys the program consumed
+  // How many keys at the front of the script the user has typed already, while the program was
+  // busy: discard_input drops those (and the clicks and pastes among them).
+  size_t typed_ahead = 0;
+  unsigned discards = 0;      // how many times the program discarded input
+  // The size of the pretend terminal; a script changes it with push_resize.
+  int rows = design_rows, cols = design_cols;
+  std::deque<std::pair<int, int>> sizes;  // the size of each keys::resize in the script, in order
 
   // A test that wants to look at a panel while it waits for a key, and still let the panel close
   // the normal way (so nothing it allocated is left behind), sets escape_when_exhausted: when the
@@ -30,7 +38,8 @@ struct headless_backend : screen_backend {
   bool escape_when_exhausted = false;
   unsigned escape_limit = 64;
   bool has_frozen = false;
-  screen_element frozen[screen_rows * screen_cols];
+  screen_element frozen[most_rows * most_cols];
+  int frozen_rows = 0, frozen_cols = 0;
   cursor_state frozen_cursor;
   // Puts the kept screen and cursor back into the video buffer, for the test's assertions, and
   // ends the escape mode.
@@ -39,9 +48,17 @@ struct headless_backend : screen_backend {
   void present(const screen_element*, const cursor_state&) override { ++presents; }
   // Appends a mouse event to the script.
   void push_mouse(const mouse_event& e);
+  // Appends a change of the terminal's size to the script: when the program reads that far, the
+  // size becomes rows x cols (any size, also below the least) and the program reads keys::resize.
+  void push_resize(int rows, int cols);
+  void device_size(int& r, int& c) const override {
+    r = rows;
+    c = cols;
+  }
 
   uint16_t get_key() override;
   uint16_t poll_key() override { return keys.empty() ? 0 : keys.front(); }
   std::string take_paste() override;
+  void discard_input() override;
   bool monochrome() const override { return mono; }
 };

@@ -18,3 +18,7 @@ uint16_t platform_poll_key() {
   screen_backend* b = get_screen_backend();
   return b ? b->poll_key() : 0;
 }
+
+void platform_discard_input() {
+  if (screen_backend* b = get_screen_backend()) b->discard_input();
+}

@@ -41,8 +41,11 @@ constexpr uint16_t foreign_character = 0xFF00;
 // Not a key: text was pasted (the terminal's bracketed paste); platform_take_paste() has it. No
 // BIOS key uses scan code 0xFE.
 constexpr uint16_t paste = 0xFE00;
+// Not a key: the terminal's size changed; the screen may be laid out anew (platform/video.h).
+constexpr uint16_t resize = 0xFC00;
 // The codes that are no keys stand for different things, so none may be another.
 static_assert(mouse != foreign_character && mouse != paste && paste != foreign_character);
+static_assert(resize != mouse && resize != paste && resize != foreign_character);
 }  // namespace keys
 
 // The BIOS code of a plain ASCII character typed on a US keyboard (letter, digit, punctuation,

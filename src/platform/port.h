@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- the three registers of one port ------------------------------------------------------
 struct port_device {
@@ -40,6 +41,15 @@ port_backend& real_port_backend();
 // --port LPTn=NAME: LPTn is the port libieee1284 calls NAME (parport0) or whose device file is
 // NAME (/dev/parport0), instead of the n-th port found. false and the reason for a bad option.
 bool set_port_name(int n, const std::string& name, std::string& error);
+
+// The machine's parallel ports as LPT1-LPT3 map them, for --list-ports: one line each of
+// LPTn, the port's name and its device file.
+struct parallel_port_info {
+  int lpt = 0;         // 1-3
+  std::string name;    // parport0
+  std::string device;  // /dev/parport0; empty when it has none
+};
+std::vector<parallel_port_info> list_parallel_ports();
 
 // ---- the link's view -----------------------------------------------------------------------
 // Base address of LPTn from the current backend; 0 (and why) when there is none or n is not 1-3.

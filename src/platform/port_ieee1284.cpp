@@ -172,6 +172,18 @@ ieee1284_backend& backend() {
 
 port_backend& real_port_backend() { return backend(); }
 
+std::vector<parallel_port_info> list_parallel_ports() {
+  ieee1284_backend& b = backend();
+  b.refresh();
+  std::vector<parallel_port_info> found;
+  for (int n = 0; n < 3; ++n) {
+    const parport* p = b.lpt[n].port;
+    if (!p) continue;
+    found.push_back({n + 1, p->name ? p->name : "", p->filename ? p->filename : ""});
+  }
+  return found;
+}
+
 bool set_port_name(int n, const std::string& name, std::string& error) {
   if (n < 1 || n > 3) {
     error = "--port names LPT1, LPT2 or LPT3";

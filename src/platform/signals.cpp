@@ -150,7 +150,8 @@ void shutdown_now(int sig) {
 
 void catch_stop_signals() {
   stop_seen = 0;
-  for (int sig : {SIGINT, SIGTERM}) handle(sig, on_stop, 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) handle(sig, on_stop, 0);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool stop_signal_seen() { return stop_seen != 0; }

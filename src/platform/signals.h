@@ -32,9 +32,11 @@ void run_pending_shutdown();
 // action. The key wait calls it with SIGHUP when the terminal's input is gone.
 [[noreturn]] void shutdown_now(int sig);
 
-// Without the screen (the command line's radio commands) SIGINT and SIGTERM do not end the
-// program: they only ask the command at work to stop where the radio is left in a known state.
-// Calls are not restarted, so a wait for the user's line ends too.
+// Without the screen (the command line's radio commands) SIGINT, SIGTERM and SIGHUP (a dropped
+// ssh session) do not end the program: they only ask the command at work to stop where the radio
+// is left in a known state. Calls are not restarted, so a wait for the user's line ends too.
+// SIGPIPE is ignored meanwhile: a reader of the messages that has gone away must not kill the
+// program between a stop and the radio switched off; the write fails and the command goes on.
 void catch_stop_signals();
-// true once SIGINT or SIGTERM has arrived since catch_stop_signals.
+// true once SIGINT, SIGTERM or SIGHUP has arrived since catch_stop_signals.
 bool stop_signal_seen();

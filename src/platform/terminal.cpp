@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -60,8 +61,8 @@ bool same_cell(const screen_element& a, const screen_element& b) {
 screen_writer::screen_writer(terminal_caps caps) : caps_(std::move(caps)) {}
 
 void screen_writer::set_size(int rows, int cols) {
-  rows_ = rows > 0 ? rows : screen_rows;
-  cols_ = cols > 0 ? cols : screen_cols;
+  rows_ = rows > 0 ? rows : design_rows;
+  cols_ = cols > 0 ? cols : design_cols;
   invalidate();
 }
 
@@ -145,14 +146,15 @@ void screen_writer::set_rendition(const rendition& r, std::string& out) {
 }
 
 void screen_writer::place_cursor(const cursor_state& cursor, std::string& out) {
-  bool visible = !(cursor.shape & 0x2000) && cursor.row >= 0 && cursor.row < screen_rows &&
-                 cursor.col >= 0 && cursor.col < screen_cols;
+  const int row = cursor.row - origin_row_, col = cursor.col - origin_col_;
+  bool visible = !(cursor.shape & 0x2000) && cursor.row < shown_rows_ &&
+                 cursor.col < shown_cols_ && row >= 0 && row < rows_ && col >= 0 && col < cols_;
   if (!visible) {
     if (cursor_visible_ != 0) out += caps_.hide;
     cursor_visible_ = 0;
     return;
   }
-  move_to(cursor.row, cursor.col, out);
+  move_to(row, col, out);
   // BIOS shape: start scan line high, end line low. A cursor starting in the upper half of
   // the cell is a block (0x0007, 0x000C), one in the lower half an underline (0x0607, 0x0B0C).
   int start = (cursor.shape >> 8) & 0x1F, end = cursor.shape & 0x1F;
@@ -211,10 +213,10 @@ std::vector<std::string> screen_writer::notice_lines() const {
   // The full sentence where it fits, wrapped; shorter forms where it does not, so the size it
   // needs stays readable on any terminal.
   const std::string forms[] = {
-      "The terminal must be at least 80 x 25 (it is " + is + ")",
-      "Needs at least 80 x 25 (is " + is + ")",
-      "Needs 80 x 25",
-      "80x25",
+      "The terminal must be at least 80 x 24 (it is " + is + ")",
+      "Needs at least 80 x 24 (is " + is + ")",
+      "Needs 80 x 24",
+      "80x24",
   };
   std::vector<std::string> lines;
   for (const std::string& f : forms) {
@@ -241,28 +243,53 @@ void screen_writer::show_notice(std::string& out) {
   cursor_visible_ = 0;
 }
 
-void screen_writer::frame(const screen_element* cells, const cursor_state& cursor,
-                          std::string& out) {
+namespace {
+
+// Where a terminal of `shown` cells starts on a screen of `size` cells, so that the focus
+// (`from`, `length`; length 0 for none) is in view, as near the middle as the edges allow.
+int view_origin(int shown, int size, int from, int length) {
+  if (shown >= size || length <= 0) return 0;
+  int origin = std::clamp(from + length / 2 - shown / 2, 0, size - shown);
+  if (length <= shown) origin = std::clamp(origin, from + length - shown, from);
+  return std::clamp(origin, 0, size - shown);
+}
+
+}  // namespace
+
+void screen_writer::frame(const screen_element* cells, int rows, int cols,
+                          const cursor_state& cursor, std::string& out,
+                          const screen_focus& focus) {
   if (too_small()) {
     if (!notice_shown_) show_notice(out);
     shown_valid_ = false;
     return;
   }
+  const int origin_row = view_origin(rows_, rows, focus.row, focus.height);
+  const int origin_col = view_origin(cols_, cols, focus.col, focus.width);
+  if (rows != shown_rows_ || cols != shown_cols_ || origin_row != origin_row_ ||
+      origin_col != origin_col_)
+    shown_valid_ = false;
+  shown_rows_ = rows;
+  shown_cols_ = cols;
+  origin_row_ = origin_row;
+  origin_col_ = origin_col;
   if (!shown_valid_) {
-    out += "\033[0m\033[H\033[2J";  // the margin beyond 80 x 25 in the terminal's own colours
+    out += "\033[0m\033[H\033[2J";  // the margin beyond the screen in the terminal's own colours
     pen_valid_ = false;
     row_ = col_ = -1;
   }
-  // With auto-margins and no pending-wrap state the bottom-right cell would scroll the screen.
-  bool corner_scrolls = caps_.wrap_scrolls && rows_ == screen_rows && cols_ == screen_cols;
-  const int corner = screen_rows * screen_cols - 1;
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols; ++c) {
-      int i = r * screen_cols + c;
+  const int view_rows = std::min(rows_, rows - origin_row);
+  const int view_cols = std::min(cols_, cols - origin_col);
+  // With auto-margins and no pending-wrap state the terminal's bottom-right cell would scroll.
+  const bool corner_scrolls = caps_.wrap_scrolls && view_rows == rows_ && view_cols == cols_;
+  for (int r = 0; r < view_rows; ++r) {
+    const int row = r + origin_row;
+    for (int c = 0; c < view_cols; ++c) {
+      const int i = row * cols + c + origin_col;
       if (shown_valid_ && same_cell(cells[i], shown_[i])) continue;
       shown_[i] = cells[i];
-      if (corner_scrolls && i == corner) {
-        paint_corner(cells, out);
+      if (corner_scrolls && r == rows_ - 1 && c == cols_ - 1) {
+        paint_corner(cells, row, c + origin_col, out);
         continue;
       }
       move_to(r, c, out);
@@ -279,25 +306,26 @@ void screen_writer::put_cell(const screen_element& cell, std::string& out) {
   bool invisible = caps_.mono && (cell.attr & 0x77) == 0;
   out += invisible ? glyph(' ') : glyph(cell.ch);
   // Past the last column the terminal's cursor is in a state not worth predicting.
-  if (++col_ >= screen_cols) row_ = col_ = -1;
+  if (++col_ >= cols_) row_ = col_ = -1;
 }
 
-// The bottom-right cell on a terminal that scrolls when it is written: with the margins off for
-// that one character; else written one cell to the left and pushed into place by inserting the
-// cell before it, which is then written again (insert-character or insert mode). A terminal with
-// none of these keeps that one cell as it was.
-void screen_writer::paint_corner(const screen_element* cells, std::string& out) {
-  const int last = screen_rows - 1, corner = screen_rows * screen_cols - 1;
+// The bottom-right cell on a terminal that scrolls when it is written (the screen's cell at row,
+// col): with the margins off for that one character; else written one cell to the left and
+// pushed into place by inserting the cell before it, which is then written again
+// (insert-character or insert mode). A terminal with none of these keeps that one cell as it was.
+void screen_writer::paint_corner(const screen_element* cells, int row, int col,
+                                 std::string& out) {
+  const int last = rows_ - 1, corner = row * shown_cols_ + col;
   if (!caps_.no_margins.empty()) {
-    move_to(last, screen_cols - 1, out);
+    move_to(last, cols_ - 1, out);
     out += caps_.no_margins;
     put_cell(cells[corner], out);
     out += caps_.margins;
   } else if (!caps_.insert_char.empty() || !caps_.insert_on.empty()) {
-    move_to(last, screen_cols - 2, out);
+    move_to(last, cols_ - 2, out);
     put_cell(cells[corner], out);
     row_ = col_ = -1;  // CUP back: a relative move from the last column is not safe everywhere
-    move_to(last, screen_cols - 2, out);
+    move_to(last, cols_ - 2, out);
     if (!caps_.insert_char.empty()) {
       out += caps_.insert_char;
       put_cell(cells[corner - 1], out);
@@ -326,14 +354,23 @@ struct terminal_backend final : screen_backend {
   click_tracker clicks;             // tells double clicks from single ones as reports arrive
   paste_reader paste;               // a bracketed paste being read
   std::deque<std::string> pastes;   // the text of each keys::paste in ready, in order
-  screen_element last[screen_rows * screen_cols] = {};  // the last frame, for repainting
+  screen_element last[most_rows * most_cols] = {};  // the last frame, for repainting
+  int last_rows = 0, last_cols = 0;                 // its size
+  screen_focus last_focus;
   cursor_state last_cursor;
+  int rows = design_rows, cols = design_cols;       // the terminal's size
+  bool resize_due = false;                          // get_key owes the program a keys::resize
 
   void present(const screen_element* cells, const cursor_state& cursor) override;
   uint16_t get_key() override;
   uint16_t poll_key() override;
   bool monochrome() const override { return mono; }
   std::string take_paste() override;
+  void discard_input() override;
+  void device_size(int& r, int& c) const override {
+    r = rows;
+    c = cols;
+  }
 
   void check_window();
   int input_timeout() const;
@@ -380,18 +417,26 @@ void terminal_size(int& rows, int& cols) {
     rows = ws.ws_row;
     cols = ws.ws_col;
   } else {
-    rows = screen_rows;
-    cols = screen_cols;
+    rows = design_rows;
+    cols = design_cols;
   }
 }
 
+// After SIGWINCH: the last frame shown anew at the terminal's new size at once (a flood of them
+// costs repaints and nothing else), and the program told by the next key read, which is where
+// the screen may be laid out anew.
 void terminal_backend::check_window() {
   if (!take_window_resized()) return;
-  int rows, cols;
-  terminal_size(rows, cols);
+  int r, c;
+  terminal_size(r, c);
+  if (r == rows && c == cols) return;
+  rows = r;
+  cols = c;
+  resize_due = true;
   writer.set_size(rows, cols);
+  if (last_rows == 0) return;
   out.clear();
-  writer.frame(last, last_cursor, out);
+  writer.frame(last, last_rows, last_cols, last_cursor, out, last_focus);
   send(out.data(), out.size());
 }
 
@@ -399,10 +444,13 @@ void terminal_backend::present(const screen_element* cells, const cursor_state& 
   if (!is_open) return;
   run_pending_shutdown();
   check_window();
-  std::memcpy(last, cells, sizeof last);
+  std::memcpy(last, cells, sizeof(screen_element) * size_t(screen_rows * screen_cols));
+  last_rows = screen_rows;
+  last_cols = screen_cols;
+  last_focus = video_focus;
   last_cursor = cursor;
   out.clear();
-  writer.frame(cells, cursor, out);
+  writer.frame(last, last_rows, last_cols, cursor, out, last_focus);
   if (!out.empty()) send(out.data(), out.size());
 }
 
@@ -472,14 +520,41 @@ uint16_t terminal_backend::get_key() {
     decode_input();
     // Keys typed while only the too-small notice shows would act on a screen nobody sees.
     if (writer.too_small()) ready.clear(), pastes.clear();
+    if (resize_due) {
+      resize_due = false;
+      return keys::resize;
+    }
     if (!ready.empty()) {
       decoded_key k = ready.front();
       ready.pop_front();
-      if (k.code == keys::mouse) platform_set_mouse_event(k.mouse);
+      if (k.code == keys::mouse) {
+        // The terminal's cell, as a cell of the screen: they differ while it shows a part.
+        k.mouse.row += writer.origin_row();
+        k.mouse.col += writer.origin_col();
+        platform_set_mouse_event(k.mouse);
+      }
       return k.code;
     }
     read_input(input_timeout());
   }
+}
+
+void terminal_backend::discard_input() {
+  if (!is_open) return;
+  // Everything the terminal has sent so far, to the end of a key sequence or a paste under way,
+  // so that no half of one is read as keys afterwards; a paste that never ends stops at its
+  // silence.
+  const uint64_t until = now_ms() + uint64_t(paste_silence_ms);
+  for (;;) {
+    pollfd p{in_fd, POLLIN, 0};
+    const bool waiting = poll(&p, 1, 0) > 0 && p.revents;
+    if (!waiting && ((input.empty() && !paste.active) || now_ms() >= until)) break;
+    read_input(waiting ? 0 : input_timeout());
+    decode_input();
+  }
+  ready.clear();
+  pastes.clear();
+  clicks = click_tracker{};  // a click after this one starts afresh, never a double click
 }
 
 uint16_t terminal_backend::poll_key() {
@@ -600,9 +675,10 @@ bool terminal_open(std::string& error) {
   backend.ready.clear();
   backend.pastes.clear();
   backend.paste = paste_reader{};
-  int rows, cols;
-  terminal_size(rows, cols);
-  backend.writer.set_size(rows, cols);
+  terminal_size(backend.rows, backend.cols);
+  backend.writer.set_size(backend.rows, backend.cols);
+  backend.resize_due = false;
+  backend.last_rows = backend.last_cols = 0;
 
   install_signal_handlers();
   take_window_resized();  // a change before now is in the size just read
@@ -731,10 +807,12 @@ bool describe_terminal(const char* term, terminal_description& d, std::string& e
         {"bracketed paste", "\033[?2004h", "\033[?2004l"},
         {"cursor shape", "", str("Se")},
         {"cursor shown, plain attributes", "", "\033[0m" + c.show},
-        // Normal tracking (1000: presses, releases, the wheel) in the SGR form (1006), which has
-        // no limit on coordinates and says which button was released. Last, so it goes off first.
-        {"mouse reports", d.mouse ? "\033[?1000h\033[?1006h" : "",
-         d.mouse ? "\033[?1006l\033[?1000l" : ""},
+        // Normal tracking (1000: presses, releases, the wheel) with the moves made while a
+        // button is held (1002, so a menu's highlight follows a drag), in the SGR form (1006),
+        // which has no limit on coordinates and says which button was released. Last, so it
+        // goes off first.
+        {"mouse reports", d.mouse ? "\033[?1000h\033[?1002h\033[?1006h" : "",
+         d.mouse ? "\033[?1006l\033[?1002l\033[?1000l" : ""},
     };
     d.enter = enter_sequence(modes);
     d.leave = leave_sequence(modes);

@@ -68,13 +68,23 @@ struct screen_writer {
   void set_size(int rows, int cols);
   // Forgets what the terminal shows: the next frame repaints everything.
   void invalidate();
-  // True while the terminal is smaller than the screen and shows only the notice.
-  bool too_small() const { return rows_ < screen_rows || cols_ < screen_cols; }
+  // True while the terminal is smaller than the least screen and shows only the notice.
+  bool too_small() const { return rows_ < least_rows || cols_ < least_cols; }
   // The lines of the too-small notice for the terminal's size, each no wider than the terminal.
   std::vector<std::string> notice_lines() const;
 
-  // Appends to out what makes the terminal show cells (screen_rows x screen_cols) and cursor.
-  void frame(const screen_element* cells, const cursor_state& cursor, std::string& out);
+  // Appends to out what makes the terminal show cells (rows x cols, row-major) and cursor. A
+  // terminal smaller than the cells shows the part around focus; one larger shows them in its
+  // top-left corner, the rest in its own colours.
+  void frame(const screen_element* cells, int rows, int cols, const cursor_state& cursor,
+             std::string& out, const screen_focus& focus = {});
+  // The same for the video buffer at its size now.
+  void frame(const screen_element* cells, const cursor_state& cursor, std::string& out) {
+    frame(cells, screen_rows, screen_cols, cursor, out, video_focus);
+  }
+  // The cell of the screen at the terminal's top-left corner in the last frame.
+  int origin_row() const { return origin_row_; }
+  int origin_col() const { return origin_col_; }
 
  private:
   // How one cell is drawn: what an attribute byte becomes on this terminal.
@@ -89,13 +99,15 @@ struct screen_writer {
   void place_cursor(const cursor_state& cursor, std::string& out);
   void show_notice(std::string& out);
   void put_cell(const screen_element& cell, std::string& out);
-  void paint_corner(const screen_element* cells, std::string& out);
+  void paint_corner(const screen_element* cells, int row, int col, std::string& out);
 
   terminal_caps caps_;
-  int rows_ = screen_rows, cols_ = screen_cols;  // the terminal's size
+  int rows_ = design_rows, cols_ = design_cols;  // the terminal's size
   bool shown_valid_ = false;                     // shown_ is what the terminal shows
   bool notice_shown_ = false;                    // the too-small notice is up
-  screen_element shown_[screen_rows * screen_cols];
+  int shown_rows_ = 0, shown_cols_ = 0;          // the size of the screen shown_ holds
+  int origin_row_ = 0, origin_col_ = 0;          // the screen's cell at the terminal's (0, 0)
+  screen_element shown_[most_rows * most_cols];  // row-major, shown_cols_ a row
   int row_ = -1, col_ = -1;     // where the terminal's cursor is; -1 when unknown
   bool pen_valid_ = false;      // pen_ is the terminal's current rendition
   rendition pen_;

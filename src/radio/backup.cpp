@@ -9,13 +9,9 @@
 
 #include "platform/fileio.h"
 #include "platform/userdirs.h"
-#include "radio/eeprom.h"
+#include "radio/seqread.h"
 
 namespace {
-
-// Bytes per step of the image read: small enough for the progress to move, large enough that
-// the reporting costs nothing next to the bus.
-constexpr unsigned image_step = 64;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -57,22 +53,47 @@ std::string stamp_of(std::time_t t, const char* format) {
   return text;
 }
 
-// Removes the oldest backups beyond backups_kept. A backup that cannot be removed stays; the new
-// one is kept either way.
-void prune_backups(const std::string& dir) {
+// The backups in `dir`, oldest first: by the second they were made in, then by their number
+// within it.
+std::vector<backup_name> backups_in(const std::string& dir) {
   std::vector<fio_entry> entries;
-  if (!fio_list_directory(dir.c_str(), entries)) return;
   std::vector<backup_name> backups;
+  if (!fio_list_directory(dir.c_str(), entries)) return backups;
   for (const fio_entry& e : entries) {
     backup_name b;
     if (!e.is_directory && !e.is_special && parse_backup_name(e.name, b)) backups.push_back(b);
   }
-  if (backups.size() <= size_t(backups_kept)) return;
   std::sort(backups.begin(), backups.end(), [](const backup_name& a, const backup_name& b) {
     return a.stamp != b.stamp ? a.stamp < b.stamp : a.sequence < b.sequence;
   });
-  const size_t excess = backups.size() - size_t(backups_kept);
-  for (size_t i = 0; i < excess; ++i) fio_remove((dir + backups[i].file).c_str());
+  return backups;
+}
+
+// The first number after every backup of `stamp` already there: a name pruned a moment ago is
+// never taken again, where the new backup would sort as the oldest and go at once.
+int next_sequence(const std::vector<backup_name>& backups, const std::string& stamp) {
+  int highest = 0;
+  for (const backup_name& b : backups)
+    if (b.stamp == stamp) highest = std::max(highest, b.sequence);
+  return highest + 1;
+}
+
+std::string backup_file(const std::string& stamp, int sequence) {
+  return sequence == 1 ? stamp + ".img" : stamp + "-" + std::to_string(sequence) + ".img";
+}
+
+// Removes the oldest backups beyond backups_kept, never `own` (the one just made: a clock set
+// back would sort it first). A backup that cannot be removed stays; the new one is kept either
+// way. Other programs' backups appear here only complete, so none is removed half-written.
+void prune_backups(const std::string& dir, const std::string& own) {
+  std::vector<backup_name> backups = backups_in(dir);
+  if (backups.size() <= size_t(backups_kept)) return;
+  size_t excess = backups.size() - size_t(backups_kept);
+  for (size_t i = 0; i < backups.size() && excess > 0; ++i) {
+    if (backups[i].file == own) continue;
+    fio_remove((dir + backups[i].file).c_str());
+    --excess;
+  }
 }
 
 // A regular file or nothing at all; the reason otherwise.
@@ -92,15 +113,24 @@ bool plain_file_or_missing(const std::string& path, std::string& error) {
 
 }  // namespace
 
-int read_image(eeprom_image& image, progress_sink& progress) {
+image_read read_image(eeprom_image& image, progress_sink& progress) {
   progress.done(0, int(image.size()));
-  for (unsigned a = 0; a < image.size(); a += image_step) {
-    if (progress.stop_requested()) return 0;
-    progress.item(int(a));
-    if (!block_read(&image[a], a, image_step) && !block_read(&image[a], a, image_step)) return 0;
-    progress.done(int(a + image_step), int(image.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  progress.item(0);
+  // One transfer for the lot (the chip's counter runs on over its blocks), with one more try, as
+  // every read has.
+  eeprom_image read{};
+  bool answered = false;
+  for (int attempt = 0;; ++attempt) {
+    bool this_time = false;
+    if (answered_read(read.data(), 0, unsigned(read.size()), &this_time)) break;
+    answered = answered || this_time;
+    if (attempt == 1) return answered ? image_read::stopped_answering : image_read::no_answer;
   }
-  return 1;
+  progress.done(int(read.size()), int(read.size()));
+  if (progress.stop_requested()) return image_read::stopped;
+  image = read;
+  return image_read::done;
 }
 
 std::string backup_dir() {
@@ -124,24 +154,46 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
     error = dir + ": " + reason();
     return false;
   }
-  // Two writes within a second (a fleet of radios on the simulator) must not share a file: the
-  // second would replace the first radio's only way back.
+  // The image is written completely under a temporary name and then linked to a backup name
+  // no one holds: programs writing radios at the same moment each get a file of their own, and
+  // a backup name never shows a file half-written.
   const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
-  std::string candidate = dir + stamp + ".img";
-  for (int n = 2; fio_exists(candidate.c_str()); ++n) {
-    if (n > 99999) {
-      error = dir + ": too many backups within one second";
-      return false;
-    }
-    candidate = dir + stamp + "-" + std::to_string(n) + ".img";
-  }
-  const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-  if (fio_replace_file(candidate.c_str(), bytes) != fio_replace_result::ok) {
-    error = reason();
+  fio_handle temp = fio_create_temp((dir + stamp + ".img").c_str());
+  if (!temp) {
+    error = dir + ": " + reason();
     return false;
   }
-  path = candidate;
-  prune_backups(dir);
+  const std::string temp_path = temp->path;
+  auto fail = [&] {
+    const int saved = errno;
+    temp.reset();
+    fio_remove(temp_path.c_str());
+    errno = saved;
+    return false;
+  };
+  bool ok = fio_write(*temp, image.data(), image.size()) && fio_flush(*temp);
+  ok = fio_close(temp) && ok;
+  if (!ok) {
+    error = reason();
+    return fail();
+  }
+  std::string file;
+  for (int n = next_sequence(backups_in(dir), stamp);; ++n) {
+    if (n > 99999) {
+      errno = EEXIST;
+      error = dir + ": too many backups within one second";
+      return fail();
+    }
+    file = backup_file(stamp, n);
+    if (fio_link_new(temp_path.c_str(), (dir + file).c_str())) break;
+    if (errno != EEXIST) {
+      error = dir + file + ": " + reason();
+      return fail();
+    }
+  }
+  fio_remove(temp_path.c_str());
+  path = dir + file;
+  prune_backups(dir, file);
   return true;
 }
 

@@ -3,7 +3,9 @@
 // history line per write. Also the image files of the command line's backup and restore.
 //
 // Backups live in $XDG_STATE_HOME/rmp/backups/ (else ~/.local/state/rmp/backups/) as
-// YYYYMMDD-HHMMSS.img in local time; a second backup within the same second gets -2, -3 ...
+// YYYYMMDD-HHMMSS.img in local time; a second backup within the same second gets -2, -3 ...,
+// numbered past every backup of that second already there, and created without ever replacing
+// a file.
 // The history is $XDG_STATE_HOME/rmp/history.log, one tab-separated line per write.
 #pragma once
 #include <array>
@@ -18,11 +20,18 @@ using eeprom_image = std::array<uint8_t, eeprom_size>;
 // Backups kept; storing one more removes the oldest.
 constexpr int backups_kept = 50;
 
-// Reads the whole EEPROM into `image` in address order, each part with one more try; reports
-// the bytes done to `progress` and stops early when it asks to. 1 when every byte was read, 0 when
-// the radio stopped answering or the read was stopped (no message either way). The radio is up
-// and xwr is on.
-int read_image(eeprom_image& image, progress_sink& progress);
+// How reading the whole EEPROM ended.
+enum class image_read {
+  done,               // `image` holds the radio's 2048 bytes
+  no_answer,          // the radio never answered
+  stopped_answering,  // it answered, then stopped before the last byte
+  stopped,            // the progress sink asked to stop
+};
+// Reads the whole EEPROM into `image` by one sequential read from address 0, with one more try
+// when the radio does not answer it throughout; reports the bytes done to `progress` and honours
+// a stop it asks for once the read is over. No message either way. `image` is changed only when
+// done. The radio is up and xwr is on.
+image_read read_image(eeprom_image& image, progress_sink& progress);
 
 // Where the backups go, ending in "/"; empty when there is no home directory.
 std::string backup_dir();

@@ -11,14 +11,15 @@
 #include "model/guard.h"
 #include "model/settings.h"
 #include "model/status_box.h"
+#include "radio/bus.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
 #include "radio/fastwrite.h"
-#include "radio/link.h"
 #include "radio/progress.h"
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "ui/window.h"
 
@@ -31,19 +32,19 @@ enum class ending {
   power_off,  // off: a write was stopped half-way, and the radio must not run on it
 };
 
-// The link of one command. open() claims the port and brings the radio up; close() switches xwr
-// off and gives the port back. A port that could not be selected is never driven, not even to
-// switch xwr off.
+// The bus of one command. open() claims the interface and brings the radio up; close() ends the
+// transfers and gives the interface back. An interface that could not be claimed is never
+// driven, not even to end the transfers.
 struct radio_link {
+  eeprom_bus& bus = radio_bus();
   bool claimed = false;
 
-  // 1 when the port is claimed and the radio powered; 0 after its message.
+  // 1 when the interface is claimed and the radio up; 0 after its message.
   int power_up(progress_sink& p) {
     p.phase(radio_phase::power_up);
-    if (!set_port()) return 0;
+    if (!bus.claim()) return 0;
     claimed = true;
-    init();
-    xwr_on();
+    bus.bring_up();
     return 1;
   }
 
@@ -53,16 +54,16 @@ struct radio_link {
   // 0 when giving the port back lost something (after its message), else 1.
   int close(progress_sink& p, ending how) {
     if (!claimed) return 1;
-    xwr_off();
+    bus.wind_down();
     if (how == ending::restart) {
       p.phase(radio_phase::resetting);
-      power_off();
-      power_on();
+      bus.power_off();
+      bus.power_on();
     } else if (how == ending::power_off) {
-      power_off();
+      bus.power_off();
     }
     claimed = false;
-    return release_port();
+    return bus.release();
   }
 };
 
@@ -78,10 +79,13 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 }
 
 // ---- the write's record ----------------------------------------------------------------------
-// What the history says about one write, filled in as the write goes.
+// What the history says about one write, filled in as the write goes. The result is the first
+// cause the write ended on, in the words its message used; the command line's result line says
+// the same.
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
     entry.when = std::time(nullptr);
@@ -94,36 +98,60 @@ struct write_record {
     entry.result = r == radio_result::done ? "done" : why;
     return r;
   }
+  // The link never came up: a port that could not be used, or else a radio that did not answer.
+  void not_up() {
+    const std::string why = radio_bus().claim_failure();
+    if (!why.empty()) entry.result = why;
+  }
+  // The radio is about to change, its backup kept: a line that says so, and stays the last word
+  // of a write the program never finished (killed, or the machine gone).
+  void started() {
+    history_entry line = entry;
+    line.when = std::time(nullptr);
+    line.result = "started";
+    add(line);
+  }
   // After the port is back: a failed release spoils a write that was otherwise done.
   radio_result log(int released, message_sink& m) {
     if (!released && result == radio_result::done) end(radio_result::failed, "Image Not Saved");
-    std::string error;
-    if (!append_history(entry, error)) m.message(("History Not Written: " + error).c_str());
+    entry.when = std::time(nullptr);
+    add(entry);
+    if (!history_error.empty()) m.message(("History Not Written: " + history_error).c_str());
     return result;
+  }
+
+ private:
+  void add(const history_entry& line) {
+    std::string error;
+    if (!append_history(line, error) && history_error.empty()) history_error = error;
   }
 };
 
-// The radio's whole EEPROM, kept as a backup before anything is written. false after its message,
-// with the record saying how the command ends. `answered` says whether the radio has answered
-// already (it has when its information block was read); when it has not, a radio that does not
-// answer now is not there.
-bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
+// The radio's whole EEPROM, read for a backup before anything is written. false after its
+// message, with the record saying how the command ends. `answered` says whether the radio has
+// answered already (it has when its information block was read); when it has not, a radio that
+// does not answer now is not there.
+bool read_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
                  const char* what, bool answered) {
   p.phase(radio_phase::backup);
-  if (!read_image(image, p)) {
-    if (p.stop_requested()) {
-      const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
-      m.message(text.c_str());
-      rec.end(radio_result::interrupted, text);
-    } else if (!answered) {
-      m.message("The Unit is Not Responding");
-      rec.end(radio_result::no_radio, "The Unit is Not Responding");
-    } else {
-      m.message("Backup Read Failed; Radio Not Changed");
-      rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
-    }
-    return false;
+  const image_read r = read_image(image, p);
+  if (r == image_read::done) return true;
+  if (r == image_read::stopped) {
+    const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
+    m.message(text.c_str());
+    rec.end(radio_result::interrupted, text);
+  } else if (!answered && r == image_read::no_answer) {
+    m.message("The Unit is Not Responding");
+    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+  } else {
+    m.message("Backup Read Failed; Radio Not Changed");
+    rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
   }
+  return false;
+}
+
+// Keeps the image read as the backup. false after its message.
+bool keep_backup(message_sink& m, write_record& rec, const eeprom_image& image) {
   std::string path, error;
   if (!store_backup(image, std::time(nullptr), path, error)) {
     const std::string text = "Backup Not Stored (" + error + "); Radio Not Changed";
@@ -132,6 +160,25 @@ bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
     return false;
   }
   rec.entry.backup = path.substr(path.find_last_of('/') + 1);
+  rec.started();
+  return true;
+}
+
+bool take_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image,
+                 const char* what, bool answered) {
+  return read_backup(p, m, rec, image, what, answered) && keep_backup(m, rec, image);
+}
+
+// The fast Write's preparation: the backup read first, and the information blocks taken from
+// it, so that the radio is read once. A bad check byte gets one more read, as the information
+// block always has. false after its message.
+bool read_radio_once(progress_sink& p, message_sink& m, write_record& rec, eeprom_image& image) {
+  if (!read_backup(p, m, rec, image, "Write", false)) return false;
+  if (image[0] != 0xA5 && !read_backup(p, m, rec, image, "Write", true)) return false;
+  if (!parse_info_image(image)) {
+    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+    return false;
+  }
   return true;
 }
 
@@ -145,18 +192,24 @@ std::string interrupted_text(bool written, int last) {
   return text;
 }
 
-// Everything between the information block and the last channel, in this order: the capacity,
-// the backup, the two information blocks, the channels.
+// Everything after the radio is up, in this order: the information block (the fast way from the
+// backup's image, read first), the capacity, the backup, the two information blocks, the
+// channels.
 radio_result write_everything(progress_sink& p, message_sink& m, write_record& rec) {
+  eeprom_image backup;
+  if (compatible_write ? !parse_info_block() : !read_radio_once(p, m, rec, backup))
+    return rec.result;
+  rec.entry.capacity = max_channel;
   const int past = first_channel_past_capacity();
   if (past >= 0) {
     m.capacity_exceeded(past, max_channel);
-    return rec.end(radio_result::failed, "Channel " + std::to_string(past) + " Past Capacity");
+    return rec.end(radio_result::failed, capacity_exceeded_text(past, max_channel));
   }
   // Its message ("Invalid Data; Channel %d") has been shown.
   if (!check_channels_fit()) return rec.end(radio_result::failed, "Invalid Data");
-  eeprom_image backup;
-  if (!take_backup(p, m, rec, backup, "Write", true)) return rec.result;
+  if (compatible_write ? !take_backup(p, m, rec, backup, "Write", true)
+                       : !keep_backup(m, rec, backup))
+    return rec.result;
 
   auto stopped = [&](bool written, int last) {
     const std::string text = interrupted_text(written, last);
@@ -166,7 +219,7 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   if (p.stop_requested()) return stopped(false, -1);
   if (!compatible_write) {
     p.phase(radio_phase::writing);
-    fast_write_result f = fast_write(p);
+    fast_write_result f = fast_write(backup, p);
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
     return rec.end(radio_result::failed, f.message);
@@ -224,10 +277,23 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
   return rec.end(radio_result::done, "");
 }
 
-// The screen's sinks: the progress dialog and the error panels.
+// The screen's sinks: the progress dialog and the error panels. A panel that waits for a key
+// takes only one pressed once it shows, never one typed while the radio was at work.
 struct panel_messages : message_sink {
-  void message(const char* text) override { error_panel(text); }
-  void capacity_exceeded(int, int) override { capacity_warning(); }
+  void message(const char* text) override {
+    platform_discard_input();
+    error_panel(text);
+  }
+  void capacity_exceeded(int, int) override {
+    platform_discard_input();
+    capacity_warning();
+  }
+};
+
+// Keys, clicks and pastes made while a radio command ran were made at a screen that could not
+// act on them: they end with the command, so that none opens a panel or moves the table after.
+struct command_input {
+  ~command_input() { platform_discard_input(); }
 };
 
 }  // namespace
@@ -269,15 +335,17 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
 }
 
 radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
-                         std::string* backup) {
+                         std::string* backup, std::string* said) {
   write_record rec("write", file);
   radio_link link;
-  if (link.open(p)) {
-    rec.entry.capacity = max_channel;
+  if (link.power_up(p)) {
     write_everything(p, m, rec);
+  } else if (!link.claimed) {
+    rec.not_up();
   }
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -297,9 +365,10 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
   radio_result r = radio_result::no_radio;
   if (link.power_up(p)) {
     p.phase(radio_phase::backup);
-    if (read_image(image, p)) {
+    const image_read read = read_image(image, p);
+    if (read == image_read::done) {
       r = radio_result::done;
-    } else if (p.stop_requested()) {
+    } else if (read == image_read::stopped) {
       m.message("Backup Interrupted");
       r = radio_result::interrupted;
     } else {
@@ -311,14 +380,18 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
 }
 
 radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_sink& m,
-                           const char* file, std::string* backup) {
+                           const char* file, std::string* backup, std::string* said) {
   write_record rec("restore", file);
   radio_link link;
   // The radio's information block is not needed: a restore is the way back for a radio whose
   // memory a failed write has left unreadable to the other commands.
-  if (link.power_up(p)) restore_everything(image, p, m, rec);
+  if (link.power_up(p))
+    restore_everything(image, p, m, rec);
+  else
+    rec.not_up();
   const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
   if (backup) *backup = rec.entry.backup;
+  if (said) *said = rec.entry.result;
   return r;
 }
 
@@ -328,6 +401,7 @@ void read_all() {
   read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("READ");
   dialog_progress progress(d);
   panel_messages messages;
@@ -340,11 +414,12 @@ void read_all() {
     is_saved = 0;
   }
   remove_dialog(d);
-  if (!adjusted.names.empty()) error_panel(adjusted.message().c_str());
+  if (!adjusted.names.empty()) messages.message(adjusted.message().c_str());
 }
 
 void write_all_named(const char* file) {
   // Nothing in the program changes, so there is nothing to ask first.
+  command_input discarded_at_end;
   dialog_handle* d = open_progress("WRITE");
   dialog_progress progress(d);
   panel_messages messages;
@@ -356,12 +431,14 @@ void write_all() { write_all_named(nullptr); }
 
 void information() {
   static const key_code keys_list[] = {keys::esc};
+  command_input discarded_at_end;
   dialog_handle* d = create_dialog(8, 20, 6, 38, "INFORMATION", keys_list, 1);
   my_setcursor(0x2000);
   dialog_progress progress(d);
   panel_messages messages;
   radio_information(progress, messages, [d] {
     printf_dialog(d, 1, 3, "  This radio has %d channels.  ", int(max_channel));
+    platform_discard_input();  // an Enter typed during the power-up is no answer to the box
     button_handle* ok = create_button(d, 3, 13, "OK|<ENTER>|");
     // A click beside the button leaves the box up.
     while (dialog_button(ok) == keys::mouse) {
@@ -397,6 +474,14 @@ const warning_line capacity_warning_lines[] = {
 
 }  // namespace
 
+std::string capacity_exceeded_text(int channel, int capacity) {
+  char text[120];
+  std::snprintf(text, sizeof text,
+                "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)",
+                channel, capacity);
+  return text;
+}
+
 int first_channel_past_capacity() {
   for (int i = max_channel; i < channel_count; ++i)
     if (!is_blank_channel(channel_list[i])) return i;
@@ -406,8 +491,11 @@ int first_channel_past_capacity() {
 void capacity_warning() {
   const uint8_t a = color_data.error_color;
   window_handle* w =
-      create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1);
-  for (const warning_line& l : capacity_warning_lines) put_text(l.row, l.column, l.text, a, a);
+      create_window(3, 10, 18, 60, a, a, a, "ERROR", 1, 2, exploding_boxes ? 2 : 1, 0, 1,
+                    layout_centred);
+  // The lines are placed as on the 80 x 25 screen, where the window is at (3, 10).
+  for (const warning_line& l : capacity_warning_lines)
+    put_text(l.row + w->y - 3, l.column + w->x - 10, l.text, a, a);
   my_getch_any();
   remove_window(w);
 }

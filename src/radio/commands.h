@@ -18,6 +18,8 @@ void information();
 int range_error();
 // The first non-blank row past max_channel, or -1 when the table fits the radio.
 int first_channel_past_capacity();
+// What the command line says of a table that uses `channel` on a radio of `capacity` channels.
+std::string capacity_exceeded_text(int channel, int capacity);
 // The full-screen capacity warning; returns after any key.
 void capacity_warning();
 
@@ -38,10 +40,13 @@ radio_result read_radio(progress_sink& progress, message_sink& messages,
                         read_adjustments* adjusted = nullptr);
 // Writes channel_list and the settings into the radio: the information block read, the capacity
 // checked, the whole EEPROM kept as a backup, the blocks and channels written and verified, the
-// radio restarted; the history gets a line. Stopped, the radio is left switched off. `backup`,
-// when given, gets the backup's file name (empty when none was kept).
+// radio restarted. The fast way reads the whole EEPROM first and takes the information block
+// from it, so that the radio is read once. The history gets a line once the backup is kept
+// ("started") and one at the end. Stopped, the radio is left switched off. `backup`, when given,
+// gets the backup's file name (empty when none was kept); `said` what the history says of the
+// result: "done", or the first cause the write ended on.
 radio_result write_radio(progress_sink& progress, message_sink& messages, const char* file,
-                         std::string* backup = nullptr);
+                         std::string* backup = nullptr, std::string* said = nullptr);
 // Brings the radio up and reads its information block; while the radio is up `show` is called
 // (max_channel, info_block and dtmf_info_block hold the radio's).
 radio_result radio_information(progress_sink& progress, message_sink& messages,
@@ -50,7 +55,7 @@ radio_result radio_information(progress_sink& progress, message_sink& messages,
 radio_result backup_radio(eeprom_image& image, progress_sink& progress, message_sink& messages);
 // Writes back the bytes of `image` that differ from the radio's, each verified, after keeping the
 // radio's own as a backup; then restarts the radio. The image is the caller's to check. `file`
-// names it for the history; `backup` as for write_radio.
+// names it for the history; `backup` and `said` as for write_radio.
 radio_result restore_radio(const eeprom_image& image, progress_sink& progress,
                            message_sink& messages, const char* file,
-                           std::string* backup = nullptr);
+                           std::string* backup = nullptr, std::string* said = nullptr);

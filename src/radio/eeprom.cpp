@@ -6,9 +6,11 @@
 #include "model/channel.h"
 #include "model/frequency.h"
 #include "platform/clock.h"
-#include "radio/link.h"
+#include "radio/bus.h"
+#include "radio/seqread.h"
 #include "stdpanel/panels.h"
 
+bool compatible_write = false;
 info_block_record info_block;
 dtmf_info_block_record dtmf_info_block;
 uint16_t max_channel = 0;
@@ -18,38 +20,16 @@ namespace {
 constexpr unsigned write_cycle_ms = 10;  // the EEPROM's longest byte write cycle
 
 // One random read: a dummy write sets the address pointer, a repeated start reads the byte.
-// false at a missing acknowledge, which leaves the bus without a stop (the next transfer starts
-// with its own start).
 bool random_read(unsigned a, uint8_t& value) {
-  uint8_t slave = device_address(a);
-  start();
-  send_byte(slave);
-  if (!isack()) return false;
-  send_byte(uint8_t(a & 0xFF));
-  if (!isack()) return false;
-  start();
-  send_byte(uint8_t(slave | 1));
-  if (!isack()) return false;
-  value = get_byte();
-  stop();
-  return true;
+  return radio_bus().read(a, &value, 1) == bus_status::ok;
 }
 
+// One byte write; its write cycle starts at the end of the transfer.
 bool byte_write(unsigned a, uint8_t value) {
-  start();
-  send_byte(device_address(a));
-  if (!isack()) return false;
-  send_byte(uint8_t(a & 0xFF));
-  if (!isack()) return false;
-  send_byte(value);
-  if (!isack()) return false;
-  stop();
-  return true;
+  return radio_bus().write(a, &value, 1) == bus_status::ok;
 }
 
 }  // namespace
-
-uint8_t device_address(unsigned addr) { return uint8_t(0xA0 | ((addr >> 7) & 0x0E)); }
 
 unsigned calc_addr(int number) { return 176 + 8 * unsigned(number); }
 
@@ -79,22 +59,40 @@ uint16_t capacity(uint8_t size1, uint8_t size2) {
   return 10;
 }
 
+namespace {
+// One block of the preparation: random reads the compatible way, else one sequential read.
+int read_info(void* block, unsigned addr, unsigned len) {
+  return compatible_write ? block_read(block, addr, len) : answered_read(block, addr, len);
+}
+}  // namespace
+
 int parse_info_block() {
-  if (!block_read(&info_block, info_block_address, sizeof info_block) &&
-      !block_read(&info_block, info_block_address, sizeof info_block)) {
+  if (!read_info(&info_block, info_block_address, sizeof info_block) &&
+      !read_info(&info_block, info_block_address, sizeof info_block)) {
     error_panel("The Unit is Not Responding");
     return 0;
   }
   if (info_block.check_byte != 0xA5 &&
-      (!block_read(&info_block, info_block_address, sizeof info_block) ||
+      (!read_info(&info_block, info_block_address, sizeof info_block) ||
        info_block.check_byte != 0xA5)) {
     error_panel("The Unit is Not Responding");
     return 0;
   }
   // A half-read DTMF block would be taken for the radio's settings by Read and written back
   // over its reserved bytes by Write, so it gets the information block's one retry too.
-  if (!block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
-      !block_read(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
+  if (!read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
+      !read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
+    error_panel("The Unit is Not Responding");
+    return 0;
+  }
+  max_channel = capacity(info_block.size1, info_block.size2);
+  return 1;
+}
+
+int parse_info_image(const eeprom_image& image) {
+  std::memcpy(&info_block, &image[info_block_address], sizeof info_block);
+  std::memcpy(&dtmf_info_block, &image[dtmf_info_block_address], sizeof dtmf_info_block);
+  if (info_block.check_byte != 0xA5) {
     error_panel("The Unit is Not Responding");
     return 0;
   }

@@ -1,4 +1,4 @@
-// The radio's EEPROM: addressed byte transfers over the writer link, the memory map, the
+// The radio's EEPROM: addressed byte transfers over the radio's bus, the memory map, the
 // information block with the radio's capacity, and the 8-byte channel blocks with their
 // conversion to and from the channel rows.
 //
@@ -11,7 +11,13 @@
 // The commands have selected the port, powered the radio and switched xwr on before any of this
 // is used.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "radio/bus.h"
+
+// The whole EEPROM, byte for byte.
+using eeprom_image = std::array<uint8_t, 2048>;
 
 // The information block, byte for byte as the radio holds it.
 struct info_block_record {
@@ -52,6 +58,11 @@ constexpr unsigned info_block_address = 0;
 constexpr unsigned dtmf_info_block_address = 48;
 constexpr unsigned channel_block_size = 8;
 
+// --compatible-write: every byte by its own write, a fixed 10 ms wait and a byte-by-byte
+// read-back, and Read by random reads, for a radio whose memory needs the old timing. Otherwise
+// the blocks are read by sequential reads and written a page at a time.
+extern bool compatible_write;
+
 // Read fresh by every command; a Write changes these copies and writes them back, so the radio's
 // reserved bytes survive.
 extern info_block_record info_block;
@@ -69,13 +80,15 @@ int block_write(const void* buf, unsigned addr, unsigned len);
 
 // EEPROM address of channel `number`'s block.
 unsigned calc_addr(int number);
-// The device address of EEPROM address `addr` (write form; the read form has bit 0 set).
-uint8_t device_address(unsigned addr);
 
 // Reads and checks the information block (one retry each for a failed read and a bad check
 // byte), reads the DTMF information block (one retry) and sets max_channel. 1 when the radio
 // answered with both blocks and a valid check byte; 0 after "The Unit is Not Responding".
+// Byte by byte with compatible_write, else each block by one sequential read.
 int parse_info_block();
+// The same from an image of the whole EEPROM already read: both blocks copied from it and
+// max_channel set. 1 when its check byte is valid; 0 after "The Unit is Not Responding".
+int parse_info_image(const eeprom_image& image);
 // The number of channels a capacity code stands for.
 uint16_t capacity(uint8_t size1, uint8_t size2);
 

@@ -14,8 +14,6 @@
 #include "radio/seqread.h"
 #include "stdpanel/panels.h"
 
-bool compatible_write = false;
-
 namespace {
 
 constexpr unsigned channels_address = 176;  // channel 0's block
@@ -52,23 +50,6 @@ std::vector<page> changed_pages(const eeprom_image& current, const eeprom_image&
       p = end;
     }
   return pages;
-}
-
-// The radio's current contents: the information blocks as the preparation read them, the channel
-// blocks by one sequential read. A radio that stops answering in the middle of it reads 0xFF from
-// there on, which no channel block can be; it is caught by asking whether it still answers at the
-// end. One more try, as every read has; false when both failed.
-bool read_current(eeprom_image& current, int channels) {
-  std::memcpy(&current[info_block_address], &info_block, sizeof info_block);
-  std::memcpy(&current[dtmf_info_block_address], &dtmf_info_block, sizeof dtmf_info_block);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    uint8_t ignored = 0;
-    if (sequential_read(&current[channels_address], channels_address,
-                        channel_block_size * unsigned(channels)) &&
-        current_read(channels_address, ignored))
-      return true;
-  }
-  return false;
 }
 
 // One page written, its write cycle waited for by polling, and read back into `back`.
@@ -152,15 +133,9 @@ eeprom_image plan_write(const eeprom_image& current) {
   return target;
 }
 
-fast_write_result fast_write(progress_sink& progress) {
+fast_write_result fast_write(const eeprom_image& current, progress_sink& progress) {
   fast_write_result r;
   const int channels = max_channel;
-  eeprom_image current{};
-  if (!read_current(current, channels)) {
-    r.message = "The Unit Stopped Responding; Nothing Written";
-    error_panel(r.message.c_str());
-    return r;
-  }
   const eeprom_image target = plan_write(current);
   const std::vector<page> pages = changed_pages(current, target, channels);
 

@@ -1,5 +1,5 @@
-// Fast Write: the Write command's result with far fewer waits. The radio's current contents are
-// read first; only the 16-byte pages holding a byte that must change are written, each as one
+// Fast Write: the Write command's result with far fewer waits. It starts from the radio's whole
+// EEPROM as the Write's backup read it, without reading it again; only the 16-byte pages holding a byte that must change are written, each as one
 // page write followed by acknowledge polling and a read-back. A page that fails is written once
 // more byte by byte the compatible way (of a channel page that was read back, only the channel
 // blocks that came back wrong), and only when that fails too does the Write end, with the
@@ -11,13 +11,8 @@
 
 #include <string>
 
+#include "radio/eeprom.h"
 #include "radio/sinks.h"
-
-// --compatible-write: every byte by its own write, a fixed 10 ms wait and a byte-by-byte
-// read-back, and Read by random reads, for a radio whose memory needs the old timing.
-extern bool compatible_write;
-
-using eeprom_image = std::array<uint8_t, 2048>;
 
 // What a complete compatible Write of the channel table and the settings leaves in a radio that
 // holds `current`: the two information blocks as read with the settings encoded into them (their
@@ -37,7 +32,7 @@ struct fast_write_result {
   std::string message;     // the message shown for a fault
 };
 
-// Fast Write into the radio the preparation has brought up and whose information blocks it has
-// read, after the capacity check; reports its progress (the channel a page starts with, pages
+// Fast Write into the radio the preparation has brought up, which holds `current` (the backup
+// read within the same power-up, its information blocks parsed), after the capacity check; reports its progress (the channel a page starts with, pages
 // done) to `progress` and stops between pages when it asks to.
-fast_write_result fast_write(progress_sink& progress);
+fast_write_result fast_write(const eeprom_image& current, progress_sink& progress);

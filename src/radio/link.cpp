@@ -95,27 +95,29 @@ bool set_bus_khz(unsigned khz) {
 void set_bus_timing(const bus_timing& timing) { pauses = timing; }
 const bus_timing& get_bus_timing() { return pauses; }
 
+namespace {
+std::string port_failure;  // set_port's last refusal, for the history of a write
+int refuse_port(const std::string& why) {
+  port_failure = why;
+  error_panel(why.c_str());
+  return 0;
+}
+}  // namespace
+
+const std::string& set_port_failure() { return port_failure; }
+
 int set_port() {
   std::string error;
-  if (!port_release(error)) {
-    error_panel(error.c_str());
-    return 0;
-  }
+  port_failure.clear();
+  if (!port_release(error)) return refuse_port(error);
   if (printer_port >= 1 && printer_port <= 3) {
     uint16_t base = printer_port_base(printer_port, error);
     port = base;
-    if (base == 0) {
-      error_panel(error.c_str());
-      return 0;
-    }
+    if (base == 0) return refuse_port(error);
   } else if (port == 0) {
-    error_panel("No Printer Port Selected");
-    return 0;
+    return refuse_port("No Printer Port Selected");
   }
-  if (!port_claim(port, error)) {
-    error_panel(error.c_str());
-    return 0;
-  }
+  if (!port_claim(port, error)) return refuse_port(error);
   return 1;
 }
 
@@ -203,4 +205,86 @@ void send_ack() {
   set_bit(sda_bit);
   clock_pulse();
   clear_bit(sda_bit);
+}
+
+// ---- transfers -------------------------------------------------------------------------------
+
+namespace {
+
+// Start, the device address and the word address of a transfer at `addr`; false at the first
+// one not acknowledged.
+bool addressed(unsigned addr) {
+  start();
+  send_byte(device_address(addr));
+  if (!isack()) return false;
+  send_byte(uint8_t(addr & 0xFF));
+  return isack() != 0;
+}
+
+bus_status link_write(unsigned addr, const uint8_t* data, unsigned len) {
+  if (!addressed(addr)) return bus_status::no_ack;
+  for (unsigned i = 0; i < len; ++i) {
+    send_byte(data[i]);
+    if (!isack()) return bus_status::no_ack;
+  }
+  stop();  // the chip's write cycle starts here
+  return bus_status::ok;
+}
+
+bus_status link_read(unsigned addr, uint8_t* data, unsigned len) {
+  if (!addressed(addr)) return bus_status::no_ack;
+  start();
+  send_byte(uint8_t(device_address(addr) | 1));
+  if (!isack()) return bus_status::no_ack;
+  for (unsigned i = 0; i < len; ++i) {
+    if (i > 0) send_ack();
+    data[i] = get_byte();
+  }
+  stop();  // the last byte is not acknowledged: the EEPROM lets go of the line
+  return bus_status::ok;
+}
+
+struct writer_link_bus final : eeprom_bus {
+  int claim() override { return set_port(); }
+  std::string claim_failure() const override { return set_port_failure(); }
+  void bring_up() override {
+    init();
+    xwr_on();
+  }
+  void wind_down() override { xwr_off(); }
+  int release() override { return release_port(); }
+  bool switches_power() const override { return true; }
+  void power_on() override { ::power_on(); }
+  void power_off() override { ::power_off(); }
+  bus_status write(unsigned addr, const uint8_t* data, unsigned len) override {
+    return link_write(addr, data, len);
+  }
+  bus_status read(unsigned addr, uint8_t* data, unsigned len) override {
+    return link_read(addr, data, len);
+  }
+  bus_status poll(unsigned addr) override {
+    uint8_t ignored = 0;
+    return current_read(addr, ignored) ? bus_status::ok : bus_status::no_ack;
+  }
+};
+
+}  // namespace
+
+int current_read(unsigned addr, uint8_t& value) {
+  start();
+  // The read form ends in a 1 bit, so SDA is released through the acknowledge clock and only the
+  // EEPROM can pull it low (the write form's 0 bit would pass for an acknowledge).
+  send_byte(uint8_t(device_address(addr) | 1));
+  if (!isack()) {
+    stop();
+    return 0;
+  }
+  value = get_byte();
+  stop();
+  return 1;
+}
+
+eeprom_bus& writer_link() {
+  static writer_link_bus link;
+  return link;
 }

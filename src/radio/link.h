@@ -13,6 +13,9 @@
 // same with or without the pauses.
 #pragma once
 #include <cstdint>
+#include <string>
+
+#include "radio/bus.h"
 
 // ---- bus timing ------------------------------------------------------------------------------
 // The least time, in nanoseconds, between an edge and the next one that depends on it.
@@ -44,6 +47,8 @@ extern uint16_t port;
 // opened; the link is then not driven at all (its writes go nowhere, acknowledges read as
 // missing). 1 when the port is ready.
 int set_port();
+// What the last set_port() that failed showed; empty after one that succeeded.
+const std::string& set_port_failure();
 // Ends the command's claim on the port. Shows the reason and returns 0 when the port's backend
 // lost something on the way (the simulated radio could not save its image).
 int release_port();
@@ -69,3 +74,16 @@ unsigned char get_byte();
 // The master's acknowledge after get_byte: SDA pulled low for one clock pulse, then released so
 // that the EEPROM can put out the next byte of a sequential read.
 void send_ack();
+
+// ---- transfers -------------------------------------------------------------------------------
+// The read form of the device address of `addr` and one byte from wherever the EEPROM's counter
+// stands, ended with a stop. 1 when the EEPROM acknowledged, so it is there and not busy with a
+// write cycle; 0 (after a stop) when not.
+int current_read(unsigned addr, uint8_t& value);
+
+// The link as the bus the radio commands use: claim is set_port, bring_up is init and xwr_on,
+// wind_down is xwr_off, release is release_port; a write is the page write's sequence (a byte
+// write for one byte), a read the sequential read's (a random read for one byte), a poll a
+// current-address read. A missing acknowledge leaves the bus without a stop, except in a poll:
+// the next transfer's start abandons what was under way. It never fails otherwise.
+eeprom_bus& writer_link();

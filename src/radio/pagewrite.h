@@ -10,9 +10,9 @@ constexpr unsigned poll_limit_ms = 20;
 
 // Writes `len` bytes (1 to page_size) from buf at `addr` in one transfer; the bytes must lie in
 // one page, since the EEPROM's counter wraps round inside it. 1 when every byte was acknowledged;
-// 0 at the first missing acknowledge, without a stop, so nothing is stored. The acknowledges of
-// bytes ending in a 0 bit cannot be told from the writer's own level: only a read-back proves the
-// page.
+// 0 at the first missing acknowledge (or when the bus could not carry the transfer), and nothing
+// of the page is stored. The acknowledges of bytes ending in a 0 bit cannot be told from the
+// writer's own level: only a read-back proves the page.
 int page_write(const void* buf, unsigned addr, unsigned len);
 
 // Polls until the EEPROM acknowledges again after the write cycle started by a write at `addr`,

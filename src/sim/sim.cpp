@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/fileio.h"
 
 namespace {
 constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
@@ -38,29 +39,26 @@ std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
 
 bool sim_radio::load(const std::string& path, std::string& error) {
   image_path = path;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (errno != ENOENT) {
-      error = path + ": " + std::strerror(errno);
-      return false;
+  // Read without ever waiting in the open: a FIFO or a device is refused, as the other file
+  // arguments are, and a directory too.
+  std::string bytes;
+  if (!fio_read_file(path.c_str(), bytes, eeprom_24c16::size)) {
+    if (errno == ENOENT) {
+      chip.memory = empty_image();
+      return save(error);
     }
-    chip.memory = empty_image();
-    return save(error);
-  }
-  std::array<uint8_t, eeprom_24c16::size> m;
-  size_t n = std::fread(m.data(), 1, m.size(), f);
-  bool more = std::fgetc(f) != EOF;
-  bool failed = std::ferror(f);
-  std::fclose(f);
-  if (failed) {
-    error = path + ": read error";
+    error = path + ": " +
+            (errno == EISDIR  ? "is a directory"
+             : errno == EINVAL ? "not a regular file"
+             : errno == EFBIG  ? "not a 2048-byte EEPROM image"
+                               : std::strerror(errno));
     return false;
   }
-  if (n != m.size() || more) {
+  if (bytes.size() != eeprom_24c16::size) {
     error = path + ": not a 2048-byte EEPROM image";
     return false;
   }
-  chip.memory = m;
+  std::memcpy(chip.memory.data(), bytes.data(), eeprom_24c16::size);
   return true;
 }
 
@@ -110,19 +108,40 @@ uint16_t sim_radio::lpt_base(int n, std::string& why) {
 }
 
 port_device* sim_radio::claim(uint16_t base, std::string& error) {
-  for (uint16_t b : lpt_bases)
-    if (b == base) {
-      ++claims;
-      return this;
+  bool known = false;
+  for (uint16_t b : lpt_bases) known = known || b == base;
+  if (!known) {
+    error = "No Printer Port At This Address";
+    return nullptr;
+  }
+  if (!image_path.empty()) {
+    // The radio is one program's for the whole command, as a real port is; another program's
+    // command may have changed it since the last one here, so the EEPROM is what the file holds.
+    switch (claim_file(image_path, image_claim)) {
+      case claim_result::claimed:
+        break;
+      case claim_result::in_use:
+        error = image_path + ": Simulated Radio In Use by Another Program";
+        return nullptr;
+      case claim_result::failed:
+        error = image_path + ".lock: " + std::strerror(errno);
+        return nullptr;
     }
-  error = "No Printer Port At This Address";
-  return nullptr;
+    if (!load(image_path, error)) {
+      image_claim.release();
+      return nullptr;
+    }
+  }
+  ++claims;
+  return this;
 }
 
 bool sim_radio::release(port_device*, std::string& error) {
   ++releases;
   trace.flush();
-  return save(error);
+  const bool saved = save(error);
+  image_claim.release();
+  return saved;
 }
 
 uint64_t sim_radio::access() {
@@ -199,7 +218,9 @@ bool sim_reconnect(std::string& error) {
   return program_radio->load(program_radio->image_path, error);
 }
 
-bool sim_save(std::string& error) { return !program_radio || program_radio->save(error); }
+bool sim_save(std::string& error) {
+  return !program_radio || !program_radio->image_claimed() || program_radio->save(error);
+}
 
 std::vector<std::string> sim_close() {
   std::vector<std::string> notes;

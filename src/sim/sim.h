@@ -6,10 +6,13 @@
 // does inside the writer is not modelled; the bus reaches the EEPROM while the radio has power.
 // The simulated writer answers on each of LPT1-LPT3.
 //
-// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing.
-// Every page the chip commits goes into the file at once, as a real EEPROM keeps it however the
-// program ends (a crash or SIGKILL included); the whole image is saved again whenever a command
-// releases the port, and when the program ends in the middle of one.
+// The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing;
+// a directory, a FIFO or a device is refused. A command claims the image for itself (a lock on
+// IMAGE.lock beside it), as a real port is claimed, and takes the EEPROM from the file then: a
+// second program is refused while one command runs, and sees what the first one wrote once it is
+// over. Every page the chip commits goes into the file at once, as a real EEPROM keeps it however
+// the program ends (a crash or SIGKILL included); the whole image is saved again whenever a
+// command releases the port, and when the program ends in the middle of one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filelock.h"
 #include "platform/port.h"
 #include "sim/bus_timing_check.h"
 #include "sim/eeprom24c16.h"
@@ -59,6 +63,8 @@ struct sim_radio : port_backend, port_device {
   uint8_t data_register() const { return data; }
   bool power() const { return data & 0x08; }
   bool xwr() const { return data & 0x04; }
+  // A command holds the image (between claim and release).
+  bool image_claimed() const { return image_claim.held(); }
   // SDA as the wire carries it: high unless the writer or the EEPROM pulls it low.
   bool sda_line() const { return !(data & 0x02) && !chip.sda_pulled_low(); }
   bool scl_line() const { return !(data & 0x01); }
@@ -74,6 +80,7 @@ struct sim_radio : port_backend, port_device {
 
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
+  file_claim image_claim;  // the image, held from a command's claim of the port to its release
   uint64_t slower_ns = 0;  // on the real clock: how much later the modelled host is by now
 
   // The time at the end of one more port access.
@@ -97,7 +104,9 @@ bool sim_reconnect(std::string& error);
 // rules the EEPROM saw broken.
 std::vector<std::string> sim_close();
 // Saves the installed radio's image now, as a real EEPROM would keep every byte it has taken:
-// for a program told to end in the middle of a command. true when there is nothing to save.
+// for a program told to end in the middle of a command. true when there is nothing to save;
+// outside a command the file already holds everything, and may since hold another program's
+// writes, so nothing is saved then.
 bool sim_save(std::string& error);
 // The installed simulated radio, or null.
 sim_radio* sim_instance();

@@ -44,15 +44,15 @@ void error_panel(const char* message) {
   const int x = (80 - (n + 2)) / 2;
   const uint8_t attr = color_data.error_color;
   window_handle* w = create_window(9, x, 4, n + 2, attr, attr, attr, "ERROR", 1, 3,
-                                   exploding_boxes ? 2 : 1, 0, 1);
+                                   exploding_boxes ? 2 : 1, 0, 1, layout_centred);
   // Messages may carry file names, so they are drawn as they are, without hot-key markup.
-  put_part_text(10, x + 1, copy.c_str(), int(copy.size()), attr, ' ');
+  put_part_text(w->y + 1, w->x + 1, copy.c_str(), int(copy.size()), attr, ' ');
   if (beep_errors) {
     sound(100);
     delay_ms(250);
     nosound();
   }
-  center_text(11, x + 1, n + 1, "<Press ANY key to continue>", attr, attr);
+  center_text(w->y + 2, w->x + 1, n + 1, "<Press ANY key to continue>", attr, attr);
 
   // A click closes it as a key does; the release and the wheel do not.
   my_getch_any();

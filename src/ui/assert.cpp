@@ -46,7 +46,8 @@ void tcua_assertfail(const char* library, const char* module, int line) {
     report_dialog = new (std::nothrow) dialog_handle{};
     window_handle* w = create_window(8, 19, 7, 40, color_data.menu_border_color,
                                      color_data.menu_highlight_color, color_data.menu_text_color,
-                                     "SYSTEM MESSAGE", 1, 3, exploding_boxes ? 2 : 1, 1, 1);
+                                     "SYSTEM MESSAGE", 1, 3, exploding_boxes ? 2 : 1, 1, 1,
+                                     layout_centred);
     if (report_dialog) report_dialog->win = w;
     char text[160];
     center_text(w->y + 1, w->x + 1, 38, "Unrecoverable Error", color_data.menu_text_color,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ui/layout.h"
 #include "ui/tcua.h"
 
 namespace {
@@ -103,23 +104,24 @@ void put_fkeys(uint8_t number_attr, uint8_t label_attr, const char* l1, const ch
                const char* l3, const char* l4, const char* l5, const char* l6, const char* l7,
                const char* l8, const char* l9, const char* l10) {
   const char* labels[10] = {l1, l2, l3, l4, l5, l6, l7, l8, l9, l10};
-  put_char(24, 0, '1', number_attr);
+  const int row = key_line_row();
+  put_char(row, 0, '1', number_attr);
   for (int k = 1; k <= 10; ++k)
-    put_text_justified(24, 8 * k - 7, labels[k - 1] ? labels[k - 1] : "", label_attr, 0, 6, 1, ' ',
-                       label_attr);
+    put_text_justified(row, 8 * k - 7, labels[k - 1] ? labels[k - 1] : "", label_attr, 0, 6, 1,
+                       ' ', label_attr);
   // The numbers go on after the labels, so a label longer than its slot is cut by them.
   for (int k = 2; k <= 9; ++k) {
-    put_char(24, 8 * k - 9, ' ', number_attr);
-    put_char(24, 8 * k - 8, uint8_t('0' + k), number_attr);
+    put_char(row, 8 * k - 9, ' ', number_attr);
+    put_char(row, 8 * k - 8, uint8_t('0' + k), number_attr);
   }
-  put_char(24, 71, ' ', number_attr);
-  put_char(24, 72, '0', number_attr);
-  put_char(24, 79, ' ', number_attr);
+  put_char(row, 71, ' ', number_attr);
+  put_char(row, 72, '0', number_attr);
+  put_area(row, 79, 1, screen_cols - 79, 3, ' ', number_attr);
 }
 
 void put_field_help(const char* text) {
-  put_area(24, 0, 1, 80, 3, ' ', color_data.fkey_labels_color);
-  put_text(24, 0, text, color_data.fkey_labels_color, color_data.fkey_numbers_color);
+  put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.fkey_labels_color);
+  put_text(key_line_row(), 0, text, color_data.fkey_labels_color, color_data.fkey_numbers_color);
 }
 
 void put_scroll_bar(int row, int column, int height, uint8_t attr, int position, int count) {

@@ -10,8 +10,15 @@
 
 int dialog_level = 0;
 
+namespace {
+void draw_dialog(const window_handle* w, const char* title, int frame_mode) {
+  draw_window(w, color_data.menu_border_color, color_data.menu_highlight_color,
+              color_data.menu_text_color, title, 1, 3, frame_mode);
+}
+}  // namespace
+
 dialog_handle* create_dialog(int row, int column, int height, int width, const char* title,
-                             const key_code* keys, int key_count) {
+                             const key_code* keys, int key_count, layout_flags layout) {
   auto* d = new (std::nothrow) dialog_handle{};
   if (!d) tcua_assertfail("TALVERN SAA/CUA Library", "DIALOG", 68);
   d->cursor_y = my_wherey();
@@ -19,12 +26,13 @@ dialog_handle* create_dialog(int row, int column, int height, int width, const c
   d->cursor_type = my_getcursor();
   d->win = create_window(row, column, height, width, color_data.menu_border_color,
                          color_data.menu_highlight_color, color_data.menu_text_color, title, 1, 3,
-                         exploding_boxes ? 2 : 1, 0, 1);
+                         exploding_boxes ? 2 : 1, 0, 1, layout);
   if (dialog_level == 0) insert_status = default_insert_mode;
   ++dialog_level;
   const video_record& v = video_data[video_adapter];
   my_setcursor(insert_status ? v.insert_cursor : v.overwrite_cursor);
-  d->save_line = is_help_line ? get_screen(24, 0, 1, 80) : nullptr;
+  d->save_line = is_help_line ? get_screen(key_line_row(), 0, 1, screen_cols) : nullptr;
+  d->save_line_width = screen_cols;
   d->save_critical_key_list = critical_key_list;
   d->save_critical_key_count = critical_key_count;
   set_critical_key_list(keys, key_count);
@@ -46,11 +54,16 @@ void remove_dialog(dialog_handle* d) {
   critical_key_list = d->save_critical_key_list;
   critical_key_count = d->save_critical_key_count;
   if (is_help_line && d->save_line) {
-    put_screen(d->save_line, 24, 0, 1, 80);
+    put_screen(d->save_line, key_line_row(), 0, 1, d->save_line_width);
     std::free(d->save_line);
   }
   my_gotoyx(d->cursor_y, d->cursor_x);
   delete d;
+}
+
+void place_dialog(dialog_handle* d, const screen_area& at, const char* title) {
+  place_window(d->win, at);
+  draw_dialog(d->win, title, 1);
 }
 
 void put_dialog(dialog_handle* d, int row, int column, const char* text) {

@@ -115,12 +115,29 @@ list_handle* create_list(dialog_handle* d, int row, int column, int rows, int wi
   l->start = start;
   l->element_selected = selected;
   l->view_x = matched;
-
-  const int top = l->win->y + 1;
-  if (count > rows)
-    put_scroll_bar(top, l->win->x + width - 1, rows, color_data.not_select_color, *selected, count);
-  put_list(top, l->win->x + 1, rows, width - 2, list, count, *start, *selected);
+  put_list_at_rest(l);
   return l;
+}
+
+void put_list_at_rest(const list_handle* l) {
+  const int top = l->win->y + 1, rows = l->win->height - 2, width = l->win->width;
+  if (l->count > rows)
+    put_scroll_bar(top, l->win->x + width - 1, rows, color_data.not_select_color,
+                   *l->element_selected, l->count);
+  put_list(top, l->win->x + 1, rows, width - 2, l->list, l->count, *l->start,
+           *l->element_selected, l->mark ? *l->mark : 0);
+}
+
+void place_list(list_handle* l, dialog_handle* d, int row, int column, int rows) {
+  place_window(l->win, {d->win->y + row - 1, d->win->x + column, rows + 2, l->win->width});
+  // The same selection, shown; no rows past the last item while the items fill the list.
+  int& start = *l->start;
+  const int selected = *l->element_selected;
+  start = std::min(start, std::max(1, l->count - rows + 1));
+  if (selected > start + rows - 1) start = selected - rows + 1;
+  if (selected >= 1 && selected < start) start = selected;
+  start = std::max(1, start);
+  put_list_at_rest(l);
 }
 
 void put_list(int row, int column, int rows, int text_width, const char* const* list, int count,

@@ -22,6 +22,12 @@ struct list_handle {
 list_handle* create_list(dialog_handle* d, int row, int column, int rows, int width,
                          const char* const* list, int count, int* start, int* selected,
                          const char* prefix);
+// Draws the list at rest where its window is (as create_list leaves it).
+void put_list_at_rest(const list_handle* l);
+// Moves the list to dialog position (row, column) with `rows` items shown, after the screen
+// under it was drawn anew (a new screen size); the first-shown item moves as far as it takes to
+// keep the selected one in view and no empty rows below the last item; drawn at rest.
+void place_list(list_handle* l, dialog_handle* d, int row, int column, int rows);
 // One focus visit: runs until a critical key and returns it.
 key_code dialog_list(list_handle* l);
 // The cells of the list's window.

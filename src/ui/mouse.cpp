@@ -106,15 +106,15 @@ bool released_inside(const screen_area& a) {
 
 key_code key_line_key(int column) {
   if (!screen || column < 0 || column >= screen_cols) return 0;
-  const screen_element* line = screen + 24 * screen_cols;
+  const screen_element* line = screen + key_line_row() * screen_cols;
   if (key_code k = function_slot_key(line, column)) return k;
   // A label runs between gaps of two blanks, the line's ends and the bar that sets a description
-  // apart; its first word names the key.
+  // apart; its first word names the key. The single blanks inside a label ("F1 Help") are part
+  // of it.
   auto at = [line](int c) { return c >= 0 && c < screen_cols ? line[c].ch : uint8_t(' '); };
-  auto gap = [&at](int c) {
-    return at(c) == 0xB3 || (at(c) == ' ' && (at(c - 1) == ' ' || at(c + 1) == ' '));
-  };
-  if (at(column) == ' ' || gap(column)) return 0;
+  auto apart = [&at](int c) { return at(c) == ' ' || at(c) == 0xB3; };
+  auto gap = [&](int c) { return at(c) == 0xB3 || (at(c) == ' ' && (apart(c - 1) || apart(c + 1))); };
+  if (gap(column)) return 0;
   int start = column;
   while (start > 0 && !gap(start - 1)) --start;
   while (at(start) == ' ') ++start;
@@ -128,7 +128,7 @@ key_code key_line_key(int column) {
 }
 
 key_code click_key(const mouse_event& e) {
-  if (e.row == 24)
+  if (e.row == key_line_row())
     if (key_code k = key_line_key(e.col)) return k;
   return keys::mouse;
 }

@@ -24,6 +24,13 @@ void my_gotoyx(int row, int column) {
 namespace {
 bool paste_wanted = false;   // a text field is waiting: it takes pasted text
 bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
+unsigned long keys_taken = 0;  // keys my_getch has returned
+bool resize_taken = false;   // the caller lays the screen out anew when my_getch says keys::resize
+
+bool screen_size_due() {
+  int rows = 0, cols = 0;
+  return platform_wanted_screen_size(rows, cols) && (rows != screen_rows || cols != screen_cols);
+}
 
 void paste_refused_beep() {
   if (!beep_errors) return;
@@ -33,17 +40,34 @@ void paste_refused_beep() {
 }
 }  // namespace
 
+unsigned long my_keys_taken() { return keys_taken; }
+
+void refuse_key() {
+  if (!beep_errors) return;
+  sound(100);
+  delay_ms(250);
+  nosound();
+}
+
 // A shifted cursor-block key reaches the widgets as the plain key, as the BIOS gives it, with
 // Shift kept aside the way the BIOS keeps it in its shift flags; only a list that marks a range
 // asks for it.
 key_code my_getch() {
+  ++keys_taken;
   // A key put back (a click reposted for the field that takes the focus) comes first.
   if (key_code k; take_unread_key(k)) {
     shift_pressed = false;
     return k;
   }
   for (;;) {
+    if (resize_taken && screen_size_due()) {
+      shift_pressed = false;
+      return keys::resize;
+    }
     key_code k = platform_get_key();
+    // A new size waits for the one who can lay the screen out (checked above); until then what
+    // is open stays as it is.
+    if (k == keys::resize) continue;
     if (k == keys::paste && !paste_wanted) {
       platform_take_paste();
       paste_refused_beep();
@@ -56,6 +80,8 @@ key_code my_getch() {
 }
 
 int my_shift_pressed() { return shift_pressed ? 1 : 0; }
+
+void take_resize_key(int on) { resize_taken = on != 0; }
 
 key_code my_getch_field_at(int row, int column) {
   paste_wanted = true;

@@ -46,13 +46,6 @@ void set_insert_cursor() {
 // A character above ASCII as the keyboard gives it: scan code 0, the character in the low byte.
 bool is_cp437_character(key_code key) { return (key >> 8) == 0 && (key & 0xFF) >= 0x80; }
 
-void refuse_key() {
-  if (!beep_errors) return;
-  sound(100);
-  delay_ms(250);
-  nosound();
-}
-
 bool is_history_hook(const string_handle* s) {
   return s->history && s->down_key_function == history_panel;
 }
@@ -94,12 +87,26 @@ key_code dialog_string(string_handle* s) {
     const uint8_t labels = color_data.fkey_labels_color;
     put_field_help("|STRING INPUT:| Next field<TAB>, Previous<ShftTAB>");
     if (s->down_key_function)
-      put_text(24, 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
+      put_text(key_line_row(), 48, is_history_hook(s) ? ", History list<\x19>" : ", Support<\x19>", labels,
                labels);
   }
   return dialog_string_help(s->y, s->x, s->view_size, s->field, s->field_size, s->history,
                             s->down_key_function, s->takes_cp437);
 }
+
+namespace {
+// Where editing stood when a click ended a visit. A focus loop that finds no other field under
+// the click runs the same field again at once, before any other key is read: the visit then
+// goes on where it was instead of starting afresh, so a click on nothing changes nothing.
+struct left_by_click {
+  const char* field = nullptr;
+  int row = 0, column = 0;
+  unsigned long keys = 0;  // my_keys_taken() then
+  int pos = 0, end = 0, scroll = 0, col = 0;
+  bool first_pending = false;  // the next key still decides whether the old text stays
+};
+left_by_click last_click_exit;
+}  // namespace
 
 key_code dialog_string_help(int row, int column, int view_size, char* field, int field_size,
                             _history_data* history, down_key_hook hook, bool takes_cp437) {
@@ -151,6 +158,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     }
   };
 
+  const left_by_click resume = last_click_exit;
+  last_click_exit = {};
+  bool resuming = resume.field == field && resume.row == row && resume.column == column &&
+                  resume.keys == my_keys_taken() && resume.end <= int(std::strlen(field));
+
   key_code key;
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
@@ -158,15 +170,33 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
     int pos = 0, end = 0, scroll = 0, col = 0;
     set_insert_cursor();
     field[N] = '\0';
-    put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
-    key = read(row, column);
-    if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
-
-    draw_editing(0);
-    if (is_edit_key(key) || key == place || key == keys::foreign_character)
-      end = std::min(length(), L);
-    else
-      field[0] = '\0';  // a typed first key replaces the old text
+    // A key refused with the beep is no first key: the one after it still decides.
+    bool first_pending = false;
+    const auto first_key = [&] {
+      first_pending = key == keys::foreign_character;
+      if (is_edit_key(key) || key == place || first_pending) {
+        end = std::min(length(), L);
+      } else {
+        field[0] = '\0';  // a typed first key replaces the old text
+        end = 0;
+      }
+    };
+    if (resuming) {
+      resuming = false;
+      pos = resume.pos;
+      end = resume.end;
+      scroll = resume.scroll;
+      col = resume.col;
+      first_pending = resume.first_pending;
+      key = 0;  // no key: the loop below only redraws and reads
+      draw_editing(scroll);
+    } else {
+      put_part_text(row, column, field, view, color_data.menu_highlight_color, ' ');
+      key = read(row, column);
+      if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
+      draw_editing(0);
+      first_key();
+    }
 
     for (;;) {
       const auto left = [&] {
@@ -244,7 +274,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       draw_editing(scroll);
       if (restart) break;
       key = read(row, column + col);
+      if (!from_paste && key == keys::mouse)
+        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
+                           first_pending};
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
+      if (first_pending) first_key();
     }
     if (!restart) break;
   }

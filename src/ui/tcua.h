@@ -1,4 +1,4 @@
-// The bottom layer of the text UI library: the 80 x 25 screen, the cursor, the keyboard, the
+// The bottom layer of the text UI library: the screen (80 x 25 as drawn, any size from 80 x 24), the cursor, the keyboard, the
 // colour scheme, the box characters and the drawing primitives everything else is made of.
 // Rows come first in every call; every primitive clips to the screen and does nothing while the
 // library is not initialised (screen is null).
@@ -40,6 +40,9 @@ extern int16_t default_insert_mode, insert_status, exploding_boxes, beep_errors,
 
 // ---- screen, cursor, adapter --------------------------------------------------------------
 
+// The key line's row: the screen's last.
+inline int key_line_row() { return screen_rows - 1; }
+
 int is_monochrome_adapter();
 unsigned my_getcursor();
 void my_setcursor(unsigned shape);
@@ -56,6 +59,15 @@ key_code my_getch_at(int row, int column);
 key_code my_poll_keyboard();
 // 1 when the key my_getch returned last was a cursor-block key pressed with Shift.
 int my_shift_pressed();
+// How many keys (mouse events included) my_getch has returned: a caller that sees it move on by
+// more than its own reads knows that another widget took keys in between.
+unsigned long my_keys_taken();
+// The short low beep of a key that is refused (when beep_errors is on).
+void refuse_key();
+// While on, my_getch answers keys::resize whenever the screen should take a new size (the
+// terminal's changed), before any key; the caller then lays the screen out anew. Off, a new size
+// waits. Only the owner of the whole screen, at a point where nothing is open over it, turns it on.
+void take_resize_key(int on);
 // A text field waiting for a key: its my_getch_at answers keys::paste too, and the pasted text is
 // then my_take_paste()'s. Every other widget never sees a paste: it is dropped with one beep, so a
 // paste can neither answer a question nor press a button nor run a command.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/clock.h"
 #include "ui/window.h"
@@ -12,11 +13,31 @@ const char* const library = "TALVERN SAA/CUA Library";
 
 // Cuts a rectangle to the screen; false when nothing of it can be saved or restored.
 bool cut_to_screen(int row, int column, int& height, int& width) {
-  if (!screen || row < 0 || row > 24 || column < 0 || column > 79 || height < 1 || width < 1)
+  if (!screen || row < 0 || row >= screen_rows || column < 0 || column >= screen_cols ||
+      height < 1 || width < 1)
     return false;
-  if (row + height - 1 > 24) height = 25 - row;
-  if (column + width - 1 > 79) width = 80 - column;
+  if (row + height > screen_rows) height = screen_rows - row;
+  if (column + width > screen_cols) width = screen_cols - column;
   return true;
+}
+
+// The windows that save what they cover, oldest first; the one in front tells the terminal what
+// to keep in view when it cannot show the whole screen.
+std::vector<window_handle*> open_windows;
+
+bool inside(const window_handle* a, const window_handle* b) {
+  return a->y >= b->y && a->x >= b->x && a->y + a->height <= b->y + b->height &&
+         a->x + a->width <= b->x + b->width;
+}
+
+// The window in front, or the one it lies in (a list's frame lies in its dialog).
+void update_focus() {
+  video_focus = {};
+  if (open_windows.empty()) return;
+  size_t i = open_windows.size() - 1;
+  while (i > 0 && inside(open_windows[i], open_windows[i - 1])) --i;
+  const window_handle* w = open_windows[i];
+  video_focus = {w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow};
 }
 
 void explode(int row, int column, int height, int width, int style, uint8_t frame_attr,
@@ -60,19 +81,44 @@ void put_screen(screen_element* saved, int row, int column, int height, int widt
 window_handle* create_window(int row, int column, int height, int width, uint8_t frame_attr,
                              uint8_t title_attr2, uint8_t inside_attr, const char* title,
                              int center_title, int box_style, int frame_mode, int is_destructive,
-                             int is_shadow) {
+                             int is_shadow, layout_flags layout) {
   auto* w = new (std::nothrow) window_handle{};
   if (!w) tcua_assertfail(library, "WINDOW", 71);
-  w->y = row;
-  w->x = column;
-  w->height = height;
-  w->width = width;
+  const screen_area at = lay_out({row, column, height, width}, layout);
+  w->y = at.row;
+  w->x = at.column;
+  w->height = at.height;
+  w->width = at.width;
   w->is_destructive = is_destructive;
   w->is_shadow = is_shadow ? 1 : 0;
   w->screen = nullptr;
-  if (!is_destructive)
-    w->screen = get_screen(row, column, height + w->is_shadow, width + 2 * w->is_shadow);
+  if (!is_destructive) {
+    w->screen = get_screen(w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow);
+    open_windows.push_back(w);
+    update_focus();
+  }
+  draw_window(w, frame_attr, title_attr2, inside_attr, title, center_title, box_style,
+              frame_mode);
+  return w;
+}
 
+void place_window(window_handle* w, const screen_area& at) {
+  if (!w) return;
+  w->y = at.row;
+  w->x = at.column;
+  w->height = at.height;
+  w->width = at.width;
+  if (!w->is_destructive) {
+    std::free(w->screen);
+    w->screen = get_screen(w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow);
+    update_focus();
+  }
+}
+
+void draw_window(const window_handle* w, uint8_t frame_attr, uint8_t title_attr2,
+                 uint8_t inside_attr, const char* title, int center_title, int box_style,
+                 int frame_mode) {
+  const int row = w->y, column = w->x, height = w->height, width = w->width;
   if (frame_mode == 2) explode(row, column, height, width, box_style, frame_attr, inside_attr);
   if (frame_mode == 0)
     put_sides(row, column, height, width, box_style, frame_attr);
@@ -89,7 +135,6 @@ window_handle* create_window(int row, int column, int height, int width, uint8_t
     center_text(row, column, width, t, frame_attr, title_attr2);
   else
     put_text(row, column + 1, t, frame_attr, title_attr2);
-  return w;
 }
 
 void remove_window(window_handle* w) {
@@ -97,6 +142,8 @@ void remove_window(window_handle* w) {
   if (!w->is_destructive) {
     put_screen(w->screen, w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow);
     std::free(w->screen);
+    std::erase(open_windows, w);
+    update_focus();
   }
   delete w;
 }

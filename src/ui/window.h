@@ -1,6 +1,7 @@
 // Windows that save what they cover, modal dialogs with their critical key lists, and the
 // library's small shared services (key-list membership, prefix search, the fatal report).
 #pragma once
+#include "ui/layout.h"
 #include "ui/tcua.h"
 
 struct window_handle {
@@ -15,7 +16,8 @@ struct dialog_handle {
   int cursor_y, cursor_x;   // cursor position when the dialog was created
   unsigned cursor_type;     // cursor shape then (0x2000 = hidden)
   window_handle* win;       // the dialog's window
-  screen_element* save_line;           // row 24 when is_help_line is set, else null
+  screen_element* save_line;           // the key line when is_help_line is set, else null
+  int save_line_width;                 // its width: the screen's then
   key_code* save_critical_key_list;    // the list in force before this dialog
   int save_critical_key_count;
 };
@@ -28,14 +30,29 @@ extern void* tcua_assertfail_heapspace;
 screen_element* get_screen(int row, int column, int height, int width);
 void put_screen(screen_element* saved, int row, int column, int height, int width);
 
+// (row, column, height, width) are the window's place on the 80 x 25 screen; `layout` says where
+// it goes on the screen as it is (layout.h). Windows that widgets open inside a dialog are placed
+// from the dialog's cells and keep the fixed layout.
 window_handle* create_window(int row, int column, int height, int width, uint8_t frame_attr,
                              uint8_t title_attr2, uint8_t inside_attr, const char* title,
                              int center_title, int box_style, int frame_mode, int is_destructive,
-                             int is_shadow);
+                             int is_shadow, layout_flags layout = layout_fixed);
 void remove_window(window_handle* window);
+// Draws the window's frame, interior, shadow and title where it is now (create_window's drawing).
+void draw_window(const window_handle* w, uint8_t frame_attr, uint8_t title_attr2,
+                 uint8_t inside_attr, const char* title, int center_title, int box_style,
+                 int frame_mode);
+// Gives a window a new place after the screen under it was drawn anew (a new screen size): what
+// it covers there is saved in place of what it covered before; nothing is drawn.
+void place_window(window_handle* w, const screen_area& at);
 
+// Panels are centred (layout.h) unless they say otherwise.
 dialog_handle* create_dialog(int row, int column, int height, int width, const char* title,
-                             const key_code* keys, int key_count);
+                             const key_code* keys, int key_count,
+                             layout_flags layout = layout_centred);
+// The dialog at a new place after the screen under it was drawn anew: its frame and title drawn
+// there, its inside blank for the owner to fill.
+void place_dialog(dialog_handle* d, const screen_area& at, const char* title);
 void put_dialog(dialog_handle* d, int row, int column, const char* text);
 void center_dialog(dialog_handle* d, int row, int from_column, int to_column, const char* text);
 int printf_dialog(dialog_handle* d, int row, int column, const char* format, ...)

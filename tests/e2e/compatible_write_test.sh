@@ -26,7 +26,7 @@ e2e_session() {  # e2e_session NAME IMAGE [OPTION]: edit channel 002, Radio Writ
   e2e_keys M-r
   e2e_wait "Information"
   e2e_keys w
-  e2e_wait_gone "Information"
+  e2e_wait_written 1
   e2e_screen | grep -q "ERROR" && e2e_fail "the Write failed"
   e2e_keys M-x
   e2e_wait "Channel Table Not Saved.  Are You Sure?"

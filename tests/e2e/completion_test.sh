@@ -1,5 +1,6 @@
 # The bash completion script against the program's own --help: every option the help lists is
-# offered and nothing else, --port offers LPTn=NAME, and file arguments offer their files.
+# offered and nothing else, --port offers LPTn=NAME, --i2c the adapters, and file arguments
+# offer their files.
 set -u
 rmp=$1
 src=$2
@@ -18,7 +19,7 @@ complete_words() {
   printf '%s\n' "${COMPREPLY[@]}"
 }
 
-help_opts=$("$rmp" --help | grep -oE '^  --[a-z][a-z-]*|^  --( |$)' | sed 's/ *$//; s/^ *//' | sort -u)
+help_opts=$("$rmp" --help | grep -oE '^  --[a-z][a-z0-9-]*|^  --( |$)' | sed 's/ *$//; s/^ *//' | sort -u)
 [ -n "$help_opts" ] || fail "no options found in --help"
 offered=$(complete_words -- | sort -u)
 missing=$(comm -23 <(echo "$help_opts") <(echo "$offered"))
@@ -27,15 +28,23 @@ extra=$(comm -13 <(echo "$help_opts") <(echo "$offered"))
 [ -z "$extra" ] || fail "the completion offers options --help does not list: $extra"
 complete_words --ve | grep -qx -- --version || fail "--ve does not complete to --version"
 
-ports=$(complete_words --port "")
-for n in LPT1 LPT2 LPT3; do
-  echo "$ports" | grep -q "^$n=" || fail "--port offers no $n= choice: $ports"
-done
-echo "$ports" | grep -vq '^LPT[123]=[^ ]' && fail "--port offers something else: $ports"
+# Ports: only those the system has. A directory of its own stands in for /dev.
+dev=$(mktemp -d)
+trap 'rm -rf "$dev"' EXIT
+_rmp_dev=$dev
+[ -z "$(complete_words --port "")" ] || fail "--port offers ports where there are none: $(complete_words --port "")"
+[ -z "$(complete_words --port LPT1 = "")" ] || fail "--port LPT1= offers a port where there is none"
+touch "$dev/parport0" "$dev/parport2"
+ports=$(complete_words --port "" | sort | tr '\n' ' ')
+want="LPT1=parport0 LPT1=parport2 LPT2=parport0 LPT2=parport2 LPT3=parport0 LPT3=parport2 "
+[ "$ports" = "$want" ] || fail "--port offers '$ports' instead of '$want'"
 # With "=" a word break, bash hands over LPT2, = and the start of the name.
-after=$(complete_words --port LPT2 = "")
-[ -n "$after" ] || fail "--port LPT2= offers no port name"
-echo "$after" | grep -q = && fail "--port LPT2= offers names with '=': $after"
+after=$(complete_words --port LPT2 = "" | sort | tr '\n' ' ')
+[ "$after" = "parport0 parport2 " ] || fail "--port LPT2= offers '$after'"
+after=$(complete_words --port LPT2 = "parport2" | tr '\n' ' ')
+[ "$after" = "parport2 " ] || fail "--port LPT2=parport2 offers '$after'"
+unset _rmp_dev
+rm -rf "$dev"
 
 speeds=$(complete_words --bus-khz "" | sort | tr '\n' ' ')
 [ "$speeds" = "100 400 " ] || fail "--bus-khz offers '$speeds' instead of 100 and 400"
@@ -43,6 +52,16 @@ speeds=$(complete_words --bus-khz "" | sort | tr '\n' ' ')
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# --i2c offers the adapters' devices, whatever else the directory holds, and only those.
+mkdir "$dir/dev"
+touch "$dir/dev/i2c-0" "$dir/dev/i2c-11" "$dir/dev/null" "$dir/dev/parport0"
+adapters=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "" | sort | tr '\n' ' ')
+[ "$adapters" = "$dir/dev/i2c-0 $dir/dev/i2c-11 " ] || fail "--i2c offers '$adapters'"
+one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "$dir/dev/i2c-1" | tr '\n' ' ')
+[ "$one" = "$dir/dev/i2c-11 " ] || fail "--i2c .../i2c-1 offers '$one'"
+rm -r "$dir/dev"
+[ -z "$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "")" ] || fail "--i2c offers a device that is not there"
+[ "$(complete_words --i2c-address "")" = 0x50 ] || fail "--i2c-address does not offer 0x50"
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"
 mkdir "$dir/sub"
 cd "$dir"

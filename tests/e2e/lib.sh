@@ -1,5 +1,6 @@
 # Helpers for the end-to-end tests: the built program in a real terminal (tmux, 80 x 25 with no
-# status line), driven by real key presses and read back from the screen.
+# status line, or E2E_COLS x E2E_ROWS when set), driven by real key presses and read back from the
+# screen.
 #
 # A test is a bash script run as `bash TEST RMP_BINARY SOURCE_DIR`; it starts with
 #     . "$(dirname "$0")/lib.sh"
@@ -16,6 +17,8 @@
 #     e2e_screen_ansi          print the screen with its colours as SGR escapes
 #     e2e_row N                print screen row N (0-24)
 #     e2e_pid                  print the program's process id (to send it signals)
+#     e2e_wait_written N [SECS]  wait until N writes have ended (their end lines are in the
+#                              history) and the program shows the screen after the last one
 #     e2e_wait_exit [SECS]     wait until the program has ended, print its exit status
 #     e2e_fail MESSAGE         report MESSAGE with the screen and end the test with status 1
 #     e2e_stop                 end the tmux server (done on exit anyway)
@@ -48,7 +51,7 @@ e2e_start() {
     set -g status off \; \
     set -g remain-on-exit on \; \
     set -g escape-time 0 \; \
-    new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "${E2E_DIR:-$PWD}" "exec $cmd" ||
+    new-session -d -s "$E2E_SESSION" -x "${E2E_COLS:-80}" -y "${E2E_ROWS:-25}" -c "${E2E_DIR:-$PWD}" "exec $cmd" ||
     { echo "e2e: cannot start tmux" >&2; exit 1; }
 }
 
@@ -110,6 +113,18 @@ e2e_wait() {
 
 e2e_wait_gone() {
   _e2e_poll "${2:-10}" _e2e_lacks "$1" || e2e_fail "\"$1\" did not go away"
+}
+
+# The history's end lines: every line but the one a write adds when it starts.
+_e2e_writes_ended() {
+  [ "$(grep -cv "$(printf '\tstarted\t')" "$XDG_STATE_HOME/rmp/history.log" 2>/dev/null)" -ge "$1" ]
+}
+
+e2e_wait_written() {
+  _e2e_poll "${2:-10}" _e2e_writes_ended "$1" || e2e_fail "$1 writes did not end"
+  # The screen is brought up to date when the program next waits for a key, once the command
+  # is over: keys sent from then on are read.
+  e2e_wait_gone "WRITE" "${2:-10}"
 }
 
 e2e_wait_exit() {

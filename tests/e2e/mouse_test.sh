@@ -22,9 +22,10 @@ next_server() {
   E2E_TMUX=(tmux -L "$E2E_SOCKET" -f /dev/null)
 }
 
-# "standard sgr" as tmux sees the pane's mouse modes: 1 1 while reports are asked for.
+# "button sgr" as tmux sees the pane's mouse modes: 1 1 while reports of presses, releases and
+# moves with a button held (1002) are asked for.
 mouse_modes() {
-  "${E2E_TMUX[@]}" display -p -t "$E2E_SESSION" '#{mouse_standard_flag} #{mouse_sgr_flag}'
+  "${E2E_TMUX[@]}" display -p -t "$E2E_SESSION" '#{mouse_button_flag} #{mouse_sgr_flag}'
 }
 modes_are() { [ "$(mouse_modes)" = "$1" ]; }
 
@@ -67,6 +68,29 @@ read -r row col < <(locate "OK<ENTER>")
 click "$row" "$((col + 1))"
 e2e_wait_gone "Channel Number: 005"
 e2e_row 0 | grep -qF "File" || e2e_fail "the main screen is not back"
+
+# The menus: a press on Options, a drag down to LCD Display and a release there runs it; a
+# release outside every item runs nothing and leaves the menu open.
+read -r row col < <(locate "Options")
+sgr 0 "$row" "$col" M
+e2e_wait "Printer Port..."
+read -r irow icol < <(locate "LCD Display...")
+sgr 32 "$((irow - 1))" "$((icol + 2))" M
+sgr 32 "$irow" "$((icol + 2))" M
+sgr 0 "$irow" "$((icol + 2))" m
+e2e_wait "Select LCD display"
+e2e_keys Escape
+e2e_wait_gone "Select LCD display"
+sgr 0 "$row" "$col" M
+e2e_wait "Printer Port..."
+sgr 32 "$irow" "$((icol + 2))" M
+sgr 32 12 70 M
+sgr 0 12 70 m
+e2e_keys Down
+e2e_wait "Specify whether protection"
+e2e_screen | grep -qF "Select LCD display" && e2e_fail "a release outside the menu ran an item"
+e2e_keys Escape
+e2e_wait_gone "Printer Port..."
 
 # Help: a click on a link follows it, a click on Done leaves the viewer.
 e2e_keys F1

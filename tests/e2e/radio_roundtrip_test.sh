@@ -27,7 +27,7 @@ e2e_wait "$row"
 e2e_keys M-r
 e2e_wait "Information"
 e2e_keys w
-e2e_wait_gone "Information"
+e2e_wait_written 1
 e2e_keys M-x
 e2e_wait "Channel Table Not Saved.  Are You Sure?"
 e2e_keys y

@@ -29,7 +29,7 @@ void write_file(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 bool inside_page(int row, int column) {
-  return row >= help_first_row && row <= help_last_row && column >= help_first_column &&
+  return row >= help_first_row && row <= help_last_row() && column >= help_first_column &&
          column <= help_last_column;
 }
 
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check_outside_unchanged(before);
       if (r != 1) continue;
       if (title.size() > size_t(help_title_max) || lines < 0 || found >= lines) std::abort();
-      const int last = lines > help_page_rows ? lines - help_page_rows : 0;
+      const int last = lines > help_page_rows() ? lines - help_page_rows() : 0;
       for (int top : {0, last / 2, last}) {
         put_help(help_file, offset, lines, top);
         check_outside_unchanged(before);

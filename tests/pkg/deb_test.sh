@@ -16,6 +16,7 @@ want=(
   "/usr/share/bash-completion/completions/rmp"
   "/usr/share/doc/rmp/README.md.gz" "/usr/share/doc/rmp/copyright"
 )
+
 for f in "${want[@]}"; do
   echo "$list" | grep -qxF -- "$f" || fail "the package lacks $f"
 done
@@ -24,6 +25,7 @@ echo "$list" | grep -q 'RMP\.CFG' && fail "the package installs RMP.CFG under /u
 dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $1 ~ /w/ && $1 !~ /^-rw[-x]r/ { print }' | grep -q . &&
   fail "the package installs group- or world-writable files"
 
+dpkg-deb -f "$deb" Suggests | grep -qw bash-completion || fail "the package does not suggest bash-completion"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libtinfo6 libieee1284-3; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
@@ -32,6 +34,13 @@ done
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 dpkg-deb -x "$deb" "$dir"
+# Every link of the installed README that names a file reaches one the package installs.
+doc=$dir/usr/share/doc/rmp
+links=$(zcat "$doc/README.md.gz" | grep -oE '\]\([^)#]+\)' | sed 's/^](//; s/)$//' | grep -v '://' | sort -u)
+echo "$links" | grep -q '\.svg$' || fail "the installed README links no pictures"
+for f in $links; do
+  [ -f "$doc/$f" ] || fail "the installed README links $f, which the package lacks"
+done
 version=$("$dir/usr/bin/rmp" --version) || fail "the unpacked program does not run"
 [ "$version" = "rmp 6.0 (QV-318)" ] || fail "the unpacked program says '$version'"
 

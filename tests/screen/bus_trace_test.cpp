@@ -89,6 +89,7 @@ std::vector<std::string> lines_with(const std::string& text, const std::string& 
 constexpr uint64_t ms = 1000000, us = 1000;
 
 struct bus_trace : ::testing::Test {
+  temp_state_home state;  // the backups of its Writes
   headless_session session;
   panel_recorder panels;
   sim_radio radio;
@@ -217,8 +218,14 @@ TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and
   for (unsigned a = 48; a < 176 + 8 * 10; ++a) written.push_back(a);
   for (unsigned a : written)
     if (a < 176) expected.push_back(op("Random access read", a, before[a]));
-  // The backup: the whole EEPROM, byte by byte, before anything is written.
-  for (unsigned a = 0; a < 2048; ++a) expected.push_back(op("Random access read", a, before[a]));
+  // The backup: the whole EEPROM in one sequential read, before anything is written.
+  std::string whole;
+  for (unsigned a = 0; a < 2048; ++a) {
+    char b[4];
+    std::snprintf(b, sizeof b, a ? " %02X" : "%02X", before[a]);
+    whole += b;
+  }
+  expected.push_back("eeprom24xx-1: Sequential random read (addr=00, 2048 bytes): " + whole);
   for (unsigned a : written) {
     expected.push_back(op("Byte write", a, after[a]));
     expected.push_back(op("Random access read", a, after[a]));
@@ -259,15 +266,10 @@ TEST_F(bus_trace, a_traced_fast_write_decodes_as_its_reads_page_writes_and_read_
                   n, n == 1 ? "" : "s");
     return s + data;
   };
-  // The information blocks byte by byte, the channel blocks in one sequential read, then every
-  // page that changes: one page write and its read-back.
+  // The radio read once: the whole EEPROM in one sequential read, which is the backup and what
+  // the Write starts from; then every page that changes: one page write and its read-back.
   std::vector<std::string> expected;
-  for (unsigned a = 0; a < 176; a = a == 15 ? 48 : a + 1)
-    expected.push_back(op("Random access read", a, 1, bytes(before, a, 1)));
-  // The backup: the whole EEPROM, byte by byte, before anything is written.
-  for (unsigned a = 0; a < 2048; ++a)
-    expected.push_back(op("Random access read", a, 1, bytes(before, a, 1)));
-  expected.push_back(op("Sequential random read", 176, 1600, bytes(before, 176, 1600)));
+  expected.push_back(op("Sequential random read", 0, 2048, bytes(before, 0, 2048)));
   unsigned changed = 0;
   for (unsigned page = 0; page < 176 + 1600; page += 16) {
     if (bytes(before, page, 16) == bytes(after, page, 16)) continue;
@@ -280,6 +282,187 @@ TEST_F(bus_trace, a_traced_fast_write_decodes_as_its_reads_page_writes_and_read_
                               " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,"
                               "eeprom24xx:chip=generic -A eeprom24xx=ops 2>&1");
   EXPECT_EQ(lines_with(ops, "eeprom24xx-1: "), expected) << ops.substr(0, 2000);
+}
+
+// ---- one read of the radio, and the shape of every transfer -----------------------------------
+
+// The decoder's EEPROM operations, one line each ("Sequential random read (addr=30, 128 bytes):
+// ...", without the bytes), and its bus events grouped into transfers from a start to a stop
+// ("Start", "Address read: A1", "NACK", "Stop"; the bit lines and the Read / Write labels left
+// out).
+struct decoded_bus {
+  std::vector<std::string> ops;
+  std::vector<std::vector<std::string>> transfers;
+  // The clock pulses of each transfer, counted on the trace itself: the times SCL rose between
+  // its start and its stop. The decoder lists no clock that carries less than a whole bit.
+  std::vector<int> clocks;
+};
+
+// Transfers from a start to a stop, as the lines of the trace show them.
+std::vector<int> clocks_per_transfer(const trace_file& t) {
+  std::vector<int> clocks;
+  int scl = 1, sda = 1, rises = 0;
+  bool inside = false;
+  for (size_t i = 0; i < t.changes.size(); ++i) {
+    const change& c = t.changes[i];
+    if (c.line == "SCL") {
+      if (c.value && !scl) ++rises;
+      scl = c.value;
+    } else if (c.line == "SDA") {
+      if (i >= t.lines.size() && scl && sda && !c.value && !inside) inside = true, rises = 0;
+      if (i >= t.lines.size() && scl && !sda && c.value && inside) {
+        clocks.push_back(rises);
+        inside = false;
+      }
+      sda = c.value;
+    }
+  }
+  return clocks;
+}
+
+decoded_bus decode(const std::string& vcd) {
+  decoded_bus d;
+  const std::string pds = " -P i2c:scl=SCL:sda=SDA:address_format=unshifted";
+  for (const std::string& line :
+       lines_with(run("sigrok-cli -I vcd -i " + vcd + pds + ",eeprom24xx:chip=generic" +
+                      " -A eeprom24xx=ops 2>&1"),
+                  "eeprom24xx-1: "))
+    d.ops.push_back(line.substr(14, line.find("):") + 1 - 14));
+  std::vector<std::string> transfer;
+  for (const std::string& line : lines_with(run("sigrok-cli -I vcd -i " + vcd + pds + " 2>&1"),
+                                            "i2c-1: ")) {
+    const std::string e = line.substr(7);
+    if (e == "0" || e == "1" || e == "Read" || e == "Write") continue;
+    if (e == "Start") transfer.clear();
+    transfer.push_back(e);
+    if (e == "Stop") d.transfers.push_back(transfer);
+  }
+  d.clocks = clocks_per_transfer(read_trace(vcd));
+  return d;
+}
+
+std::string read_op(unsigned addr, unsigned n) {
+  char s[80];
+  std::snprintf(s, sizeof s, "Sequential random read (addr=%02X, %u bytes)", addr & 0xFF, n);
+  return s;
+}
+
+TEST_F(bus_trace, a_fast_read_is_sequential_reads_only_and_retries_a_missing_acknowledge_so) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  compatible_write = false;
+  // The chip hears, for each block the Read asks for: device address, word address, device
+  // address with the read bit; the two information blocks are each followed by the poll asking
+  // whether the radio still answers. Received byte 8 + 3 * 4 + 2 is the read form of channel 4's.
+  struct row {
+    const char* name;
+    long nack_at;
+  };
+  for (const row& r : {row{"answering", -1}, row{"channel 4's read unanswered once", 22},
+                       row{"the information block's read unanswered once", 2}}) {
+    SCOPED_TRACE(r.name);
+    sim_radio radio;
+    radio.chip.memory[6] = 0x02;  // 10 channels
+    radio.chip.memory[7] = 0x00;
+    radio.chip.nack_at_byte = r.nack_at;
+    set_port_backend(&radio);
+    const std::string path = (dir.path / "read.vcd").string();
+    std::string error;
+    ASSERT_TRUE(radio.trace.open(path, error)) << error;
+    panels.errors.clear();
+    read_all();
+    ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+    ASSERT_TRUE(radio.trace.close(error)) << error;
+
+    std::vector<std::string> expected = {read_op(0, 16), read_op(48, 128)};
+    for (unsigned n = 0; n < 10; ++n) expected.push_back(read_op(176 + 8 * n, 8));
+    const decoded_bus bus = decode(path);
+    std::vector<std::string> complete;  // the reads that got their bytes
+    for (const std::string& op : bus.ops) {
+      EXPECT_EQ(op.find("Random access read"), std::string::npos) << op;
+      if (op.find("Sequential random read") == 0) complete.push_back(op);
+    }
+    EXPECT_EQ(complete, expected);
+    // The unanswered read is abandoned at its read address, and the same read made again.
+    int unanswered = 0;
+    for (const auto& t : bus.transfers)
+      for (size_t i = 1; i < t.size(); ++i)
+        unanswered += t[i - 1].rfind("Address read", 0) == 0 && t[i] == "NACK";
+    EXPECT_EQ(unanswered, r.nack_at < 0 ? 0 : 1);
+    set_port_backend(&this->radio);
+  }
+}
+
+TEST_F(bus_trace, every_acknowledge_poll_is_start_address_and_stop_or_one_byte_read) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  compatible_write = false;
+  radio.chip.write_cycle_us = 5000;  // 1 ms between polls: several find the chip busy
+  const std::string path = (dir.path / "bus.vcd").string();
+  std::string error;
+  ASSERT_TRUE(radio.trace.open(path, error)) << error;
+  replace_channel(0, "  000   \xB3 145.6250  \xB3 -00.6000 \xB3 Tone  \xB3 100.0");
+  replace_channel(9, "  009   \xB3 130.0000  \xB3  00.0000 \xB3 T/TSQ \xB3  67.0");
+  write_all();
+  ASSERT_TRUE(panels.errors.empty()) << panels.errors.front();
+  ASSERT_TRUE(radio.trace.close(error)) << error;
+
+  // A poll is a transfer that begins with the read form of the device address: the chip, busy,
+  // does not acknowledge it and the transfer ends there (8 address bits, the acknowledge clock,
+  // and the clock rising for the stop); once it answers, the one byte it puts out is clocked in
+  // and the transfer stopped (the stop's first clock is where the decoder sees an acknowledge).
+  int busy = 0, answered = 0;
+  const decoded_bus bus = decode(path);
+  ASSERT_EQ(bus.clocks.size(), bus.transfers.size());
+  for (size_t i = 0; i < bus.transfers.size(); ++i) {
+    const auto& t = bus.transfers[i];
+    if (t.size() < 2 || t[1].rfind("Address read: A", 0) != 0) continue;
+    std::string shape;
+    for (const std::string& e : t) shape += (shape.empty() ? "" : ", ") + e;
+    shape += "; " + std::to_string(bus.clocks[i]) + " clocks";
+    if (t.size() == 4 && t[2] == "NACK" && t[3] == "Stop" && bus.clocks[i] == 8 + 1 + 1) {
+      ++busy;
+    } else if (t.size() == 6 && t[2] == "ACK" && t[3].rfind("Data read: ", 0) == 0 &&
+               t[5] == "Stop" && bus.clocks[i] == 8 + 1 + 8 + 1) {
+      ++answered;
+    } else {
+      ADD_FAILURE() << "a poll shaped " << shape;
+    }
+  }
+  EXPECT_GT(busy, 0);
+  // The read's poll, and one for each of the two pages that change.
+  EXPECT_EQ(answered, 1 + 2);
+}
+
+TEST_F(bus_trace, a_backup_read_unanswered_once_is_read_again_whole_and_kept) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  compatible_write = false;
+  radio.chip.nack_at_byte = 2;  // the read form of the device address of the first try
+  const std::string path = (dir.path / "bus.vcd").string();
+  std::string error;
+  ASSERT_TRUE(radio.trace.open(path, error)) << error;
+  replace_channel(0, "  000   \xB3 145.6250  \xB3 -00.6000 \xB3 Tone  \xB3 100.0");
+  const auto before = radio.chip.memory;
+  struct quiet : progress_sink {
+    void phase(radio_phase) override {}
+    void done(int, int) override {}
+  } progress;
+  struct recorded : message_sink {
+    std::vector<std::string> lines;
+    void message(const char* text) override { lines.emplace_back(text); }
+    void capacity_exceeded(int, int) override { lines.emplace_back("capacity"); }
+  } messages;
+  std::string backup;
+  ASSERT_EQ(write_radio(progress, messages, "t.rmp", &backup), radio_result::done);
+  EXPECT_TRUE(messages.lines.empty());
+  ASSERT_TRUE(radio.trace.close(error)) << error;
+
+  ASSERT_FALSE(backup.empty());
+  const std::string kept = read_file(state.backups() / backup);
+  EXPECT_EQ(kept, std::string(before.begin(), before.end()));
+  const decoded_bus bus = decode(path);
+  ASSERT_FALSE(bus.ops.empty());
+  EXPECT_EQ(bus.ops.front(), read_op(0, 2048));
+  for (const std::string& op : bus.ops)
+    EXPECT_EQ(op.find("Random access read"), std::string::npos) << op;
 }
 
 TEST_F(bus_trace, a_trace_file_that_cannot_be_written_is_refused_with_its_reason) {

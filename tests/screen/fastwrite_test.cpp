@@ -303,22 +303,19 @@ constexpr int info_page = 0;
 constexpr int dtmf_page(int i) { return 1 + i; }
 constexpr int channel_page(int n) { return 9 + n / 2; }
 
-// Bytes the EEPROM receives: the preparation reads both information blocks a byte at a time
-// (three each: device address, word address, device address with the read bit); the sequential
-// read of the channels sends three and the current-address read that asks whether the radio
-// still answers one more, after the backup has read all 2048 bytes a byte at a time. Then every
+// Bytes the EEPROM receives: the backup, read first, is one sequential read of the whole EEPROM
+// (device address, word address, device address with the read bit) and the current-address read
+// that asks whether the radio still answers; the information blocks are taken from it. Then every
 // page: device and word address, 16 data bytes, the poll the chip hears once its write cycle is
 // over, and the three address bytes of the read-back.
-constexpr long received_preparing = 3 * (16 + 128), received_backup = 3 * 2048 + 3 + 1;
+constexpr long received_backup = 3 + 1;
 constexpr long received_per_page = 2 + 16 + 1 + 3;
 constexpr long page_data = 2, page_poll = 18, page_read_back = 19;
 constexpr long received(int page, long offset) {
-  return received_preparing + received_backup + received_per_page * page + offset;
+  return received_backup + received_per_page * page + offset;
 }
 // Bytes committed before page k, while nothing has been written twice.
 constexpr long committed(int page, int byte) { return 16L * page + byte; }
-// Bytes the radio sends while the preparation reads both blocks, and while the backup reads all.
-constexpr long sent_preparing = 16 + 128, sent_backup = 2048;
 constexpr long for_ever = 1L << 30;
 
 struct fault_case {
@@ -381,9 +378,9 @@ const fault_case fault_cases[] = {
     {"a chip that takes only the first byte of a page write", [](eeprom_24c16& c) {
        c.first_byte_only = true;
      }, "", pages_written, pages_written},
-    {"stops answering half-way through reading what the radio holds", [](eeprom_24c16& c) {
-       c.power_lost_at_sent = sent_preparing + sent_backup + 700;
-     }, "The Unit Stopped Responding; Nothing Written", 0, 0},
+    {"stops answering half-way through the backup", [](eeprom_24c16& c) {
+       c.power_lost_at_sent = 700;
+     }, "Backup Read Failed; Radio Not Changed", 0, 0},
 };
 
 TEST_F(fast_writes, every_fault_ends_as_the_compatible_write_would_or_the_fallback_finishes) {
@@ -429,9 +426,46 @@ TEST_F(fast_writes, every_fault_ends_as_the_compatible_write_would_or_the_fallba
                       << ", not " << int(expected[a]);
         break;
       }
-    if (std::strstr(c.message, "Nothing Written")) {
+    if (std::strstr(c.message, "Not Changed")) {
       EXPECT_EQ(radio.chip.writes, 0u);
     }
+  }
+}
+
+// A data byte of a page write that is not acknowledged ends that transfer without a stop, so the
+// chip commits none of the page; only then is the page written again byte by byte. (A byte
+// ending in a 1 bit is taken: only there does the writer see the missing acknowledge.)
+TEST_F(fast_writes, a_page_whose_data_byte_is_not_acknowledged_is_abandoned_then_rewritten) {
+  const image before = radio_before();
+  table_unlike_the_radio();
+  const image complete = written(before, true);
+
+  // Notes how many bytes the chip had committed when it heard the byte after the one it did not
+  // acknowledge: the first byte of whatever the Write does next.
+  struct noting_radio : sim_radio {
+    long nacked = -1, committed_then = -1;
+    void write_data(uint8_t value) override {
+      sim_radio::write_data(value);
+      if (committed_then < 0 && long(chip.bytes_received) > nacked)
+        committed_then = long(chip.bytes_committed);
+    }
+  };
+  for (int page : {info_page, dtmf_page(4), channel_page(31)}) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    // The last such byte, so that the bytes before it are in the chip's latch.
+    unsigned k = 15;
+    while (k > 0 && !(complete[page_address(page) + k] & 1)) --k;
+    ASSERT_GT(k, 0u) << "no byte after the first ends in a 1 bit";
+    noting_radio radio;
+    radio.chip.memory = before;
+    radio.nacked = received(page, page_data + long(k));
+    radio.chip.nack_at_byte = radio.nacked;
+    write(radio, false);
+    EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_EQ(radio.committed_then, committed(page, 0));
+    // Every page once: the abandoned one by its rewrite alone.
+    EXPECT_EQ(radio.chip.bytes_committed, 16u * pages_written);
+    EXPECT_EQ(radio.chip.memory, complete);
   }
 }
 
@@ -515,11 +549,9 @@ TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
       run("sigrok-cli -I vcd -i " + vcd.string() +
           " -P i2c:scl=SCL:sda=SDA:address_format=unshifted,eeprom24xx:chip=generic"
           " -A eeprom24xx=ops 2>&1");
-  // The preparation reads both information blocks a byte at a time, the backup the whole
-  // EEPROM a byte at a time; then one sequential read
-  // of the ten channel blocks, and for each of the two pages holding a changed channel one page
-  // write and one sequential read back. (The polls between them are current-address reads the
-  // decoder does not list.)
+  // One sequential read of the whole EEPROM (the backup, and what the Write starts from), then
+  // for each of the two pages holding a changed channel one page write and one sequential read
+  // back. (The polls are current-address reads the decoder does not list.)
   auto hex = [](const uint8_t* p, unsigned n) {
     std::string t;
     for (unsigned i = 0; i < n; ++i) {
@@ -537,11 +569,7 @@ TEST_F(fast_writes, its_bus_trace_decodes_as_page_writes_and_sequential_reads) {
   };
   const image& after = radio.chip.memory;
   std::vector<std::string> expected;
-  for (unsigned a = 0; a < 16; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
-  for (unsigned a = 48; a < 176; ++a) expected.push_back(op("Random access read", a, 1, &after[a]));
-  for (unsigned a = 0; a < 2048; ++a) expected.push_back(op("Random access read", a, 1, &before[a]));
-  image zeros{};
-  expected.push_back(op("Sequential random read", 176, 80, &zeros[0]));
+  expected.push_back(op("Sequential random read", 0, 2048, &before[0]));
   for (unsigned a : {176u, 192u}) {
     expected.push_back(op("Page write", a, 16, &after[a]));
     expected.push_back(op("Sequential random read", a, 16, &after[a]));

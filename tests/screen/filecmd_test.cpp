@@ -3,12 +3,14 @@
 // offered again, the title and the key line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +18,10 @@
 #include "files/chanfile.h"
 #include "files/csv.h"
 #include "files/filecmd.h"
+#include "files/list_file.h"
 #include "harness.h"
+#include "model/guard.h"
+#include "ordinary_user.h"
 #include "shots.h"
 #include "temp_dir.h"
 #include "model/channel.h"
@@ -357,12 +362,13 @@ TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
   write_file(p.dir / "Club.rmp", sample_file());
   write_file(p.dir / "BAD.RMP", "not a channel file\r\n");
   open_file("Club.rmp");
+  const std::string rows = table_rows();
   p.type("BAD*").keys({keys::tab, keys::enter});
   open_file(nullptr);
   EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"File Is Not An RMP Type File"});
   EXPECT_STREQ(filename, "Club.rmp");
   EXPECT_STREQ(filespec, "*.*");
-  EXPECT_TRUE(is_blank_channel_list());
+  EXPECT_EQ(table_rows(), rows);
   EXPECT_EQ(is_saved, 1);
 }
 
@@ -709,4 +715,198 @@ TEST(FileCommands, SaveWritesCsvByTheName) {
     EXPECT_EQ(read_file(p.dir / c.typed), written());
     EXPECT_EQ(is_saved, 1);
   }
+}
+
+// ---- a refused file over the work in hand ----------------------------------------------------
+
+namespace {
+
+// A channel row as a file holds it, spelt out.
+std::string file_row(const char* number, const char* frequency, const char* offset,
+                     const char* mode, const char* tone) {
+  char text[96];
+  std::snprintf(text, sizeof text, "  %s   \xB3 %s  \xB3 %s \xB3 %-5s \xB3 %5s\r\n", number,
+                frequency, offset, mode, tone);
+  return text;
+}
+
+// The sample's first `lines` lines.
+std::string sample_lines(int lines) {
+  const std::string all = sample_file();
+  size_t at = 0;
+  for (int i = 0; i < lines; ++i) at = all.find('\n', at) + 1;
+  return all.substr(0, at);
+}
+
+// The sample with line `number` (from 1) replaced by `text` (its line end included).
+std::string sample_with_line(int number, const std::string& text) {
+  const std::string all = sample_file();
+  const std::string before = sample_lines(number - 1), through = sample_lines(number);
+  return before + text + all.substr(through.size());
+}
+
+}  // namespace
+
+// Whatever refuses a file leaves the table, the settings, the name, the title and the work to
+// keep exactly as they were: the user agreed to give the edited table up for the file, not for
+// nothing, so leaving still asks, and a save still writes the edited table.
+TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
+  const std::string header = sample_lines(35);
+  const std::string good_row = file_row("003", "145.6750", "-00.6000", "T/TSQ", " 94.8");
+  const std::string dial = "Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>";
+  const std::string rmp = "File Is Not An RMP Type File", dtmf = "File Is Not An DTMF RMP Type File";
+  const struct {
+    const char* name;
+    std::string contents;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"garbage", "garbage\r\n", {rmp}},
+      {"an empty file", "", {rmp}},
+      {"line 1 in lower case", sample_with_line(1, "LCD Display: channel\r\n"), {rmp}},
+      {"ends after line 2", sample_lines(2), {rmp}},
+      {"ends after line 3", sample_lines(3), {dtmf}},
+      {"ends after line 20", sample_lines(20), {dtmf}},
+      {"a bad dial string", sample_with_line(5, "ANI memory: 12e\r\n"), {dial, dtmf}},
+      {"a time-out of 460 s", sample_with_line(18, "PTT time out timer: 460sec\r\n"), {dtmf}},
+      {"a bad channel number", header + good_row + "  0x5   \xB3\r\n", {"Bad Channel Number; Line 37"}},
+      {"rows out of sequence", header + good_row + file_row("001", "145.5000", " 00.0000", "None", "None "),
+       {"Channels Found Out Of Sequence; Line 37"}},
+      {"channel 200", header + file_row("200", "145.5000", " 00.0000", "None", "None "),
+       {"Channel Number Found Greater Than 199; Line 36"}},
+      {"a bad frequency", header + file_row("005", "146.5230", " 00.0000", "None", "None "),
+       {"Bad Frequency; Line 36"}},
+      {"an illegal frequency", header + file_row("005", "129.9950", " 00.0000", "None", "None "),
+       {"Illegal Frequency; Line 36"}},
+      {"a bad offset", header + good_row + file_row("005", "145.5000", "*00.6000", "None", "None "),
+       {"Bad Offset; Line 37"}},
+      {"a row cut after the frequency", header + file_row("005", "145.5000", " 00.0000", "None", "None ").substr(0, 20) + "\r\n",
+       {"Bad Offset; Line 36"}},
+      {"an illegal frequency/offset combination",
+       header + file_row("005", "173.9950", "+05.0000", "None", "None "),
+       {"Illegal Frequency/Offset Combination; Line 36"}},
+      {"a bad CTCSS mode", header + file_row("005", "145.5000", " 00.0000", "Tsq", "None "), {"Bad CTCSS; Line 36"}},
+      {"a bad tone", header + file_row("005", "145.5000", " 00.0000", "Tone", " 68.0"), {"Bad Tone; Line 36"}},
+      {"a good file with a bad last row", header + good_row + "\r\n", {"Bad Channel Number; Line 37"}},
+      {"a UTF-16 list", std::string("\xFF\xFEL\0o\0c\0,\0F\0\r\0\n\0", 14), {rmp}},
+      {"a CSV list without Frequency", "Location,Name\r\n1,x\r\n", {"CSV File Has No Frequency Column"}},
+      {"a CSV list without Location", "Frequency;Name\r\n145,5;x\r\n", {"CSV File Has No Location Column"}},
+      {"a CSV list with an unclosed quote", "Location\tFrequency\r1\t\"145.5\r2\t146.0\r",
+       {"CSV File Has An Unclosed Quote; Line 2"}},
+      {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), {rmp}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program p;
+    write_file(p.dir / "club.rmp", sample_file());
+    open_file("club.rmp");
+    ASSERT_TRUE(p.recorder.errors.empty());
+    p.edit_a_channel();
+    beep = beep == 1 ? 2 : 1;
+    const std::vector<std::string> rows = channel_rows();
+    const std::string settings = settings_text(), title = p.title_row();
+
+    write_file(p.dir / "bad.csv", c.contents);
+    p.recorder.answers.push_back(1);  // yes, give the edited table up for the file
+    open_file("bad.csv");
+    EXPECT_EQ(p.recorder.questions, std::vector<std::string>{unsaved});
+    EXPECT_EQ(p.recorder.errors, c.messages);
+    EXPECT_EQ(channel_rows(), rows);
+    EXPECT_EQ(settings_text(), settings);
+    EXPECT_STREQ(filename, "club.rmp");
+    EXPECT_STREQ(filespec, "*.*");
+    EXPECT_EQ(p.title_row(), title);
+    EXPECT_EQ(is_saved, 0);
+    // Leaving asks (and No stays), and Save writes the edited table over the file.
+    p.recorder.answers.push_back(0);
+    EXPECT_EQ(are_you_sure_dialog(), 0);
+    EXPECT_EQ(p.recorder.questions.back(), unsaved);
+    p.recorder.answers.push_back(1);
+    save_file();
+    EXPECT_EQ(read_file(p.dir / "club.rmp"), channel_file_text());
+    EXPECT_NE(read_file(p.dir / "club.rmp"), sample_file());
+  }
+}
+
+// The files refused before a byte of them is looked at: not there, not a regular file, not
+// readable by the user, too large. The limit itself is still read.
+TEST(FileCommands, AFileThatCannotBeReadLeavesTheWorkAsItWas) {
+  const std::string too_large = list_file_too_large;
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::string message;
+  } cases[] = {
+      {"a missing file", [](const fs::path&) {}, not_found},
+      {"a directory", [](const fs::path& f) { fs::create_directory(f); }, not_found},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, not_found},
+      {"one byte over the limit",
+       [](const fs::path& f) {
+         write_file(f, "");
+         fs::resize_file(f, list_file_limit + 1);
+       },
+       too_large},
+      {"far over the limit",
+       [](const fs::path& f) {
+         write_file(f, "");
+         fs::resize_file(f, uintmax_t(1) << 32);
+       },
+       too_large},
+      {"exactly the limit",
+       [](const fs::path& f) {
+         write_file(f, "");
+         fs::resize_file(f, list_file_limit);
+       },
+       "File Is Not An RMP Type File"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    program p;
+    write_file(p.dir / "club.rmp", sample_file());
+    open_file("club.rmp");
+    p.edit_a_channel();
+    const std::vector<std::string> rows = channel_rows();
+    const std::string settings = settings_text(), title = p.title_row();
+    c.make(p.dir / "in.rmp");
+    p.recorder.answers.push_back(1);
+    open_file("in.rmp");
+    EXPECT_EQ(p.recorder.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(channel_rows(), rows);
+    EXPECT_EQ(settings_text(), settings);
+    EXPECT_STREQ(filename, "club.rmp");
+    EXPECT_EQ(p.title_row(), title);
+    EXPECT_EQ(is_saved, 0);
+  }
+}
+
+// A file its user may not read, opened by that user (as root the permission would not bind).
+TEST(FileCommands, AnUnreadableFileLeavesTheWorkAsItWas) {
+  program p;
+  write_file(p.dir / "club.rmp", sample_file());
+  write_file(p.dir / "secret.rmp", sample_with_line(2, "Protect: No\r\n"));
+  hand_over(p.dir);
+  ASSERT_EQ(::chmod((p.dir / "secret.rmp").c_str(), 0200), 0);
+  open_file("club.rmp");
+  p.edit_a_channel();
+  const std::string before = settings_text() + " " + table_rows() + " " + p.title_row();
+  const std::string result = in_child(true, [&] {
+    p.recorder.answers.push_back(1);
+    open_file("secret.rmp");
+    std::string out;
+    for (const std::string& e : p.recorder.errors) out += "[" + e + "]";
+    out += " saved=" + std::to_string(is_saved) + " name=" + filename;
+    return out + (settings_text() + " " + table_rows() + " " + p.title_row() == before ? " same" : " changed");
+  });
+  EXPECT_EQ(result, "[" + std::string(not_found) + "] saved=0 name=club.rmp same");
+}
+
+// A character refused in the File field as the first key leaves the name to be replaced by the
+// one typed next, not glued onto it.
+TEST(FileCommands, SaveAsAfterARefusedFirstCharacterTakesTheNameTyped) {
+  program p;
+  p.keys({keys::foreign_character}).type("x.rmp").keys({keys::enter});
+  saveas_file();
+  EXPECT_TRUE(p.recorder.errors.empty());
+  EXPECT_STREQ(filename, "x.rmp");
+  EXPECT_TRUE(fs::exists(p.dir / "x.rmp"));
+  EXPECT_FALSE(fs::exists(p.dir / "x.rmpUNTITLED"));
 }

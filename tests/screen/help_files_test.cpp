@@ -127,7 +127,7 @@ TEST_F(shipped_help, every_link_on_every_page_resolves) {
           << name << " " << chapter;
       EXPECT_FALSE(title.empty()) << name << " " << chapter << " has no title";
       std::set<std::string> targets;
-      for (int top = 0; top < lines; top += help_page_rows) {
+      for (int top = 0; top < lines; top += help_page_rows()) {
         put_help(path.c_str(), offset, lines, top);
         for (link_node* n = start_link; n; n = n->next) targets.insert(n->link);
       }

@@ -138,7 +138,7 @@ TEST_F(viewer, empty_context_shows_the_contents_and_esc_restores_everything) {
   put_text(10, 10, "the caller's screen", 0x1F, 0x1F);
   put_text(24, 0, "caller's bottom line", 0x70, 0x70);
   std::array<screen_element, 2000> before;
-  std::memcpy(before.data(), video_buffer, sizeof video_buffer);
+  std::memcpy(before.data(), video_buffer, screen_bytes());
 
   run("", {keys::esc});
   ASSERT_EQ(backend.shots.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(viewer, empty_context_shows_the_contents_and_esc_restores_everything) {
   // A short chapter has no scroll bar.
   EXPECT_EQ(s.text(5, 79, 1), "\xBA");
 
-  EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0) << screen_dump();
+  EXPECT_EQ(std::memcmp(before.data(), video_buffer, screen_bytes()), 0) << screen_dump();
   EXPECT_EQ(video_cursor.row, 5);
   EXPECT_EQ(video_cursor.col, 7);
   EXPECT_EQ(video_cursor.shape, 0x0607u);
@@ -363,13 +363,13 @@ TEST_F(viewer, errors_at_the_outermost_page_end_the_run) {
       {"FILE_MENU%zzz", "search string \"zzz\" not found"},
   };
   std::array<screen_element, 2000> before;
-  std::memcpy(before.data(), video_buffer, sizeof video_buffer);
+  std::memcpy(before.data(), video_buffer, screen_bytes());
   for (const auto& c : cases) {
     recorder.errors.clear();
     help_system(c.context);
     ASSERT_EQ(recorder.errors.size(), 1u) << c.context;
     EXPECT_EQ(recorder.errors[0], c.message);
-    EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0) << c.context;
+    EXPECT_EQ(std::memcmp(before.data(), video_buffer, screen_bytes()), 0) << c.context;
   }
   EXPECT_TRUE(backend.shots.empty());
 }

@@ -136,7 +136,7 @@ TEST(HistoryPanel, LeavesTheScreenAsItWas) {
   f.keys({keys::enter});
   char buffer[20] = "";
   history_panel(buffer, 19, &h);
-  EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0);
+  EXPECT_EQ(std::memcmp(before.data(), video_buffer, screen_bytes()), 0);
 }
 
 TEST(HistoryPanel, Choosing) {

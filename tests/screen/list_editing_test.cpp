@@ -240,10 +240,29 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
        "abc" + std::string(154, '.') + "a"},
       {"a pause starts a new number", "abc",
        script{keys::ctrl_c, ascii_key('1'), pause, ascii_key('5'), keys::ctrl_v}, "abc..a"},
-      {"a digit that makes no channel number starts a new one", "abc",
-       script{keys::ctrl_c} + number("1995") + script{keys::ctrl_v}, "abc..a"},
-      {"a number past 199 starts again", "abc",
-       script{keys::ctrl_c} + number("257") + script{keys::ctrl_v}, "abc....a"},
+      {"a fourth digit is refused: 1 9 9 5 stays on 199", "abc",
+       script{keys::ctrl_c} + number("1995") + script{keys::ctrl_v}, at_end("abc", "a")},
+      {"a digit that goes past 199 is refused: 2 5 7 stays on 025", "abc",
+       script{keys::ctrl_c} + number("257") + script{keys::ctrl_v},
+       "abc" + std::string(22, '.') + "a"},
+      {"2 0 0 stays on 020", "abc", script{keys::ctrl_c} + number("200") + script{keys::ctrl_v},
+       "abc" + std::string(17, '.') + "a"},
+      {"after a refused digit a pause starts a new number", "abc",
+       script{keys::ctrl_c} + number("250") + script{pause, ascii_key('5'), keys::ctrl_v},
+       "abc..a"},
+      {"a move between two digits starts a new number", "abc",
+       script{keys::ctrl_c, ascii_key('1'), keys::down, ascii_key('2'), keys::ctrl_v}, "aba"},
+      {"so does a move that comes back to the same row", "abc",
+       script{keys::ctrl_c, ascii_key('1'), keys::down, keys::up, ascii_key('2'), keys::ctrl_v},
+       "aba"},
+      {"a refused paste leaves the mark", at_end("abcd", "yz"),
+       mark_b_to_d + script{keys::ctrl_c} + number("198") +
+           script{keys::shift_down, keys::ctrl_v, keys::esc, keys::ctrl_del},
+       "abcd"},
+      {"Ctrl-V with an empty clipboard leaves the mark", ten,
+       mark_b_to_d + script{keys::ctrl_v, keys::ctrl_del}, "aefghij"},
+      {"a new change after an undo leaves nothing to redo", ten,
+       script{keys::ins, keys::ctrl_z, keys::ctrl_del, keys::ctrl_y, keys::ctrl_y}, "bcdefghij"},
       {"digits after blanks are the list's type-ahead, however slow", "abc",
        script{keys::ctrl_c, keys::space, pause, keys::space, pause, ascii_key('1'), pause,
               ascii_key('2'), pause, ascii_key('5'), keys::ctrl_v},
@@ -261,6 +280,28 @@ TEST_F(list_editing, KeyScriptsAndTheTableAfterwards) {
     clear_clipboard();
     run(c.start, c.keys);
     EXPECT_EQ(layout_now(), c.expect);
+  }
+}
+
+// A digit that would make a number past channel 199 beeps and leaves the selection where the
+// number typed so far put it.
+TEST_F(list_editing, TypedNumbersPastTheLastChannelBeepAndStay) {
+  struct typed_case {
+    std::string digits;
+    int selected;  // channel_select afterwards
+    bool beeps;
+  } const cases[] = {
+      {"199", 200, false}, {"1999", 200, true}, {"250", 26, true},
+      {"200", 21, true},   {"0", 1, false},     {"057", 58, false},
+  };
+  for (const typed_case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    keyboard.keys.clear();
+    channel_start = channel_select = 1;
+    speaker_log().clear();
+    run(ten, number(c.digits));
+    EXPECT_EQ(channel_select, c.selected);
+    EXPECT_EQ(!speaker_log().empty(), c.beeps);
   }
 }
 
@@ -401,6 +442,50 @@ TEST_F(list_editing, IsSavedFollowsTheStateLastSavedOrOpened) {
     EXPECT_EQ(layout_at(m.key), m.table) << "key " << m.key;
   }
   EXPECT_EQ(keyboard.keys_read, 11u) << "Alt-X asked although the table was saved";
+}
+
+// Changes that leave the table saved (the LCD display and protect panels, File New), undone: the
+// table is the file's again, so Alt-X leaves without a question; a change that unsaves it, undone,
+// is saved again too.
+TEST_F(list_editing, UndoBackToTheOpenedStateCountsAsSavedForEveryKindOfChange) {
+  const fs::path file = dir / "ten.rmp";
+  load_layout(ten);
+  lcd_display = 1;
+  write_protect = 1;
+  ASSERT_EQ(save_it(file.c_str()), 1);
+  const std::string opened_settings = settings_text();
+  struct change {
+    const char* what;
+    script keys;
+    bool table_emptied;
+  } const changes[] = {
+      {"LCD display", {keys::alt_o, ascii_key('l'), keys::alt_f, keys::enter}, false},
+      {"protect", {keys::alt_o, ascii_key('r'), keys::alt_n, keys::enter}, false},
+      {"File New", {keys::alt_f, ascii_key('n')}, true},
+      {"user's panel", {keys::alt_o, ascii_key('u'), keys::tab, keys::space, keys::enter}, false},
+      {"two panels", {keys::alt_o, ascii_key('l'), keys::alt_f, keys::enter, keys::alt_o,
+                      ascii_key('r'), keys::alt_n, keys::enter, keys::ctrl_z}, false},
+  };
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    keyboard.keys.clear();
+    keyboard.tables.clear();
+    keyboard.saved.clear();
+    keyboard.settings.clear();
+    keyboard.keys_read = 0;
+    for (key_code k : c.keys + script{keys::ctrl_z, keys::alt_x}) keyboard.keys.push_back(k);
+    keyboard.keys.push_back(keys::alt_y);  // should it ask after all
+    ASSERT_NO_THROW(run_program(file.c_str())) << screen_dump();
+    const size_t changed = c.keys.size();
+    if (c.table_emptied)
+      EXPECT_EQ(layout_of(keyboard.tables.at(changed)), "");
+    else
+      EXPECT_NE(keyboard.settings.at(changed), opened_settings) << "the change changed nothing";
+    EXPECT_EQ(layout_of(keyboard.tables.at(changed + 1)), ten);
+    EXPECT_EQ(keyboard.settings.at(changed + 1), opened_settings);
+    EXPECT_EQ(keyboard.saved.at(changed + 1), 1) << "undone to the table as opened";
+    EXPECT_EQ(keyboard.keys_read, changed + 2) << "Alt-X asked although the table is the file's";
+  }
 }
 
 TEST_F(list_editing, UndoOfAnOpenGivesBackTableAndName) {

@@ -72,10 +72,10 @@ struct screen_copy {
   std::array<screen_element, 25 * 80> cells;
   cursor_state cursor;
   screen_copy() {
-    std::memcpy(cells.data(), video_buffer, sizeof video_buffer);
+    std::memcpy(cells.data(), video_buffer, screen_bytes());
     cursor = video_cursor;
   }
-  bool same_cells() const { return std::memcmp(cells.data(), video_buffer, sizeof video_buffer) == 0; }
+  bool same_cells() const { return std::memcmp(cells.data(), video_buffer, screen_bytes()) == 0; }
 };
 
 // ---- confirmation -------------------------------------------------------------------------

@@ -128,7 +128,8 @@ constexpr long read_form_in_read = 2, read_form_in_write = 5;
 constexpr long sent_preparing = sent_per_read * (16 + 128);
 constexpr long sent_reading_before(int channel) { return sent_preparing + sent_per_read * 8 * channel; }
 // A Write then reads the whole EEPROM for its backup before it writes anything.
-constexpr long sent_backup = sent_per_read * 2048;
+// One sequential read (three address bytes), then the poll asking whether it still answers.
+constexpr long sent_backup = 3 + 1;
 constexpr long sent_writing_info = sent_preparing + sent_backup;
 constexpr long sent_writing_dtmf = sent_writing_info + sent_per_write * 16;
 constexpr long sent_writing_before(int channel) {
@@ -891,3 +892,76 @@ TEST_F(radio_commands, a_port_that_cannot_be_selected_is_reported_and_never_driv
 }
 
 }  // namespace
+
+namespace {
+
+// A radio at which the user types while it powers up: the keys (clicks and pastes among them)
+// are put at the front of the script as arrived and not yet read.
+struct typed_at_radio : watched_radio {
+  headless_backend* keyboard = nullptr;
+  std::vector<key_code> typed;
+  std::vector<mouse_event> clicks;  // the events of the keys::mouse among `typed`
+  bool arrived = false;
+  void write_data(uint8_t value) override {
+    watched_radio::write_data(value);
+    if (arrived || !power()) return;
+    arrived = true;
+    for (auto k = typed.rbegin(); k != typed.rend(); ++k) keyboard->keys.push_front(*k);
+    for (auto c = clicks.rbegin(); c != clicks.rend(); ++c) keyboard->mouse.push_front(*c);
+    if (std::count(typed.begin(), typed.end(), keys::paste)) keyboard->pastes.push_front("146");
+    keyboard->typed_ahead += typed.size();
+  }
+};
+
+}  // namespace
+
+// What the user does while a radio command runs acts on nothing: not on the command's own box,
+// and not on the main window once the command is over.
+TEST_F(radio_commands, keys_clicks_and_pastes_made_while_a_command_runs_are_dropped) {
+  struct {
+    const char* name;
+    std::vector<key_code> typed;
+    std::vector<mouse_event> clicks;
+  } const inputs[] = {
+      {"Down Down Down Enter", {keys::grey_down, keys::grey_down, keys::grey_down, keys::enter}, {}},
+      {"a double click", {keys::mouse, keys::mouse},
+       {mouse_press(6, 10), mouse_press(6, 10, true)}},
+      {"a paste", {keys::paste}, {}},
+      {"Esc", {keys::esc}, {}},
+  };
+  struct {
+    const char* name;
+    void (*run)();
+    std::vector<key_code> then;  // what the command itself reads once its box shows
+  } const commands[] = {
+      {"write", write_all, {}},
+      {"read", read_all, {}},
+      {"information", information, {keys::enter}},
+  };
+  for (const auto& command : commands)
+    for (const auto& input : inputs) {
+      SCOPED_TRACE(std::string(command.name) + ", " + input.name);
+      typed_at_radio typing;
+      typing.keyboard = &keyboard;
+      typing.typed = input.typed;
+      typing.clicks = input.clicks;
+      installed_backend using_it(&typing);
+      keyboard.keys.clear();
+      keyboard.mouse.clear();
+      keyboard.pastes.clear();
+      keyboard.typed_ahead = 0;
+      keyboard.shots.clear();
+      for (key_code k : command.then) keyboard.keys.push_back(k);
+      command.run();
+      EXPECT_TRUE(typing.arrived);
+      EXPECT_EQ(keys_left(), 0u) << "typed keys left for the main window";
+      EXPECT_TRUE(keyboard.mouse.empty());
+      EXPECT_TRUE(keyboard.pastes.empty());
+      EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
+      // The box stayed up for the key pressed once it showed.
+      if (command.run == information) {
+        ASSERT_FALSE(keyboard.shots.empty());
+        EXPECT_EQ(keyboard.text(keyboard.shots.size() - 1, 11, 33, 9), "OK<ENTER>");
+      }
+    }
+}

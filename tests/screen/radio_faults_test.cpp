@@ -61,7 +61,8 @@ unsigned address_of(long k) {
 constexpr long sent_per_read = 3, sent_per_write = 6;
 constexpr long sent_preparing = sent_per_read * block_bytes;
 // A Write reads the whole EEPROM for its backup before it writes anything.
-constexpr long sent_backup = sent_per_read * 2048;
+// One sequential read (three address bytes), then the poll asking whether it still answers.
+constexpr long sent_backup = 3 + 1;
 // `phase` is which byte of the place's transfer the fault hits: 0-2 the write (or the read of a
 // Read), 3-5 the read-back.
 constexpr long sent_reading(long k, int phase) { return sent_per_read * k + phase; }

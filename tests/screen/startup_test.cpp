@@ -103,6 +103,26 @@ TEST(StatusBox, ValuesCoverTheirColumns) {
   printer_port = 1;
 }
 
+TEST(StatusBox, AnI2cAdapterIsShownInPlaceOfThePrinterPort) {
+  headless_session s;
+  draw_status_box();
+  const std::string frame = screen_text(6, 77, 2);
+  struct {
+    const char* label;
+    const char* shown;
+  } const cases[] = {{"I2C-1", "I2C-1  "}, {"I2C-123", "I2C-123"}, {"I2C-12345", "I2C-123"}};
+  for (const auto& c : cases) {
+    set_status_adapter(c.label);
+    printer_port = 2;  // whatever the Options menu holds
+    update_status();
+    EXPECT_EQ(screen_text(6, 70, 7), c.shown);
+    EXPECT_EQ(screen_text(6, 77, 2), frame);  // the box's frame is untouched
+    EXPECT_EQ(attr_at(6, 70), color_data.menu_bold_color);
+  }
+  set_status_adapter("");
+  printer_port = 1;
+}
+
 // The main screen as text and attributes, one golden pair per palette. UPDATE_GOLDEN=1 rewrites
 // them from what the program draws (look at the result before committing it).
 std::string attr_dump() {
@@ -163,7 +183,7 @@ TEST(MainScreen, GoldenColourAndMonochrome) {
     check_golden(mono ? "main_screen_mono.txt" : "main_screen.txt", cap.text);
     check_golden(mono ? "main_screen_mono.attr" : "main_screen.attr", cap.attrs);
     // Leaving gives the user's screen and cursor back.
-    EXPECT_EQ(std::memcmp(before.data(), video_buffer, sizeof video_buffer), 0);
+    EXPECT_EQ(std::memcmp(before.data(), video_buffer, screen_bytes()), 0);
     EXPECT_EQ(my_wherey(), 7);
     EXPECT_EQ(my_wherex(), 3);
     EXPECT_EQ(my_getcursor(), 0x0607u);

@@ -133,6 +133,14 @@ TEST(FieldEditing, CodePageCharactersInAFieldThatTakesThem) {
       {"any cell of the code page", true, {box, e_acute}, "\xC9\x82", 0},
       {"a character it lacks is refused", true, {k('n'), keys::foreign_character, k('x')}, "nx", 1},
       {"as a first key it keeps the text", true, {keys::foreign_character}, "old", 1},
+      // Refused, it is no first key: the next typed one still replaces the text, an edit key
+      // still keeps it.
+      {"then a typed key replaces the text", true, {keys::foreign_character, k('x'), k('.')}, "x.", 1},
+      {"after two refusals too", true,
+       {keys::foreign_character, keys::foreign_character, e_acute}, "\x82", 2},
+      {"then an edit key keeps the text", true, {keys::foreign_character, keys::end, k('x')}, "oldx", 1},
+      {"then Backspace edits the old text", true, {keys::foreign_character, keys::end, keys::backspace}, "ol", 1},
+      {"a refusal after the first key changes nothing", true, {k('a'), keys::foreign_character, k('b')}, "ab", 1},
       {"another field takes no letter above ASCII", false, {keys::end, e_acute, k('x')}, "oldx",
        0},
       {"nor beeps for one it cannot show", false, {keys::end, keys::foreign_character, k('x')},

@@ -447,7 +447,16 @@ TEST(KeyLine, LabelsStandForTheirKeys) {
   const line_case cases[] = {
       {"F1's name", main_line, 1, keys::f1},
       {"F1's word", main_line, 6, keys::f1},
+      {"the blank inside F1 Help", main_line, 3, keys::f1},
       {"between two labels", main_line, 9, 0},
+      {"the blank inside F2 Save", main_line, 12, keys::f2},
+      {"the blank inside F3 Open", main_line, 21, keys::f3},
+      {"the first blank inside Del Blank Channel", main_line, 31, keys::del},
+      {"the second blank inside Del Blank Channel", main_line, 37, keys::del},
+      {"the blank after the Enter arrow", main_line, 50, keys::enter},
+      {"the blank inside Alt-X Exit", main_line, 62, keys::alt_x},
+      {"the blank inside F10 Menu", main_line, 72, keys::f10},
+      {"before the first label", main_line, 0, 0},
       {"F2", main_line, 13, keys::f2},
       {"Del", main_line, 30, keys::del},
       {"a word of the label", main_line, 40, keys::del},
@@ -462,7 +471,10 @@ TEST(KeyLine, LabelsStandForTheirKeys) {
       {"the seventh slot's end", help_line, 55, keys::f7},
       {"a slot with no label", help_line, 26, 0},
       {"the menu's F1", menu_line, 2, keys::f1},
+      {"the blank inside the menu's F1 Help", menu_line, 3, keys::f1},
+      {"the blank before the bar", menu_line, 8, 0},
       {"the bar", menu_line, 9, 0},
+      {"a blank in the description", menu_line, 17, 0},
       {"the description", menu_line, 20, 0},
   };
   for (const line_case& c : cases) {
@@ -504,6 +516,34 @@ TEST(PanelMouse, ChannelEditFollowsTheClicks) {
          s.keys({keys::enter});
        },
        "  004   \xB3 130.0000  \xB3 +00.6000 \xB3 None  \xB3 None "},
+      // A click on nothing, just right of the field or further, leaves the cursor where it was.
+      {"a click just right of the field changes nothing", [](auto& s) {
+         s.keys({keys::end});
+         s.click(15, 34);
+         s.keys({keys::backspace, keys::backspace});
+         s.type("50");
+         s.click(16, 52);
+       },
+       [](auto& s) {
+         s.keys({keys::end, keys::backspace, keys::backspace});
+         s.type("50");
+         s.keys({keys::enter});
+       },
+       "  004   \xB3 130.0500  \xB3  00.0000 \xB3 None  \xB3 None "},
+      {"a click on empty panel space changes nothing", [](auto& s) {
+         s.keys({keys::end, keys::backspace});
+         s.click(15, 45);
+         s.click(17, 30);
+         s.keys({keys::backspace});
+         s.type("50");
+         s.click(16, 52);
+       },
+       [](auto& s) {
+         s.keys({keys::end, keys::backspace, keys::backspace});
+         s.type("50");
+         s.keys({keys::enter});
+       },
+       "  004   \xB3 130.0500  \xB3  00.0000 \xB3 None  \xB3 None "},
       {"Cancel", clicks({{20, 18}, {18, 52}}), keys_of({keys::alt_t, keys::esc}),
        "  004   \xB3           \xB3          \xB3       \xB3      "},
       {"a double click in the tones is Enter", then(clicks({{20, 18}}),

@@ -19,7 +19,7 @@ void fill_pattern() {
 std::vector<screen_element> snapshot() { return {video_buffer, video_buffer + 2000}; }
 
 bool same(const std::vector<screen_element>& a) {
-  return std::memcmp(a.data(), video_buffer, sizeof video_buffer) == 0;
+  return std::memcmp(a.data(), video_buffer, screen_bytes()) == 0;
 }
 
 TEST(GetScreen, CutsOrRefuses) {

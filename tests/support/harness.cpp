@@ -14,6 +14,7 @@
 
 headless_session::headless_session(bool monochrome) {
   backend.mono = monochrome;
+  set_screen_size(design_rows, design_cols);
   std::memset(video_buffer, 0, sizeof video_buffer);
   video_cursor = cursor_state{};
   set_screen_backend(&backend);

@@ -11,10 +11,11 @@
 
 // The screen and the cursor at one key read.
 struct screen_shot {
-  std::vector<screen_element> cells;  // 25 rows of 80, as in the video buffer
+  std::vector<screen_element> cells;  // rows of cols cells, as in the video buffer
   cursor_state cursor;
+  int rows = design_rows, cols = design_cols;  // the screen's size then
 
-  // A cell by its video buffer index, row * 80 + col.
+  // A cell by its video buffer index, row * cols + col.
   const screen_element& operator[](size_t i) const { return cells[i]; }
   // Raw CP437 characters of n cells from (row, col).
   std::string text(int row, int col, int n) const;

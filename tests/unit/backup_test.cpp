@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/fileio.h"
 #include "temp_dir.h"
@@ -79,6 +82,111 @@ TEST_F(backup_store, TheNewestFiftyAreKept) {
   EXPECT_TRUE(names.count("20260101-000500.img"));
   EXPECT_TRUE(names.count("20260101-005300.img"));
   EXPECT_TRUE(names.count("20260101-005300-2.img"));
+}
+
+// More than the backups kept within one second: each new one is the newest, and it is the
+// oldest that goes, never the one just stored.
+TEST_F(backup_store, ManyWithinOneSecondEachNewOneIsKept) {
+  const std::time_t t = local(2026, 5, 1, 12, 0, 0);
+  std::string last;
+  for (int i = 0; i < backups_kept + 5; ++i) {
+    SCOPED_TRACE(i);
+    last = store(t, uint8_t(i));
+    ASSERT_EQ(read_file(state.backups() / last), std::string(2048, char(i)));
+  }
+  const std::set<std::string> names = names_in(state.backups());
+  EXPECT_EQ(names.size(), size_t(backups_kept));
+  EXPECT_EQ(last, "20260501-120000-" + std::to_string(backups_kept + 5) + ".img");
+  EXPECT_FALSE(names.count("20260501-120000.img"));
+  EXPECT_FALSE(names.count("20260501-120000-5.img"));
+  EXPECT_TRUE(names.count("20260501-120000-6.img"));
+}
+
+// More backups in one second than are kept: each gets a name of its own, never one pruned a
+// moment ago (the new backup would sort as the oldest and go at once), and the oldest of that
+// second go first.
+TEST_F(backup_store, ManyWithinOneSecondKeepTheNewestUnderNamesOfTheirOwn) {
+  const std::time_t t = local(2026, 6, 1, 12, 0, 0);
+  std::set<std::string> made;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = store(t, uint8_t(i));
+    EXPECT_TRUE(made.insert(name).second) << name << " given twice";
+    // The one just made is always there, with its own bytes.
+    EXPECT_EQ(read_file(state.backups() / name), std::string(2048, char(i))) << name;
+  }
+  std::set<std::string> expected;
+  for (int n = 101; n <= 150; ++n) expected.insert("20260601-120000-" + std::to_string(n) + ".img");
+  EXPECT_EQ(names_in(state.backups()), expected);
+  // Numbers past a gap (a backup removed by hand) go on from the highest.
+  fs::remove(state.backups() / "20260601-120000-150.img");
+  EXPECT_EQ(store(t), "20260601-120000-150.img");
+  fs::remove(state.backups() / "20260601-120000-120.img");
+  EXPECT_EQ(store(t), "20260601-120000-151.img");
+}
+
+// A backup whose time sorts before the others (the clock was set back) is still kept: pruning
+// takes the oldest of the others.
+TEST_F(backup_store, TheBackupJustMadeIsNeverPruned) {
+  const std::time_t t = local(2026, 6, 1, 12, 0, 0);
+  for (int i = 0; i < backups_kept; ++i) store(t + 60 + i);
+  EXPECT_EQ(store(t), "20260601-120000.img");
+  const auto names = names_in(state.backups());
+  EXPECT_EQ(names.size(), size_t(backups_kept));
+  EXPECT_TRUE(names.count("20260601-120000.img"));
+  EXPECT_FALSE(names.count("20260601-120100.img"));  // the oldest of the others
+  EXPECT_TRUE(names.count("20260601-120101.img"));
+}
+
+// A name another program has taken (here: a file put there) is never replaced; the backup goes
+// under the next one.
+TEST_F(backup_store, ANameAlreadyTakenIsNeverReplaced) {
+  const std::time_t t = local(2026, 6, 1, 12, 0, 0);
+  fs::create_directories(state.backups());
+  write_file(state.backups() / "20260601-120000.img", "someone else's");
+  EXPECT_EQ(store(t, 5), "20260601-120000-2.img");
+  EXPECT_EQ(read_file(state.backups() / "20260601-120000.img"), "someone else's");
+  // No temporary file is left beside them.
+  EXPECT_EQ(names_in(state.backups()).size(), 2u);
+}
+
+// Programs storing backups at the same moment each keep their own image under a name of their
+// own.
+TEST_F(backup_store, ConcurrentProgramsKeepDistinctBackups) {
+  const std::time_t t = local(2026, 6, 1, 12, 0, 0);
+  fs::create_directories(state.backups());
+  constexpr int programs = 30;
+  std::vector<int> pipes;
+  std::vector<pid_t> children;
+  for (int i = 0; i < programs; ++i) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::string path, error;
+      const bool ok = store_backup(filled(uint8_t(i + 1)), t, path, error);
+      const std::string said = ok ? fs::path(path).filename().string() : "failed: " + error;
+      (void)!::write(fds[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    pipes.push_back(fds[0]);
+    children.push_back(pid);
+  }
+  std::set<std::string> names;
+  for (int i = 0; i < programs; ++i) {
+    char buf[256];
+    const ssize_t n = ::read(pipes[size_t(i)], buf, sizeof buf);
+    ::close(pipes[size_t(i)]);
+    int status = 0;
+    ::waitpid(children[size_t(i)], &status, 0);
+    ASSERT_GT(n, 0);
+    const std::string name(buf, size_t(n));
+    EXPECT_TRUE(names.insert(name).second) << name << " told to two programs";
+    EXPECT_EQ(read_file(state.backups() / name), std::string(2048, char(i + 1))) << name;
+  }
+  EXPECT_EQ(names_in(state.backups()), names);
 }
 
 TEST_F(backup_store, NothingIsLeftWhenTheBackupCannotBeStored) {

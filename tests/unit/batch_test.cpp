@@ -24,6 +24,7 @@
 #include "radio/fastwrite.h"
 #include "platform/clock.h"
 #include "platform/fileio.h"
+#include "platform/filelock.h"
 #include "sim/sim.h"
 #include "temp_dir.h"
 
@@ -36,10 +37,12 @@ using image = std::array<uint8_t, eeprom_24c16::size>;
 const fs::path golden = fs::path(RMP_SOURCE_DIR) / "tests/fixtures/golden.rmp";
 
 // Bytes the EEPROM receives: three per random read (device, word, device with the read bit),
-// six per verified write (device, word, data, then the read-back). Every command first reads the
-// two information blocks (144 bytes); a write then reads all 2048 for its backup.
+// six per verified write (device, word, data, then the read-back). The compatible way first reads
+// the two information blocks (144 bytes) byte by byte; a write then reads all 2048 for its backup
+// in one sequential read (three address bytes) and asks whether the radio still answers (one).
+// The fast Write starts with that read and takes the information blocks from it.
 constexpr long preparing = 3 * 144;
-constexpr long backup_read = 3 * 2048;
+constexpr long backup_read = 3 + 1;
 constexpr long for_ever = 1L << 30;
 constexpr long reading_channel(int n) { return 3 * (144 + 8 * n); }
 constexpr long writing_channel(int n) { return preparing + backup_read + 6 * (144 + 8 * n); }
@@ -178,9 +181,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
     r.chip.nack_at_byte = writing_channel(57);
     r.chip.nack_count = for_ever;
   };
-  auto nack_in_backup = [](sim_radio& r) {
-    r.chip.nack_at_byte = preparing + 3 * 100 + 2;  // the read form of byte 100's device address
-    r.chip.nack_count = for_ever;
+  auto stops_in_backup = [](sim_radio& r) {
+    r.chip.power_lost_at_sent = 100;  // half-way through the sequential read, on every try
   };
   auto nack_restoring = [](sim_radio& r) {
     r.chip.nack_at_byte = backup_read;  // the first byte written back
@@ -204,7 +206,7 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
-      {"write, the radio stops answering during the backup", {"--write", g}, -1, nack_in_backup,
+      {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
       {"write to a 40-channel radio, a row past its capacity", {"--write", g}, 0x39, {}, 1,
@@ -348,6 +350,43 @@ TEST_F(batch_fixture, VerifyAfterWrite) {
   EXPECT_EQ(first_difference(radio_now(), radio_before), -1);  // verify only reads
 }
 
+// Verify compares what the radio holds: a value a Read would bring into a channel file's range
+// is a difference, not a match with the file's nearest value.
+TEST_F(batch_fixture, VerifyShowsValuesTheFileCannotHold) {
+  constexpr size_t dtmf = 48;  // the DTMF information block
+  const struct {
+    const char* name;
+    size_t at;
+    char byte;
+    std::string line_start, line_end;
+  } cases[] = {
+      {"a timer of 480 s", dtmf + 21, 16, "setting PTT time out timer: radio 480sec, file 450sec", ""},
+      {"the longest timer", dtmf + 21, char(255), "setting PTT time out timer: radio 7650sec, file 450sec", ""},
+      {"a self code digit above 9", dtmf + 1, char(0xA3), "setting Self code: radio 1A3, file 123", ""},
+      {"an environmental code digit above 9", dtmf + 3, char(0xF7),
+       "setting Environmental code: radio 9F7, file 987", ""},
+      {"an ANI code counting 30 digits", dtmf + 15, 30, "setting ANI memory: radio 911",
+       " (30 digits), file 911"},
+      {"dial memory 7 counting 25 digits", dtmf + 8, 25, "setting Auto dialer memory 7: radio CD",
+       " (25 digits), file CD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_radio(empty_radio());
+    ASSERT_EQ(run({"--write", golden.string()}).status, 0);
+    std::string bytes = radio_now();
+    bytes[c.at] = c.byte;
+    write_file(radio, bytes);
+    const batch_run r = run({"--verify", golden.string()});
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    const std::string line = r.out.substr(0, r.out.size() - 1);
+    EXPECT_TRUE(line.starts_with(c.line_start)) << line;
+    EXPECT_TRUE(line.ends_with(c.line_end.empty() ? c.line_start : c.line_end)) << line;
+    EXPECT_EQ(radio_now(), bytes);  // verify only reads
+  }
+}
+
 // CSV lists by name and by content: --read OUT.csv writes the list, --write of a list writes its
 // channels and leaves the radio its own settings (a list has none), --verify compares channels.
 TEST_F(batch_fixture, ChannelListsAsCsv) {
@@ -380,22 +419,34 @@ TEST_F(batch_fixture, ChannelListsAsCsv) {
   EXPECT_NE(bad.err.find("bad.csv"), std::string::npos) << bad.err;
 }
 
-// The history: one line per write, with the time, the file, the capacity, the result and the
-// backup, for writes that worked and those that did not.
-TEST_F(batch_fixture, HistoryLinePerWrite) {
+// The history: a line when a write has kept its backup and is about to change the radio
+// ("started", so a write killed half-way still leaves a trace) and one at its end, with the time,
+// the file, the capacity, the result and the backup, for writes that worked and those that did
+// not. The result is the first cause, the same words as the command's result line.
+TEST_F(batch_fixture, HistoryLinesPerWrite) {
   put_radio(empty_radio());
-  ASSERT_EQ(run({"--write", golden.string()}).status, 0);
-  ASSERT_EQ(run({"--write", golden.string(), "--compatible-write"},
-                [](sim_radio& r) {
-                  r.chip.nack_at_byte = writing_channel(3);
-                  r.chip.nack_count = for_ever;
-                })
-                .status,
-            1);
-  ASSERT_EQ(run({"--write", golden.string()}, [](sim_radio& r) { r.radio_present = false; })
-                .status,
-            1);
+  std::vector<std::string> result_lines;
+  auto write = [&](const std::vector<std::string>& args, const std::function<void(sim_radio&)>& arm,
+                   int status) {
+    const batch_run r = run(args, arm);
+    EXPECT_EQ(r.status, status) << r.err;
+    result_lines.push_back(r.out);
+  };
   const std::string g = golden.string();
+  write({"--write", g}, {}, 0);
+  write({"--write", g, "--compatible-write"},
+        [](sim_radio& r) {
+          r.chip.nack_at_byte = writing_channel(3);
+          r.chip.nack_count = for_ever;
+        },
+        1);
+  write({"--write", g}, [](sim_radio& r) { r.radio_present = false; }, 1);
+  {
+    // Another program holds the radio: its port is the cause, not a radio that did not answer.
+    file_claim other;
+    ASSERT_EQ(claim_file(radio.string(), other), claim_result::claimed);
+    write({"--write", g}, {}, 1);
+  }
   const std::regex line(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t([a-z]+)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*))");
   std::vector<std::vector<std::string>> lines;
   const std::string log = read_file(state.history());
@@ -404,19 +455,40 @@ TEST_F(batch_fixture, HistoryLinePerWrite) {
     std::smatch m;
     const std::string l = log.substr(at, end - at);
     ASSERT_TRUE(std::regex_match(l, m, line)) << l;
-    lines.push_back({m[2], m[3], m[4], m[5], m[6].str().empty() ? "" : m[6].str()});
+    lines.push_back({m[2], m[3], m[4], m[5], m[6]});
   }
-  ASSERT_EQ(lines.size(), 3u) << log;
-  EXPECT_EQ(lines[0][0], "write");
-  EXPECT_EQ(lines[0][1], g);
-  EXPECT_EQ(lines[0][2], "200 channels");
-  EXPECT_EQ(lines[0][3], "done");
+  const std::string in_use = radio.string() + ": Simulated Radio In Use by Another Program";
+  const std::vector<std::vector<std::string>> expected = {
+      {"write", g, "200 channels", "started", lines.size() > 0 ? lines[0][4] : ""},
+      {"write", g, "200 channels", "done", lines.size() > 0 ? lines[0][4] : ""},
+      {"write", g, "200 channels", "started", lines.size() > 2 ? lines[2][4] : ""},
+      {"write", g, "200 channels", "Write Operation Failed; Channel 3",
+       lines.size() > 2 ? lines[2][4] : ""},
+      {"write", g, "-", "The Unit is Not Responding", "-"},
+      {"write", g, "-", in_use, "-"},
+  };
+  EXPECT_EQ(lines, expected) << log;
+  ASSERT_EQ(lines.size(), expected.size());
   EXPECT_TRUE(backups().count(lines[0][4])) << lines[0][4];
-  EXPECT_EQ(lines[1][3], "Write Operation Failed; Channel 3");
-  EXPECT_TRUE(backups().count(lines[1][4])) << lines[1][4];
-  EXPECT_EQ(lines[2][2], "-");
-  EXPECT_EQ(lines[2][3], "The Unit is Not Responding");
-  EXPECT_EQ(lines[2][4], "-");
+  EXPECT_TRUE(backups().count(lines[2][4])) << lines[2][4];
+  EXPECT_NE(lines[0][4], lines[2][4]);
+  ASSERT_EQ(result_lines.size(), 4u);
+  EXPECT_EQ(result_lines[0], "radio 1: done (backup " + lines[1][4] + ")\n");
+  for (size_t i = 1; i < 4; ++i)
+    EXPECT_EQ(result_lines[i], "radio 1: " + lines[i + 2][3] + "\n");
+}
+
+// A name with a line end or a tab stays on one line of the history, in its own field.
+TEST_F(batch_fixture, AFileNameWithALineEndKeepsTheHistoryOneLinePerEntry) {
+  put_radio(empty_radio());
+  const fs::path odd = tmp.path / "two\nlines\tand a tab.rmp";
+  fs::copy_file(golden, odd);
+  ASSERT_EQ(run({"--write", odd.string()}).status, 0);
+  const std::string log = read_file(state.history());
+  ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
+    EXPECT_EQ(std::count(log.begin() + long(at), log.begin() + long(end), '\t'), 5);
+  EXPECT_NE(log.find("two lines and a tab.rmp"), std::string::npos) << log;
 }
 
 // A backup that cannot be stored (the disk is full) keeps the Write from starting.
@@ -432,6 +504,22 @@ TEST_F(batch_fixture, FullDiskWhileStoringTheBackup) {
       << r.err;
   EXPECT_EQ(first_difference(radio_now(), before), -1);
   EXPECT_TRUE(backups().empty());
+}
+
+// With the state directory's disk full, the backup is what stopped the write: the result line
+// names it, not the history line that could not be added after it.
+TEST_F(batch_fixture, AFullStateDirectoryNamesTheBackupAsTheCause) {
+  put_radio(empty_radio());
+  const std::string before = radio_now();
+  fs::create_directories(state.backups());
+  fio_inject_failure(fio_op::write, ENOSPC, 1000);
+  const batch_run r = run({"--write", golden.string()});
+  fio_clear_failures();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "radio 1: Backup Not Stored (No space left on device); Radio Not Changed\n");
+  EXPECT_NE(r.err.find("History Not Written"), std::string::npos) << r.err;
+  EXPECT_EQ(first_difference(radio_now(), before), -1);
 }
 
 // --repeat: one write per radio, the next radio's image taken from the file when the terminal
@@ -503,13 +591,15 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
   } const cases[] = {
       {true, radio_phase::writing, 58, "Write Interrupted; Last Verified Channel 57", true},
       {true, radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
-      {true, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      // The backup is one read: a stop asked for while it goes is taken at its end, before the
+      // image is kept.
+      {true, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
       // The fast way stops between pages: golden.rmp changes the pages of channels 0-7 and
       // 198-199, so a stop asked for once channel 4's page is under way comes before the page
       // of channels 6-7.
       {false, radio_phase::writing, 5, "Write Interrupted; Last Verified Channel 5", true},
       {false, radio_phase::writing, 0, "Write Interrupted; Radio Not Changed", false},
-      {false, radio_phase::backup, 512, "Write Interrupted; Radio Not Changed", false},
+      {false, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -96,6 +96,13 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   static const char elf[] = "\x7F" "ELF\x02\x01\x01\0\0\0\xFF\xFE";
   write_file(path("binary.bin"), std::string(elf, sizeof elf - 1));
   write_file(path("good.csv"), "Location,Frequency\n1,145.5\n");
+  write_file(path("dial.rmp"), [] {
+    std::string f = read_file(std::string(RMP_SOURCE_DIR) + "/data/CLUB.RMP");
+    const size_t at = f.find("ANI memory: ");
+    return f.replace(at, f.find('\r', at) - at, "ANI memory: 4e");
+  }());
+  write_file(path("huge.rmp"), "");
+  fs::resize_file(path("huge.rmp"), (16u << 20) + 1);
   fs::create_directory(path("adir"));
   const struct {
     std::string in, out, said;
@@ -104,6 +111,11 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
       {path("nofreq.csv"), path("old.rmp"), path("nofreq.csv") + ": CSV File Has No Frequency Column"},
       {path("unclosed.csv"), path("old.rmp"), path("unclosed.csv") + ": CSV File Has An Unclosed Quote; Line 2"},
       {path("binary.bin"), path("old.rmp"), path("binary.bin") + ": File Is Not An RMP Type File"},
+      {path("dial.rmp"), path("old.rmp"),
+       path("dial.rmp") + ": Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>\nrmp: " + path("dial.rmp") +
+           ": File Is Not An DTMF RMP Type File"},
+      {path("huge.rmp"), path("old.rmp"), path("huge.rmp") + ": File Too Large; The Limit Is 16 MiB"},
+      {path("adir"), path("old.rmp"), path("adir") + ": File Not Found or Cannot Open File"},
       {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output"},
       {path("good.csv"), path("nodir/x.rmp"), path("nodir/x.rmp") + ": Cannot Open File For Output"},
   };
@@ -116,6 +128,41 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory(path("adir")));
   EXPECT_FALSE(fs::exists(path("nodir")));
+}
+
+// Lists as spreadsheets in other settings write them come in as the same channels; a header
+// alone is written as an empty table and said on the message stream.
+TEST_F(Convert, ListsFromOtherSpreadsheets) {
+  const std::string want = list_header +
+      "1,,145.500000,,0.000000,,88.5,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n"
+      "2,,146.000000,-,0.600000,Tone,100.0,88.5,023,NN,023,Tone->Tone,FM,5.00,,,,,,,\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"CR line ends", "Location,Frequency,Duplex,Offset,Tone,rToneFreq\r1,145.5,,,,\r2,146.0,-,0.6,Tone,100\r"},
+      {"semicolons and decimal commas", "Location;Frequency;Duplex;Offset;Tone;rToneFreq\r\n1;145,5;;;;\r\n2;146;-;0,6;Tone;100,0\r\n"},
+      {"tabs", "Location\tFrequency\tDuplex\tOffset\tTone\trToneFreq\n1\t145.5\t\t\t\t\n2\t146,0\t-\t0.6\tTone\t100\n"},
+      {"sep= first", "sep=;\r\nLocation;Frequency;Duplex;Offset;Tone;rToneFreq\r\n1;145.5;;;;\r\n2;146,000;-;0,600;Tone;100\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path("in.csv"), c.bytes);
+    const auto [status, said] = run(path("in.csv"), path("out.csv"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(read_file(path("out.csv")), want);
+  }
+
+  for (const std::string& header : {std::string("Location,Frequency\r"), std::string("sep=,\nLocation,Frequency\n\n")}) {
+    write_file(path("empty.csv"), header);
+    const auto [status, said] = run(path("empty.csv"), path("empty.rmp"));
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said, "rmp: " + path("empty.csv") + ": no channels in the list\n");
+    new_channel_list();
+    EXPECT_EQ(load_channel_bytes(read_file(path("empty.rmp"))), load_result::ok);
+    EXPECT_TRUE(is_blank_channel_list());
+  }
 }
 
 }  // namespace

@@ -225,11 +225,58 @@ TEST(Csv, Layout) {
       {"a header only",
        header,
        {},
-       {}},
+       {"no channels in the list"}},
       {"names and comments are reported once, for lines that came in",
        "Location,Name,Frequency,Comment\n1,A,145.5,\n2,,145.6,c\n3,C,440.0,\n4,,145.7,\n",
        {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.6000")}, {4, simplex(4, "145.7000")}},
        {"Location 3: 440.0000 MHz is outside 130.0000-173.9950", not_kept}},
+  };
+  for (const csv_case& c : cases) check(c);
+}
+
+// Semicolons, tabs and lone CRs: the separator the header says, line numbers counted as the
+// file's lines whatever ends them, decimal commas only where commas do not separate.
+TEST(Csv, SeparatorsAndLineEnds) {
+  const csv_case cases[] = {
+      {"CR line ends, line numbers in the report",
+       "Location,Frequency\r\r1,145.5\rx,145.6\r3,440\r",
+       {{1, simplex(1, "145.5000")}},
+       {"Line 4: Location \"x\" is not a number, not imported",
+        "Location 3: 440.0000 MHz is outside 130.0000-173.9950"}},
+      {"a quoted name across a CR, a CR LF and an LF",
+       "Location,Name,Frequency\r1,\"a\rb\r\nc\nd\",145.5\r2,,x\r",
+       {{1, simplex(1, "145.5000")}},
+       {"Location 2: frequency \"x\" is not a number, not imported", not_kept}},
+      {"semicolons with decimal commas and points",
+       "Location;Frequency;Duplex;Offset\n1;145,5;-;0,6\n2;145.6;+;1.0\n3;\"145,7\";;\n",
+       {{1, row(1, "145.5000", "-00.6000", "None", "None ")},
+        {2, row(2, "145.6000", "+01.0000", "None", "None ")},
+        {3, simplex(3, "145.7000")}},
+       {}},
+      {"a decimal comma in a Location is no channel number",
+       "Location;Frequency\n7,0;145.5\n8;145,6\n",
+       {{8, simplex(8, "145.6000")}},
+       {"Line 2: Location \"7,0\" is not a number, not imported"}},
+      {"tabs, and a comma in a name is only text",
+       "Location\tName\tFrequency\n1\tNorth, South\t145,5\n",
+       {{1, simplex(1, "145.5000")}},
+       {not_kept}},
+      {"commas separate: a decimal comma is a field of its own",
+       "Location,Frequency,Name\n1,145,5\n2,145.6,\n",
+       {{1, simplex(1, "145.0000")}, {2, simplex(2, "145.6000")}},
+       {not_kept}},
+      {"a sep= line, counted as line 1",
+       "sep=;\r\nLocation;Frequency\r\n1;145,5\r\n2;x\r\n",
+       {{1, simplex(1, "145.5000")}},
+       {"Location 2: frequency \"x\" is not a number, not imported"}},
+      {"the header's separator is the one that makes the most columns known",
+       "Location;Frequency;Name,Comment\n1;145,5;x,y\n",
+       {{1, simplex(1, "145.5000")}},
+       {}},
+      {"a header alone, with empty lines in every spelling",
+       "Location;Frequency\r\r\n\n\r",
+       {},
+       {"no channels in the list"}},
   };
   for (const csv_case& c : cases) check(c);
 }
@@ -297,6 +344,15 @@ TEST(Csv, WhichFilesAreCsv) {
       {"LCD Display: Channel\r\nProtect: No\r\n", false},
       {"", false},
       {std::string("\x7F" "ELF\x02\x01\x01\0\0\0Location", 18), false},
+      {"Location;Name;Frequency\r\n", true},
+      {"Name\tFrequency\n", true},
+      {"Location,Frequency\r1,145.5\r", true},
+      {"sep=;\r\nLocation;Frequency\r\n", true},
+      {"\xEF\xBB\xBFsep=\t\nName\tLocation\n", true},
+      {"SEP=,\nFrequency", true},
+      {"sep=;\nLocation,Frequency\n", false},  // the line says semicolons; the header has none
+      {"sep=;", false},
+      {std::string("\xFF\xFEL\0o\0c\0a\0t\0i\0o\0n\0", 18), false},  // UTF-16
   };
   for (const auto& c : cases) EXPECT_EQ(is_csv_header(c.start), c.csv) << c.start;
 
@@ -415,15 +471,18 @@ std::vector<std::vector<std::string>> records_of(const std::string& csv) {
   return out;
 }
 
-// The same list written the way other programs and hand edits write it: columns in any order
-// and case, the neutral ones left out, unknown columns and names full of commas, quotes and line
-// ends, fields quoted or not, CR LF or LF, a byte-order mark, empty lines, lines in any order.
-// It reads into the same table, and the table writes the same CSV again.
+// The same list written the way other programs, spreadsheets in other locales and hand edits
+// write it: columns in any order and case, the neutral ones left out, unknown columns and names
+// full of separators, quotes and line ends, fields quoted or not, CR LF, LF or CR, commas,
+// semicolons or tabs between the fields (with decimal commas where they are not commas), a
+// "sep=" line, a byte-order mark, empty lines, lines in any order. It reads into the same table,
+// and the table writes the same CSV again.
 TEST(Csv, RandomSpellingsOfAListReadTheSame) {
   std::mt19937 rng(1224);
   auto pick = [&](unsigned n) { return unsigned(rng() % n); };
   const std::set<std::string> needed = {"Location", "Frequency", "Duplex", "Offset",
                                         "Tone",     "rToneFreq", "cToneFreq"};
+  const std::set<std::string> numeric = {"Frequency", "Offset", "rToneFreq", "cToneFreq", "TStep"};
   const char* const unknown_names[] = {"Bank", "Zone", "Notes", "\"Odd, name\"", "X"};
   const char* const junk[] = {"", "a,b", "say \"hi\"", "two\nlines", "\r\n", ",,,", "\xC3\xA9t\xC3\xA9",
                               "\xFF\xFE", "  padded  ", "Location", "\"", "Tone,TSQL",
@@ -454,26 +513,33 @@ TEST(Csv, RandomSpellingsOfAListReadTheSame) {
     const bool names = std::find(columns.begin(), columns.end(), 1) != columns.end() && pick(2);
     bool any_name = false;
 
-    auto end_line = [&] { return pick(2) ? "\r\n" : "\n"; };
+    const unsigned kind = pick(4);
+    const char sep = kind < 2 ? ',' : kind == 2 ? ';' : '\t';
+    const std::string specials = std::string(1, sep) + "\"\r\n";
+    auto end_line = [&] {
+      const unsigned e = pick(3);
+      return e == 0 ? "\r\n" : e == 1 ? "\n" : "\r";
+    };
     auto write_record = [&](const std::vector<std::string>& fields) {
       std::string line;
       for (size_t i = 0; i < fields.size(); ++i) {
-        if (i) line += ',';
+        if (i) line += sep;
         const std::string& f = fields[i];
-        const bool must_quote = f.find_first_of(",\"\r\n") != std::string::npos;
+        const bool must_quote = f.find_first_of(specials) != std::string::npos;
         line += must_quote || pick(3) == 0 ? quoted(f) : f;
       }
       return line;
     };
 
     std::string bytes = pick(2) ? "\xEF\xBB\xBF" : "";
+    if (pick(4) == 0) bytes += std::string("sep=") + sep + end_line();
     std::vector<std::string> header;
     for (int c : columns)
       header.push_back(c >= 0 ? letter_case(records[0][size_t(c)]) : unknown_names[-1 - c]);
     // An unknown name that needs quotes is given with them.
     std::string head;
     for (size_t i = 0; i < header.size(); ++i) {
-      if (i) head += ',';
+      if (i) head += sep;
       head += header[i].front() == '"' || pick(3) != 0 ? header[i] : quoted(header[i]);
     }
     bytes += head + end_line();
@@ -489,7 +555,11 @@ TEST(Csv, RandomSpellingsOfAListReadTheSame) {
           any_name = any_name || name.find_first_not_of(" \t") != std::string::npos;
           fields.push_back(name);
         } else {
-          fields.push_back(records[r][size_t(c)]);
+          std::string f = records[r][size_t(c)];
+          // Numbers in a list that is not separated by commas may have a decimal comma.
+          if (sep != ',' && numeric.count(records[0][size_t(c)]) && pick(2))
+            std::replace(f.begin(), f.end(), '.', ',');
+          fields.push_back(f);
         }
       }
       lines.push_back(write_record(fields));
@@ -635,9 +705,13 @@ TEST_F(CsvFiles, WhateverIsImportedIsATableTheRadioHolds) {
     ASSERT_EQ(load_channel_bytes(file), load_result::ok) << "round " << round << "\n" << bytes;
     for (int i = 0; i < channel_count; ++i) ASSERT_EQ(channel_list[i], first.rows[size_t(i)]) << i;
 
-    // Through the writer: the same rows, nothing to report.
+    // Through the writer: the same rows, nothing to report but an empty table.
     const csv_import second = read_csv(csv_of(first.rows));
-    ASSERT_EQ(second.report, std::vector<std::string>{}) << "round " << round;
+    const bool none = std::all_of(first.rows.begin(), first.rows.end(),
+                                  [](const std::string& r) { return is_blank_channel(r.c_str()); });
+    ASSERT_EQ(second.report, none ? std::vector<std::string>{"no channels in the list"}
+                                  : std::vector<std::string>{})
+        << "round " << round;
     ASSERT_EQ(second.rows, first.rows) << "round " << round;
     if (HasFailure()) return;
   }

@@ -117,35 +117,65 @@ TEST_F(eeprom_test, a_block_write_waits_out_every_write_cycle) {
 
 // ---- the information block -----------------------------------------------------------------
 
+// The preparation's read of both information blocks, the compatible way (a random read per
+// byte: three bytes sent to the EEPROM for each) and the sequential way (one read per block:
+// three address bytes, and the one byte of the poll asking whether the radio still answers).
 TEST_F(eeprom_test, the_information_block_with_its_retries) {
   struct row {
+    bool compatible;
     const char* name;
     std::function<void(sim_radio&)> arrange;
     int result;
-    unsigned long bytes;  // bytes sent to the EEPROM: three for every byte read
+    unsigned long bytes;  // bytes sent to the EEPROM
   };
+  constexpr unsigned long seq = 3 + 1;  // one sequential read and its poll
   const row rows[] = {
-      {"answers", [](sim_radio&) {}, 1, (16 + 128) * 3},
+      {true, "answers", [](sim_radio&) {}, 1, (16 + 128) * 3},
       // Byte 2 is the read address of the first byte: the first read fails, the second works.
-      {"first read fails", [](sim_radio& s) { s.chip.nack_at_byte = 2; }, 1, 3 + (16 + 128) * 3},
-      {"no radio", [](sim_radio& s) { s.radio_present = false; }, 0, 0},
-      {"power lost", [](sim_radio& s) { s.chip.power_lost_at_byte = 20; }, 0, 21},
-      {"check byte 0x00 twice", [](sim_radio& s) { s.chip.memory[0] = 0x00; }, 0, 2 * 16 * 3},
-      {"check byte 0x5A twice", [](sim_radio& s) { s.chip.memory[0] = 0x5A; }, 0, 2 * 16 * 3},
-      // Byte 16 * 3 + 2 is the read address of the DTMF block's first byte.
-      {"DTMF block read fails once", [](sim_radio& s) { s.chip.nack_at_byte = 48 + 2; }, 1,
+      {true, "first read fails", [](sim_radio& s) { s.chip.nack_at_byte = 2; }, 1,
        3 + (16 + 128) * 3},
-      {"DTMF block read fails twice", [](sim_radio& s) { s.chip.power_lost_at_byte = 48 + 30; },
-       0, 48 + 31},
-      {"first read fails, then check byte 0x00 twice",
+      {true, "no radio", [](sim_radio& s) { s.radio_present = false; }, 0, 0},
+      {true, "power lost", [](sim_radio& s) { s.chip.power_lost_at_byte = 20; }, 0, 21},
+      {true, "check byte 0x00 twice", [](sim_radio& s) { s.chip.memory[0] = 0x00; }, 0,
+       2 * 16 * 3},
+      {true, "check byte 0x5A twice", [](sim_radio& s) { s.chip.memory[0] = 0x5A; }, 0,
+       2 * 16 * 3},
+      // Byte 16 * 3 + 2 is the read address of the DTMF block's first byte.
+      {true, "DTMF block read fails once", [](sim_radio& s) { s.chip.nack_at_byte = 48 + 2; }, 1,
+       3 + (16 + 128) * 3},
+      {true, "DTMF block read fails twice",
+       [](sim_radio& s) { s.chip.power_lost_at_byte = 48 + 30; }, 0, 48 + 31},
+      {true, "first read fails, then check byte 0x00 twice",
        [](sim_radio& s) {
          s.chip.nack_at_byte = 2;
          s.chip.memory[0] = 0x00;
        },
        0, 3 + 2 * 16 * 3},
+
+      {false, "answers", [](sim_radio&) {}, 1, 2 * seq},
+      // The read form of the device address not acknowledged once: the block is read again,
+      // sequentially.
+      {false, "first read fails", [](sim_radio& s) { s.chip.nack_at_byte = 2; }, 1, 3 + 2 * seq},
+      {false, "no radio", [](sim_radio& s) { s.radio_present = false; }, 0, 0},
+      // The radio goes while it sends the information block: the bytes it seemed to send are
+      // the bus's 0xFF, and only the poll after the read shows it is gone.
+      {false, "stops answering in the information block",
+       [](sim_radio& s) { s.chip.power_lost_at_sent = 5; }, 0, 3},
+      {false, "check byte 0x00 twice", [](sim_radio& s) { s.chip.memory[0] = 0x00; }, 0, 2 * seq},
+      {false, "DTMF block read fails once", [](sim_radio& s) { s.chip.nack_at_byte = seq + 2; },
+       1, seq + 3 + seq},
+      {false, "stops answering in the DTMF block",
+       [](sim_radio& s) { s.chip.power_lost_at_sent = 16 + 100; }, 0, seq + 3},
+      {false, "first read fails, then check byte 0x00 twice",
+       [](sim_radio& s) {
+         s.chip.nack_at_byte = 2;
+         s.chip.memory[0] = 0x00;
+       },
+       0, 3 + 2 * seq},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.name);
+    SCOPED_TRACE(std::string(r.compatible ? "compatible: " : "sequential: ") + r.name);
+    compatible_write = r.compatible;
     sim_radio fresh;
     for (int i = 0; i < 128; ++i) fresh.chip.memory[48 + i] = uint8_t(i * 3);
     r.arrange(fresh);
@@ -155,6 +185,7 @@ TEST_F(eeprom_test, the_information_block_with_its_retries) {
     xwr_on();
     fresh.reset_counts();
     panels.errors.clear();
+    std::memset(&dtmf_info_block, 0, sizeof dtmf_info_block);
 
     EXPECT_EQ(parse_info_block(), r.result);
     if (r.result) {
@@ -168,6 +199,25 @@ TEST_F(eeprom_test, the_information_block_with_its_retries) {
     EXPECT_EQ(fresh.chip.bytes_received, r.bytes);
     set_port_backend(&sim);
   }
+  compatible_write = false;
+}
+
+// The information blocks taken from an image of the whole EEPROM, as the fast Write does.
+TEST_F(eeprom_test, the_information_blocks_from_an_image) {
+  eeprom_image image = sim_radio::empty_image();
+  for (int i = 0; i < 128; ++i) image[48 + i] = uint8_t(i * 5);
+  image[7] = 0x39;
+  image[6] = 0x00;
+  panels.errors.clear();
+  ASSERT_EQ(parse_info_image(image), 1);
+  EXPECT_TRUE(panels.errors.empty());
+  EXPECT_EQ(std::memcmp(&info_block, &image[0], 16), 0);
+  EXPECT_EQ(std::memcmp(&dtmf_info_block, &image[48], 128), 0);
+  EXPECT_EQ(max_channel, 40);
+
+  image[0] = 0xFF;  // an erased chip
+  EXPECT_EQ(parse_info_image(image), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"The Unit is Not Responding"});
 }
 
 TEST_F(eeprom_test, the_capacity_code_gives_the_number_of_channels) {

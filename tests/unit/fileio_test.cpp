@@ -222,6 +222,42 @@ TEST_F(FileServices, ReplaceFileKeepsTheOldContentUntilTheNewIsComplete) {
   EXPECT_EQ(fio_replace_file(path("NO/SUCH/DIR").c_str(), "x"), fio_replace_result::cannot_create);
 }
 
+// A save keeps every mode bit of the file it replaces, set-user-ID, set-group-ID and sticky
+// included, for an ordinary user (who may set them on a file of their own).
+TEST_F(FileServices, ReplaceFileKeepsEveryModeBit) {
+  const unsigned modes[] = {0644, 0600, 0640, 0755, 04755, 02755, 06755, 01644, 07777};
+  for (unsigned mode : modes) write_file(dir / ("M" + std::to_string(mode)), "old");
+  // One with another link, which is written in place.
+  write_file(dir / "LINKED", "old");
+  fs::create_hard_link(dir / "LINKED", dir / "LINKED2");
+  hand_over(dir);
+  for (unsigned mode : modes) ::chmod((dir / ("M" + std::to_string(mode))).c_str(), mode);
+  ::chmod((dir / "LINKED").c_str(), 06755);
+  const std::string got = in_child(true, [&] {
+    std::string out;
+    for (unsigned mode : modes) {
+      const std::string p = (dir / ("M" + std::to_string(mode))).string();
+      if (fio_replace_file(p.c_str(), "new") != fio_replace_result::ok) return "not saved: " + p;
+      struct stat st;
+      if (::stat(p.c_str(), &st) != 0) return "gone: " + p;
+      char text[16];
+      std::snprintf(text, sizeof text, "%04o ", unsigned(st.st_mode & 07777));
+      out += text;
+    }
+    const std::string linked = (dir / "LINKED").string();
+    struct stat st;
+    if (fio_replace_file(linked.c_str(), "new") != fio_replace_result::ok ||
+        ::stat(linked.c_str(), &st) != 0)
+      return "not saved: " + linked;
+    char text[16];
+    std::snprintf(text, sizeof text, "linked %04o", unsigned(st.st_mode & 07777));
+    return out + text;
+  });
+  EXPECT_EQ(got, "0644 0600 0640 0755 4755 2755 6755 1644 7777 linked 6755");
+  EXPECT_EQ(read_file(dir / "LINKED2"), "new");
+  for (unsigned mode : modes) EXPECT_EQ(read_file(dir / ("M" + std::to_string(mode))), "new");
+}
+
 TEST_F(FileServices, ReplaceFileWithAVeryLongName) {
   const std::string name(250, 'n');
   EXPECT_EQ(fio_replace_file(path(name.c_str()).c_str(), "x"), fio_replace_result::ok);

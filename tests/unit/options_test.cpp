@@ -124,6 +124,31 @@ TEST(Options, RadioCommands) {
   }
 }
 
+TEST(Options, I2cAdapter) {
+  struct {
+    std::initializer_list<const char*> args;
+    const char* i2c;
+    uint8_t address;
+    bool list_ports, probe;
+  } const cases[] = {
+      {{"--i2c", "/dev/i2c-1"}, "/dev/i2c-1", 0x50, false, false},
+      {{"--i2c", "3", "--write", "a.rmp"}, "3", 0x50, false, false},
+      {{"--i2c", "1", "--i2c-address", "0x03"}, "1", 0x03, false, false},
+      {{"--i2c", "1", "--i2c-address", "0X70"}, "1", 0x70, false, false},
+      {{"--i2c", "1", "--i2c-address", "84"}, "1", 84, false, false},  // decimal
+      {{"--list-ports"}, "", 0x50, true, false},
+      {{"--list-ports", "--probe", "--i2c-address", "0x54"}, "", 0x54, true, true},
+  };
+  for (const auto& c : cases) {
+    options o = parse(c.args);
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.i2c, c.i2c);
+    EXPECT_EQ(o.i2c_address, c.address);
+    EXPECT_EQ(o.list_ports, c.list_ports);
+    EXPECT_EQ(o.probe, c.probe);
+  }
+}
+
 TEST(Options, Refused) {
   struct {
     std::initializer_list<const char*> args;
@@ -164,6 +189,31 @@ TEST(Options, Refused) {
       {{"--simulate", "r.img", "--access-ns", " 5"},
        "bad --access-ns value ' 5' (expected 0 to 1000000)"},
       {{"--access-ns", "200"}, "--access-ns needs --simulate (it models the host for the simulated radio)"},
+      {{"--i2c"}, "option '--i2c' needs a value"},
+      {{"--i2c", ""}, "--i2c needs a device (/dev/i2c-1) or a bus number (1)"},
+      {{"--i2c", "1", "--port", "LPT1=parport0"},
+       "--i2c and --port both choose how the radio is reached: give one of them"},
+      {{"--port", "LPT1=parport0", "--i2c", "1"},
+       "--i2c and --port both choose how the radio is reached: give one of them"},
+      {{"--i2c", "1", "--simulate", "r.img"},
+       "--i2c and --simulate both choose the radio: give one of them"},
+      {{"--i2c", "1", "--i2c-address", "0x02"}, "bad --i2c-address value '0x02' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x78"}, "bad --i2c-address value '0x78' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "2"}, "bad --i2c-address value '2' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x"}, "bad --i2c-address value '0x' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x5g"}, "bad --i2c-address value '0x5g' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x00000050"},
+       "bad --i2c-address value '0x00000050' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "50h"}, "bad --i2c-address value '50h' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "-80"}, "bad --i2c-address value '-80' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x71"},
+       "--i2c-address 0x71: the 24C16's eight blocks would answer at 0x71-0x78, past 0x77 (the "
+       "first address goes up to 0x70)"},
+      {{"--i2c-address", "0x50"}, "--i2c-address needs --i2c (or --list-ports --probe)"},
+      {{"--probe"}, "--probe needs --list-ports"},
+      {{"--list-ports", "--info"}, "two commands at once: '--list-ports' and '--info'"},
+      {{"--list-ports", "--convert", "a", "b"}, "two commands at once: '--list-ports' and '--convert'"},
+      {{"--list-ports", "x.rmp"}, "--list-ports takes no CHANNEL-FILE"},
   };
   for (const auto& c : cases) EXPECT_EQ(parse(c.args).error, c.message);
 }
@@ -190,9 +240,10 @@ TEST(Options, HelpMatchesTheManualPage) {
   };
   // In the page, an option is written with escaped hyphens: \-\-simulate.
   std::string page = std::regex_replace(man.str(), std::regex(R"(\\-)"), "-");
-  auto in_help = options_in(usage_text, std::regex(R"((--[a-z][a-z-]*))"));
-  auto in_page = options_in(page, std::regex(R"((--[a-z][a-z-]*))"));
+  auto in_help = options_in(usage_text, std::regex(R"((--[a-z][a-z0-9-]*))"));
+  auto in_page = options_in(page, std::regex(R"((--[a-z][a-z0-9-]*))"));
   EXPECT_EQ(in_help, in_page);
   EXPECT_TRUE(in_help.count("--simulate"));
+  EXPECT_TRUE(in_help.count("--i2c-address"));
 }
 }  // namespace

@@ -148,6 +148,23 @@ TEST(Paste, APasteWithoutAnEndStopsAtSilenceAndKeepsAtMostTheLimit) {
   EXPECT_EQ(b.text, big.substr(0, paste_limit));
 }
 
+// A paste that arrives in one read, whatever its size: the text is cut at the limit exactly,
+// the whole paste and its end marker are taken, and what follows is left for the keys.
+TEST(Paste, APasteInOneReadIsCutAtTheLimitExactly) {
+  for (size_t size : {paste_limit - 1, paste_limit, paste_limit + 1, size_t(2) << 20}) {
+    SCOPED_TRACE(size);
+    std::string text(size, 'x');
+    for (size_t i = 0; i < text.size(); i += 991) text[i] = char('a' + i % 26);
+    const std::string after = text + std::string(paste_end_marker) + "k";
+    paste_reader r;
+    r.begin();
+    EXPECT_EQ(r.feed(after, true), after.size() - 1) << "the key after the paste was taken";
+    EXPECT_FALSE(r.active);
+    ASSERT_EQ(r.text.size(), std::min(size, paste_limit));
+    EXPECT_EQ(r.text, text.substr(0, paste_limit));
+  }
+}
+
 TEST(Paste, PastedTextTypesOnlyCharacters) {
   struct keys_case {
     const char* what;

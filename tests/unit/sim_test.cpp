@@ -3,11 +3,15 @@
 #include "sim/sim.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include "radio/seqread.h"
 #include "sim_link.h"
 #include "stdpanel/panels.h"
+#include "ordinary_user.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -116,6 +121,111 @@ TEST(sim_image, an_image_that_cannot_be_created_is_reported) {
   std::string error;
   EXPECT_FALSE(sim.load((dir.path / "no-such-dir" / "radio.img").string(), error));
   EXPECT_FALSE(error.empty());
+}
+
+// An image argument that is not a regular file is refused with a message, at once: opening a
+// FIFO for reading would wait for a writer for ever.
+TEST(sim_image, an_image_that_is_not_a_regular_file_is_refused_without_waiting) {
+  temp_dir dir{"rmp-sim"};
+  ASSERT_EQ(::mkfifo((dir.path / "fifo.img").c_str(), 0600), 0);
+  fs::create_directory(dir.path / "dir.img");
+  struct {
+    const char* name;
+    const char* error;
+  } const cases[] = {
+      {"fifo.img", "fifo.img: not a regular file"},
+      {"dir.img", "dir.img: is a directory"},
+      {"/dev/null", "/dev/null: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.name[0] == '/' ? c.name : (dir.path / c.name).string();
+    const std::string got = in_child(false, [&] {
+      std::string error;
+      return sim_open(path, error) ? std::string("opened") : error;
+    }, 5);
+    EXPECT_NE(got.find(c.error), std::string::npos) << got;
+    EXPECT_TRUE(fs::is_fifo(dir.path / "fifo.img"));
+  }
+}
+
+// A command holds the image from its claim of the port to the release: another program's claim
+// is refused meanwhile, and the next command, in either program, takes the EEPROM from the file
+// as the other left it.
+TEST(sim_image, one_command_at_a_time_holds_the_image) {
+  temp_dir dir{"rmp-sim"};
+  const std::string image = (dir.path / "radio.img").string();
+  sim_radio a, b;
+  std::string error;
+  ASSERT_TRUE(a.load(image, error)) << error;
+  ASSERT_TRUE(b.load(image, error)) << error;
+  ASSERT_NE(a.claim(0x378, error), nullptr) << error;
+  EXPECT_TRUE(a.image_claimed());
+  error.clear();
+  EXPECT_EQ(b.claim(0x378, error), nullptr);
+  EXPECT_EQ(error, image + ": Simulated Radio In Use by Another Program");
+  EXPECT_FALSE(b.image_claimed());
+  a.chip.memory[1000] = 0x77;
+  ASSERT_TRUE(a.release(&a, error)) << error;
+  EXPECT_FALSE(a.image_claimed());
+
+  ASSERT_NE(b.claim(0x278, error), nullptr) << error;
+  EXPECT_EQ(b.chip.memory[1000], 0x77) << "the second program's radio did not take the first's write";
+  error.clear();
+  EXPECT_EQ(a.claim(0x378, error), nullptr);
+  EXPECT_NE(error.find("In Use by Another Program"), std::string::npos) << error;
+  b.chip.memory[1001] = 0x66;
+  ASSERT_TRUE(b.release(&b, error)) << error;
+  ASSERT_NE(a.claim(0x378, error), nullptr) << error;
+  EXPECT_EQ(a.chip.memory[1001], 0x66);
+  ASSERT_TRUE(a.release(&a, error)) << error;
+  // An address that is no port is refused before the image is touched.
+  EXPECT_EQ(a.claim(0x123, error), nullptr);
+  EXPECT_FALSE(a.image_claimed());
+}
+
+// An image, and so its lock file, on a read-only file system: the command is refused with the
+// reason at once, nothing waits. Mounting needs root; a child with mounts of its own does it, and
+// the test is skipped (saying so) where that is not possible.
+TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) {
+  temp_dir dir{"rmp-sim"};
+  const fs::path mnt = dir.path / "ro";
+  fs::create_directory(mnt);
+  const std::string got = in_child(false, [&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: unshare: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+      return std::string("skip: mount: ") + std::strerror(errno);
+    const std::string image = (mnt / "radio.img").string();
+    std::string error;
+    sim_radio made;
+    if (!made.load(image, error)) return "not created: " + error;
+    if (::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return std::string("skip: remount: ") + std::strerror(errno);
+    sim_radio radio;
+    if (!radio.load(image, error)) return "not loaded: " + error;
+    if (radio.claim(0x378, error)) return std::string("claimed");
+    return error;
+  }, 10);
+  if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
+  EXPECT_EQ(got, (mnt / "radio.img").string() + ".lock: Read-only file system");
+}
+
+// Saving outside a command (the program told to end while the menus wait) leaves the file alone:
+// it may hold another program's writes by now.
+TEST(sim_image, a_save_outside_a_command_keeps_what_another_program_wrote) {
+  temp_dir dir{"rmp-sim"};
+  const std::string image = (dir.path / "radio.img").string();
+  std::string error;
+  ASSERT_TRUE(sim_open(image, error)) << error;
+  sim_radio other;
+  ASSERT_TRUE(other.load(image, error)) << error;
+  ASSERT_NE(other.claim(0x378, error), nullptr) << error;
+  other.chip.memory[500] = 0x42;
+  ASSERT_TRUE(other.release(&other, error)) << error;
+  EXPECT_TRUE(sim_save(error)) << error;
+  EXPECT_EQ(file_bytes(image)[500], 0x42);
+  sim_close();
 }
 
 TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -60,7 +61,7 @@ struct model_terminal {
   int glyphs = 0;               // characters printed by the last feed
   std::string unknown;
 
-  model_terminal(int r = screen_rows, int c = screen_cols, bool x = true)
+  model_terminal(int r = design_rows, int c = design_cols, bool x = true)
       : rows(r), cols(c), xenl(x), grid(size_t(r * c)) {}
 
   cell& at(int r, int c) { return grid[size_t(r * cols + c)]; }
@@ -264,7 +265,7 @@ terminal_caps console_caps() {
 }
 
 struct frame_data {
-  screen_element cells[screen_rows * screen_cols];
+  screen_element cells[design_rows * design_cols];
   cursor_state cursor;
 };
 
@@ -278,9 +279,9 @@ void expect_shows(model_terminal& t, const frame_data& f, bool bright_by_bold) {
   ASSERT_EQ(t.unknown, "");
   ASSERT_EQ(t.scrolled, 0);
   int wrong = 0;
-  for (int r = 0; r < screen_rows; ++r) {
-    for (int c = 0; c < screen_cols; ++c) {
-      const screen_element& e = f.cells[r * screen_cols + c];
+  for (int r = 0; r < design_rows; ++r) {
+    for (int c = 0; c < design_cols; ++c) {
+      const screen_element& e = f.cells[r * design_cols + c];
       const model_terminal::cell& got = t.at(r, c);
       if (got.ch != cp437_to_unicode(e.ch) || attribute_shown(got, bright_by_bold) != e.attr) {
         if (++wrong <= 5)
@@ -312,17 +313,17 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
   for (const setup& s : setups) {
     SCOPED_TRACE(s.what);
     screen_writer w(s.caps);
-    model_terminal t(screen_rows, screen_cols, s.xenl);
+    model_terminal t(design_rows, design_cols, s.xenl);
     frame_data f;
     fill_busy(f, 1);
-    if (s.caps.wrap_scrolls) f.cells[screen_rows * screen_cols - 1] = {' ', 0x07};
+    if (s.caps.wrap_scrolls) f.cells[design_rows * design_cols - 1] = {' ', 0x07};
     // The model starts with the bottom-right cell the writer must leave alone.
-    t.at(screen_rows - 1, screen_cols - 1).fg = 7;
-    t.at(screen_rows - 1, screen_cols - 1).bg = 0;
+    t.at(design_rows - 1, design_cols - 1).fg = 7;
+    t.at(design_rows - 1, design_cols - 1).bg = 0;
     std::string out;
     w.frame(f.cells, f.cursor, out);
     t.feed(out);
-    if (s.caps.wrap_scrolls) t.at(screen_rows - 1, screen_cols - 1) = {' ', 7, 0};
+    if (s.caps.wrap_scrolls) t.at(design_rows - 1, design_cols - 1) = {' ', 7, 0};
     bool by_bold = s.caps.colors < 16;
     expect_shows(t, f, by_bold);
 
@@ -330,15 +331,15 @@ TEST(ScreenWriter, EveryFrameIsShownAndOnlyChangedCellsAreSent) {
     for (int round = 0; round < 200; ++round) {
       int changes = int(rng() % 6);
       for (int k = 0; k < changes; ++k) {
-        int i = int(rng() % (screen_rows * screen_cols - 1));
+        int i = int(rng() % (design_rows * design_cols - 1));
         f.cells[i] = {uint8_t(rng()), uint8_t(rng())};
       }
-      f.cursor.row = int(rng() % screen_rows);
-      f.cursor.col = int(rng() % screen_cols);
+      f.cursor.row = int(rng() % design_rows);
+      f.cursor.col = int(rng() % design_cols);
       out.clear();
       // The cells that really differ from what the model shows (a change may restore a cell).
       int changed = 0;
-      for (int i = 0; i < screen_rows * screen_cols - 1; ++i) {
+      for (int i = 0; i < design_rows * design_cols - 1; ++i) {
         const model_terminal::cell& got = t.grid[size_t(i)];
         if (got.ch != cp437_to_unicode(f.cells[i].ch) ||
             attribute_shown(got, by_bold) != f.cells[i].attr)
@@ -368,14 +369,14 @@ TEST(ScreenWriter, TheBottomRightCellIsPaintedWhereWritingItWouldScroll) {
       {"insert one character (ansi)", [](terminal_caps& c) { c.insert_char = "\033[1@"; }},
       {"insert mode", [](terminal_caps& c) { c.insert_on = "\033[4h", c.insert_off = "\033[4l"; }},
   };
-  const int corner = screen_rows * screen_cols - 1;
+  const int corner = design_rows * design_cols - 1;
   for (const way& w : ways) {
     SCOPED_TRACE(w.what);
     terminal_caps caps = xterm_caps(8);
     caps.wrap_scrolls = true;
     w.offer(caps);
     screen_writer writer(caps);
-    model_terminal t(screen_rows, screen_cols, false);
+    model_terminal t(design_rows, design_cols, false);
     frame_data f;
     fill_busy(f, 11);
     std::mt19937 rng(5);
@@ -403,14 +404,15 @@ TEST(ScreenWriter, TheTooSmallNoticeIsWrappedSoTheSizeStaysReadable) {
     const char* says;  // the notice's words, lines joined by spaces
   };
   const size_case cases[] = {
-      {24, 79, "The terminal must be at least 80 x 25 (it is 79 x 24)"},
-      {10, 30, "The terminal must be at least 80 x 25 (it is 30 x 10)"},
-      {4, 16, "The terminal must be at least 80 x 25 (it is 16 x 4)"},
-      {3, 16, "Needs at least 80 x 25 (is 16 x 3)"},
-      {2, 13, "Needs 80 x 25"},
-      {1, 13, "Needs 80 x 25"},
-      {1, 8, "80x25"},
-      {1, 5, "80x25"},
+      {24, 79, "The terminal must be at least 80 x 24 (it is 79 x 24)"},
+      {23, 80, "The terminal must be at least 80 x 24 (it is 80 x 23)"},
+      {10, 30, "The terminal must be at least 80 x 24 (it is 30 x 10)"},
+      {4, 16, "The terminal must be at least 80 x 24 (it is 16 x 4)"},
+      {3, 16, "Needs at least 80 x 24 (is 16 x 3)"},
+      {2, 13, "Needs 80 x 24"},
+      {1, 13, "Needs 80 x 24"},
+      {1, 8, "80x24"},
+      {1, 5, "80x24"},
       {1, 3, "80x"},
   };
   frame_data f;
@@ -449,7 +451,7 @@ TEST(ScreenWriter, AnUnchangedFrameSendsNothingAndOneCellAFewDozenBytes) {
   out.clear();
   w.frame(f.cells, f.cursor, out);
   EXPECT_EQ(out, "");
-  f.cells[12 * screen_cols + 40] = {0xC4, uint8_t(f.cells[12 * screen_cols + 40].attr ^ 0x11)};
+  f.cells[12 * design_cols + 40] = {0xC4, uint8_t(f.cells[12 * design_cols + 40].attr ^ 0x11)};
   w.frame(f.cells, f.cursor, out);
   EXPECT_GT(out.size(), 0u);
   EXPECT_LE(out.size(), 40u) << out;
@@ -513,7 +515,7 @@ TEST(ScreenWriter, CursorIsMovedShapedAndHidden) {
     int n = 0;
     for (const shape_case& c : cases) {
       SCOPED_TRACE(c.shape);
-      f.cursor = {n % screen_rows, (n * 7) % screen_cols, c.shape};
+      f.cursor = {n % design_rows, (n * 7) % design_cols, c.shape};
       ++n;
       out.clear();
       w.frame(f.cells, f.cursor, out);
@@ -543,7 +545,7 @@ TEST(ScreenWriter, ASmallTerminalShowsANoticeUntilEnlarged) {
   ASSERT_EQ(small.unknown, "");
   std::string row0;
   for (int c = 0; c < 60; ++c) row0 += char(small.at(0, c).ch);
-  EXPECT_NE(row0.find("80 x 25"), std::string::npos) << row0;
+  EXPECT_NE(row0.find("80 x 24"), std::string::npos) << row0;
   EXPECT_FALSE(small.cursor_visible);
   EXPECT_LE(small.glyphs, 60);
   EXPECT_TRUE(w.too_small());
@@ -563,9 +565,9 @@ TEST(ScreenWriter, ASmallTerminalShowsANoticeUntilEnlarged) {
   for (auto& c : big.grid) c.ch = '#';
   big.feed(out);
   ASSERT_EQ(big.unknown, "");
-  for (int r = 0; r < screen_rows; ++r)
-    for (int c = 0; c < screen_cols; ++c) {
-      const screen_element& e = f.cells[r * screen_cols + c];
+  for (int r = 0; r < design_rows; ++r)
+    for (int c = 0; c < design_cols; ++c) {
+      const screen_element& e = f.cells[r * design_cols + c];
       ASSERT_EQ(big.at(r, c).ch, cp437_to_unicode(e.ch)) << r << "," << c;
       ASSERT_EQ(attribute_shown(big.at(r, c)), e.attr) << r << "," << c;
     }
@@ -590,7 +592,7 @@ struct pty_child {
 
   // body runs in the child with the report pipe's write end; env is set before it runs.
   pty_child(std::function<void(int)> body, std::vector<std::pair<const char*, const char*>> env,
-            int rows = screen_rows, int cols = screen_cols) {
+            int rows = design_rows, int cols = design_cols) {
     winsize ws{};
     ws.ws_row = uint16_t(rows);
     ws.ws_col = uint16_t(cols);
@@ -738,13 +740,13 @@ TEST(TerminalBackend, OpenDrawChangeOneCellClose) {
           return;
         }
         set_screen_backend(terminal_screen());
-        for (int i = 0; i < screen_rows * screen_cols; ++i)
+        for (int i = 0; i < design_rows * design_cols; ++i)
           video_buffer[i] = {uint8_t(0xB0 + i % 40), uint8_t(0x17 + i % 7)};
         video_cursor = {5, 10, 0x0607};
         uint64_t start = terminal_bytes_written();
         platform_present();
         uint64_t full = terminal_bytes_written() - start;
-        video_buffer[7 * screen_cols + 33] = {'Z', 0x4F};
+        video_buffer[7 * design_cols + 33] = {'Z', 0x4F};
         platform_present();
         uint64_t one = terminal_bytes_written() - start - full;
         terminal_close();
@@ -1013,8 +1015,8 @@ TEST(TerminalBackend, TheLastCellIsPaintedByWhatTheTerminalOffers) {
             return;
           }
           set_screen_backend(terminal_screen());
-          for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'.', 0x07};
-          video_buffer[screen_rows * screen_cols - 1] = {'Q', 0x07};
+          for (int i = 0; i < design_rows * design_cols; ++i) video_buffer[i] = {'.', 0x07};
+          video_buffer[design_rows * design_cols - 1] = {'Q', 0x07};
           platform_present();
           terminal_close();
         },
@@ -1096,10 +1098,13 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
         std::string error;
         if (!terminal_open(error)) return;
         set_screen_backend(terminal_screen());
-        for (int i = 0; i < screen_rows * screen_cols; ++i) video_buffer[i] = {'M', 0x1E};
+        for (int i = 0; i < design_rows * design_cols; ++i) video_buffer[i] = {'M', 0x1E};
         say(rep, "ready\n");
-        uint16_t k = platform_get_key();
-        say(rep, hex4(k) + "\n");
+        // The program hears of the new size as keys::resize, before the key typed after it.
+        uint16_t k;
+        bool resized = false;
+        while ((k = platform_get_key()) == keys::resize) resized = true;
+        say(rep, hex4(k) + (resized ? " resized" : "") + "\n");
         terminal_close();
       },
       {{"TERM", "xterm-256color"}});
@@ -1112,7 +1117,7 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
     ioctl(child.master, TIOCSWINSZ, &ws);
   };
   resize(20, 70);
-  ASSERT_TRUE(child.wait_output("80 x 25 (it is 70 x 20)"));
+  ASSERT_TRUE(child.wait_output("80 x 24 (it is 70 x 20)"));
   child.send("b");  // unseen screen: dropped
   child.pump(200, [] { return false; });
   size_t mark = child.output.size();
@@ -1122,15 +1127,15 @@ TEST(TerminalBackend, ResizeShowsTheNoticeDropsKeysAndRepaints) {
   });
   EXPECT_EQ(std::count(child.output.begin() + long(mark), child.output.end(), 'M'), 2000);
   child.send("a");
-  ASSERT_TRUE(child.wait_report("\n", 2000) && child.wait_report("1E61\n", 2000)) << child.report;
-  EXPECT_EQ(child.report, "ready\n1E61\n");
+  ASSERT_TRUE(child.wait_report("1E61 resized\n", 2000)) << child.report;
+  EXPECT_EQ(child.report, "ready\n1E61 resized\n");
   child.finish();
 }
 
 // ---- Mouse reports ----
 
-const char mouse_on_seq[] = "\033[?1000h\033[?1006h";
-const char mouse_off_seq[] = "\033[?1006l\033[?1000l";
+const char mouse_on_seq[] = "\033[?1000h\033[?1002h\033[?1006h";
+const char mouse_off_seq[] = "\033[?1006l\033[?1002l\033[?1000l";
 
 TEST(TerminalMouse, TerminalsThatCanReportTheMouse) {
   struct term_case {
@@ -1230,3 +1235,113 @@ TEST(TerminalMouse, ReportsAreOnWhileOpenAndOffOnEveryWayOut) {
 }
 
 }  // namespace
+
+// ---- Screens of any size ----
+
+// Whatever the screen's size and the terminal's, and however they change between frames, the
+// terminal ends each frame showing what a full repaint would: the screen's cells from the origin
+// the writer chose (the focus in view when it fits), the margin blank in the terminal's colours,
+// the notice when the terminal is too small; never a scroll.
+TEST(ScreenWriter, AnyScreenOnAnyTerminalLooksAsAFullRepaintWould) {
+  std::mt19937 rng(2025);
+  screen_writer w(xterm_caps(256));
+  std::vector<screen_element> cells(size_t(most_rows * most_cols));
+  for (screen_element& e : cells) e = {uint8_t(rng()), uint8_t(rng())};
+  int rows = design_rows, cols = design_cols, term_rows = design_rows, term_cols = design_cols;
+  auto model = std::make_unique<model_terminal>(term_rows, term_cols);
+  w.set_size(term_rows, term_cols);
+  screen_focus focus;
+  for (int step = 0; step < 3000; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    switch (rng() % 8) {
+      case 0: {  // the terminal resized: a real one keeps what it can of its old content
+        const int pick = int(rng() % 10);
+        term_rows = pick == 0 ? 1 + int(rng() % 30) : pick == 1 ? 101 + int(rng() % 40)
+                                                                : least_rows + int(rng() % 70);
+        term_cols = pick == 0 ? 1 + int(rng() % 90) : pick == 1 ? 301 + int(rng() % 40)
+                                                                : least_cols + int(rng() % 200);
+        auto resized = std::make_unique<model_terminal>(term_rows, term_cols);
+        for (int r = 0; r < std::min(term_rows, model->rows); ++r)
+          for (int c = 0; c < std::min(term_cols, model->cols); ++c)
+            resized->at(r, c) = model->at(r, c);
+        model = std::move(resized);
+        w.set_size(term_rows, term_cols);
+        break;
+      }
+      case 1:  // the screen laid out anew at another size
+        rows = least_rows + int(rng() % (most_rows - least_rows + 1));
+        cols = least_cols + int(rng() % (most_cols - least_cols + 1));
+        break;
+      case 2: {  // another panel in front
+        const int h = 1 + int(rng() % 22), wd = 1 + int(rng() % 78);
+        focus = {int(rng() % unsigned(rows - h + 1)), int(rng() % unsigned(cols - wd + 1)), h, wd};
+        break;
+      }
+      default:  // a few cells change
+        for (int n = int(rng() % 40); n-- > 0;)
+          cells[rng() % unsigned(rows * cols)] = {uint8_t(rng()), uint8_t(rng())};
+    }
+    const cursor_state cursor{int(rng() % unsigned(rows)), int(rng() % unsigned(cols)), 0x0607};
+    std::string out;
+    w.frame(cells.data(), rows, cols, cursor, out, focus);
+    model->feed(out);
+    ASSERT_EQ(model->unknown, "");
+    ASSERT_EQ(model->scrolled, 0);
+    if (term_rows < least_rows || term_cols < least_cols) {
+      const std::vector<std::string> lines = w.notice_lines();
+      ASSERT_FALSE(lines.empty());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        std::string shown;
+        for (size_t c = 0; c < lines[i].size(); ++c) shown += char(model->at(int(i), int(c)).ch);
+        ASSERT_EQ(shown, lines[i]);
+      }
+      continue;
+    }
+    const int oy = w.origin_row(), ox = w.origin_col();
+    ASSERT_GE(oy, 0);
+    ASSERT_GE(ox, 0);
+    ASSERT_LE(oy, std::max(0, rows - term_rows));
+    ASSERT_LE(ox, std::max(0, cols - term_cols));
+    if (focus.height && focus.height <= term_rows && focus.row + focus.height <= rows) {
+      ASSERT_GE(focus.row, oy);
+      ASSERT_LE(focus.row + focus.height, oy + term_rows);
+    }
+    if (focus.width && focus.width <= term_cols && focus.col + focus.width <= cols) {
+      ASSERT_GE(focus.col, ox);
+      ASSERT_LE(focus.col + focus.width, ox + term_cols);
+    }
+    for (int r = 0; r < term_rows; ++r)
+      for (int c = 0; c < term_cols; ++c) {
+        const model_terminal::cell& got = model->at(r, c);
+        if (r + oy < rows && c + ox < cols) {
+          const screen_element& e = cells[size_t((r + oy) * cols + c + ox)];
+          ASSERT_EQ(got.ch, cp437_to_unicode(e.ch)) << r << "," << c;
+          ASSERT_EQ(attribute_shown(got), e.attr) << r << "," << c;
+        } else {
+          ASSERT_EQ(got.ch, U' ') << "margin " << r << "," << c;
+          ASSERT_EQ(got.bg, -1) << "margin " << r << "," << c;
+        }
+      }
+  }
+}
+
+// A move of the channel list's selection by one row costs the same whatever the screen's size:
+// only the changed cells are sent.
+TEST(ScreenWriter, TheBytesOfAChangeDoNotGrowWithTheScreen) {
+  auto bytes_of_one_row = [](int rows, int cols) {
+    screen_writer w(xterm_caps(256));
+    w.set_size(rows, cols);
+    std::vector<screen_element> cells(size_t(rows * cols), screen_element{0xB0, 0x17});
+    std::string out;
+    w.frame(cells.data(), rows, cols, {}, out);
+    const size_t first = out.size();
+    for (int c = 2; c < 50; ++c) cells[size_t(5 * cols + c)] = {'X', 0x30};
+    out.clear();
+    w.frame(cells.data(), rows, cols, {}, out);
+    return std::pair{first, out.size()};
+  };
+  const auto [first_small, move_small] = bytes_of_one_row(25, 80);
+  const auto [first_big, move_big] = bytes_of_one_row(60, 200);
+  EXPECT_EQ(move_small, move_big);
+  EXPECT_GT(first_big, first_small * 5);
+}

@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "harness.h"
 #include "model/channel.h"
 #include "model/clipboard.h"
+#include "model/guard.h"
 #include "model/settings.h"
 #include "model/table_edit.h"
 
@@ -47,13 +49,15 @@ struct undo_fixture : testing::Test {
   }
   state now() const { return {channel_rows(), settings_text(), name}; }
 
-  // One random command, as the main window runs it: between change_begins and change_ends.
-  void random_command(std::mt19937& rng) {
+  // One random command, as the main window runs it: between change_begins and change_ends. True
+  // when it loaded or saved a file, so that the file now holds the table as it stands.
+  bool random_command(std::mt19937& rng) {
     auto pick = [&rng](int n) { return int(rng() % unsigned(n)); };
     change_begins(name.c_str());
     const int a = pick(channel_count), b = pick(channel_count);
     const int first = std::min(a, b), last = std::min(std::max(a, b), first + pick(30));
-    switch (pick(10)) {
+    bool file = false;
+    switch (pick(13)) {
       case 0: replace_channel(a, some_row(a, unsigned(rng())).c_str()); is_saved = 0; break;
       case 1: blank_channels(first, last); break;
       case 2:
@@ -70,17 +74,38 @@ struct undo_fixture : testing::Test {
         std::snprintf(ani_memory, sizeof ani_memory, "%u", unsigned(rng() % 100000));
         is_saved = 0;
         break;
-      case 8:  // a whole new table, as Open or Read make it
+      case 8:  // a whole new table, as Open makes it
         for (int n = 0; n < channel_count; ++n)
           replace_channel(n, some_row(n, unsigned(rng())).c_str());
         if (pick(2)) name = "B" + std::to_string(pick(3)) + ".RMP";
         is_saved = 1;
+        remember_settings();
+        file = true;
+        break;
+      case 9:  // the LCD display or protect panel's OK: the table stays as saved as it was
+        if (pick(2))
+          lcd_display = lcd_display == 1 ? 2 : 1;
+        else
+          write_protect = write_protect == 1 ? 2 : 1;
+        break;
+      case 10:  // File New: the name stays, the table is empty and saved
+        new_channel_list();
+        break;
+      case 11:  // a radio Read: a table and settings of the radio's, unsaved
+        for (int n = 0; n < channel_count; n += 1 + pick(20))
+          replace_channel(n, some_row(n, unsigned(rng())).c_str());
+        tot = 1 + pick(tot_codes);
+        remember_settings();
+        is_saved = 0;
         break;
       default:  // a save
         is_saved = 1;
+        remember_settings();
+        file = true;
         break;
     }
     change_ends(name.c_str());
+    return file;
   }
 };
 
@@ -93,18 +118,23 @@ TEST_F(undo_fixture, RandomEditsUndoneGiveBackTheTableAndRedoneTheLastOne) {
     clear_undo_history(name.c_str());
     const state first = now();
     std::vector<state> states{first};
-    // For each name, the state its file holds: where is_saved must be 1 again.
-    std::map<std::string, size_t> file_holds;
-    if (is_saved) file_holds[name] = 0;
+    // For each name, the states where is_saved must be 1 again: the one its file holds, and
+    // those reached from there by changes that left the table saved (New, LCD display, protect).
+    std::map<std::string, std::set<size_t>> saved_states;
+    if (is_saved) saved_states[name] = {0};
     const int commands = 1 + int(rng() % 25);
     for (int i = 0; i < commands; ++i) {
-      random_command(rng);
+      const bool file = random_command(rng);
       if (now() != states.back()) states.push_back(now());
-      if (is_saved) file_holds[name] = states.size() - 1;
+      if (!is_saved) continue;
+      if (file)
+        saved_states[name] = {states.size() - 1};
+      else
+        saved_states[name].insert(states.size() - 1);
     }
     auto saved_at = [&](size_t k) {
-      const auto f = file_holds.find(states[k].name);
-      return f != file_holds.end() && f->second == k ? 1 : 0;
+      const auto f = saved_states.find(states[k].name);
+      return f != saved_states.end() && f->second.count(k) ? 1 : 0;
     };
     ASSERT_EQ(undo_steps(), int(states.size()) - 1) << "one step per command that changed something";
     for (size_t k = states.size() - 1; k-- > 0;) {
@@ -134,6 +164,7 @@ TEST_F(undo_fixture, IsSavedOnlyWhereTheFileStillHoldsTheTable) {
   auto save = [&] {
     change_begins(name.c_str());
     is_saved = 1;
+    remember_settings();
     change_ends(name.c_str());
   };
   ASSERT_EQ(is_saved, 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -61,7 +62,13 @@ TEST(UserDirs, MakeUserDirCreatesParentsAndRefusesAFile) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(make_user_dir(dir));  // already there
   write_file(t.path / "file", "x");
-  EXPECT_FALSE(make_user_dir(t.path.string() + "/file/rmp/"));
+  // A regular file where a directory of the path should be, as the last part or one before it.
+  for (const std::string& where : {t.path.string() + "/file/rmp/", t.path.string() + "/file/"}) {
+    errno = 0;
+    EXPECT_FALSE(make_user_dir(where)) << where;
+    EXPECT_EQ(errno, ENOTDIR) << where;
+  }
+  EXPECT_EQ(read_file(t.path / "file"), "x");
   EXPECT_FALSE(make_user_dir(""));
 }
 }  // namespace

@@ -1,0 +1,74 @@
+#include "files/list_file.h"
+
+#include <cerrno>
+
+#include "files/chanfile.h"
+#include "files/csv.h"
+#include "model/channel.h"
+#include "platform/fileio.h"
+#include "stdpanel/panels.h"
+
+namespace {
+
+constexpr const char* cannot_open = "File Not Found or Cannot Open File";
+
+list_file refused(std::vector<std::string> messages) {
+  list_file list;
+  list.messages = std::move(messages);
+  return list;
+}
+
+// The channel file reader says what is wrong through the standard panels, as it reads; here its
+// messages are kept instead, for the caller to show once the work is known to be safe.
+struct kept_messages {
+  panel_recorder recorder;
+  panel_recorder* before = get_panel_recorder();
+  kept_messages() { set_panel_recorder(&recorder); }
+  ~kept_messages() { set_panel_recorder(before); }
+  kept_messages(const kept_messages&) = delete;
+  kept_messages& operator=(const kept_messages&) = delete;
+};
+
+}  // namespace
+
+list_file read_list_bytes(std::string_view bytes) {
+  if (is_csv_header(bytes)) {
+    csv_import csv = read_csv(bytes);
+    if (!csv.error.empty()) return refused({csv.error});
+    list_file list;
+    list.accepted = true;
+    list.is_csv = true;
+    list.rows = std::move(csv.rows);
+    list.report = std::move(csv.report);
+    list.imported = csv.imported;
+    return list;
+  }
+
+  list_file list;
+  load_result r;
+  {
+    kept_messages kept;
+    r = read_channel_bytes(bytes, list.rows);
+    list.messages = std::move(kept.recorder.errors);
+  }
+  if (r != load_result::ok) {
+    if (list.messages.empty()) list.messages.emplace_back(cannot_open);
+    return refused(std::move(list.messages));
+  }
+  list.messages.clear();
+  list.accepted = true;
+  list.has_settings = true;
+  return list;
+}
+
+list_file read_list_file(const char* path) {
+  std::string bytes;
+  if (!fio_read_file(path, bytes, list_file_limit))
+    return refused({errno == EFBIG ? list_file_too_large : cannot_open});
+  return read_list_bytes(bytes);
+}
+
+void commit_list_file(const list_file& list) {
+  for (int n = 0; n < channel_count; ++n) replace_channel(n, list.rows[size_t(n)].c_str());
+  if (list.has_settings) commit_channel_settings();
+}

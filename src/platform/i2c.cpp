@@ -1,0 +1,369 @@
+#include "platform/i2c.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// ---- the machine's kernel ----------------------------------------------------------------------
+namespace {
+struct system_kernel : i2c_kernel {
+  int stat(const char* path, struct stat* st) override { return ::stat(path, st); }
+  int open(const char* path, int flags) override { return ::open(path, flags); }
+  int fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
+  int ioctl(int fd, unsigned long request, void* arg) override { return ::ioctl(fd, request, arg); }
+  int close(int fd) override { return ::close(fd); }
+};
+
+system_kernel machine_kernel;
+i2c_kernel* installed_kernel = nullptr;  // null: the machine's
+}  // namespace
+
+void set_i2c_kernel(i2c_kernel* kernel) { installed_kernel = kernel; }
+i2c_kernel& get_i2c_kernel() { return installed_kernel ? *installed_kernel : machine_kernel; }
+
+// ---- naming ------------------------------------------------------------------------------------
+namespace {
+bool all_digits(const std::string& s) {
+  return !s.empty() && s.size() <= 6 &&
+         std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+std::string i2c_device_path(const std::string& device) {
+  return all_digits(device) ? "/dev/i2c-" + std::to_string(std::stoi(device)) : device;
+}
+
+int i2c_bus_number(const std::string& path) {
+  const std::string prefix = "/dev/i2c-";
+  if (path.compare(0, prefix.size(), prefix) == 0 && all_digits(path.substr(prefix.size())))
+    return std::stoi(path.substr(prefix.size()));
+  struct stat st {};
+  if (get_i2c_kernel().stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+      major(st.st_rdev) == i2c_dev_major)
+    return int(minor(st.st_rdev));
+  return -1;
+}
+
+std::string i2c_label(const std::string& path) {
+  int n = i2c_bus_number(path);
+  return n < 0 ? path : "I2C-" + std::to_string(n);
+}
+
+// ---- messages ----------------------------------------------------------------------------------
+bool i2c_errno_is_nack(int e) { return e == ENXIO || e == EREMOTEIO || e == EIO; }
+
+std::string i2c_errno_message(const std::string& label, int e) {
+  switch (e) {
+    case ENXIO:
+    case EREMOTEIO:
+    case EIO:
+      return label + ": No Acknowledge from the Radio's Memory";
+    case EBUSY:
+      return label + ": Bus Busy (Another Master, or a Line Held Low)";
+    case ENODEV:
+    case ESHUTDOWN:
+      return label + ": The Adapter Has Gone (Unplugged?)";
+    case ETIMEDOUT:
+      return label + ": The Adapter Timed Out";
+    case EAGAIN:
+      return label + ": Bus Arbitration Lost (Another Master on the Bus?)";
+    case EOPNOTSUPP:
+    case EINVAL:
+    case EPROTO:
+      return label + ": The Adapter Cannot Make This Transfer";
+    default:
+      return label + ": " + std::strerror(e);
+  }
+}
+
+namespace {
+std::string kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISBLK(mode)) return "a block device";
+  return "another kind of device";
+}
+
+// Whom the device lets in: its own group when it has one for the purpose, else i2c, the group
+// Debian's udev rules give the devices.
+std::string permission_message(const std::string& path, const struct stat& st) {
+  std::string group = "i2c";
+  if (st.st_gid != 0 && (st.st_mode & S_IRWXG) == (S_IRGRP | S_IWGRP)) {
+    if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
+  }
+  auto message = [&](const std::string& user) {
+    return path + ": Permission Denied (Group " + group + ": adduser " + user + " " + group + ")";
+  };
+  // The user's own name, unless it would push the advice past what an error panel shows.
+  const struct passwd* p = getpwuid(getuid());
+  std::string named = p ? message(p->pw_name) : "";
+  return !named.empty() && named.size() <= i2c_message_width ? named : message("USER");
+}
+}  // namespace
+
+// ---- transfers, each bounded in time ------------------------------------------------------
+// The kernel's I2C_RDWR normally ends within the adapter's own timeout, but a USB bridge that
+// stops answering can hold it much longer. Transfers therefore run on a thread of the adapter's
+// own, and one that is not back in time leaves that thread with the device: it closes the device
+// once the kernel lets go, and the program carries on without the adapter.
+struct i2c_worker {
+  i2c_kernel* kernel = nullptr;
+  int fd = -1;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool has_job = false, job_done = false, quitting = false, abandoned = false;
+  // The job: the messages and their buffers, kept here so that they outlive a transfer abandoned.
+  i2c_msg messages[2]{};
+  int message_count = 0;
+  uint8_t out[i2c_max_message]{}, in[i2c_max_message]{};
+  int result = 0, error_number = 0;
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return has_job || quitting; });
+      if (quitting && !has_job) break;
+      lock.unlock();
+      i2c_rdwr_ioctl_data data{messages, uint32_t(message_count)};
+      int r = kernel->ioctl(fd, I2C_RDWR, &data);
+      int e = errno;
+      lock.lock();
+      result = r;
+      error_number = e;
+      has_job = false;
+      job_done = true;
+      wake.notify_all();
+      if (abandoned) break;
+    }
+    if (abandoned) kernel->close(fd);
+  }
+};
+
+namespace {
+unsigned transfer_timeout_ms = i2c_transfer_timeout_ms;
+
+// The adapter's worker, kept beside the adapter by its descriptor.
+struct worker_slot {
+  int fd;
+  std::shared_ptr<i2c_worker> worker;
+  std::thread thread;
+};
+// Never destroyed: a program that ends in the middle of a command (SIGTERM) must not have its
+// exit stopped by a worker's thread still being joinable.
+std::vector<worker_slot>& workers = *new std::vector<worker_slot>;
+std::mutex workers_mutex;
+
+std::shared_ptr<i2c_worker> worker_of(int fd) {
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  for (const worker_slot& s : workers)
+    if (s.fd == fd) return s.worker;
+  return nullptr;
+}
+
+// Takes the worker's thread away from the list, for joining or leaving.
+std::thread forget_worker(int fd) {
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  std::thread t;
+  for (worker_slot& s : workers)
+    if (s.fd == fd) t = std::move(s.thread);
+  std::erase_if(workers, [&](const worker_slot& s) { return s.fd == fd; });
+  return t;
+}
+}  // namespace
+
+void set_i2c_transfer_timeout_ms(unsigned ms) {
+  transfer_timeout_ms = ms ? ms : i2c_transfer_timeout_ms;
+}
+
+bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& error) {
+  i2c_kernel& kernel = get_i2c_kernel();
+  const std::string path = i2c_device_path(device);
+  adapter = i2c_adapter{};
+  adapter.path = path;
+  adapter.label = i2c_label(path);
+
+  // Nothing is opened that is not an i2c-dev device: opening a FIFO or a terminal is already
+  // something done to it.
+  struct stat st {};
+  if (kernel.stat(path.c_str(), &st) != 0) {
+    int e = errno;
+    error = e == ENOENT ? path + ": No Such I2C Adapter (Is the i2c-dev Module Loaded?)"
+                        : path + ": " + std::strerror(e);
+    return false;
+  }
+  if (!S_ISCHR(st.st_mode)) {
+    error = path + ": Not an I2C Adapter (It Is " + kind_of(st.st_mode) + ")";
+    return false;
+  }
+  if (major(st.st_rdev) != i2c_dev_major) {
+    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    return false;
+  }
+  int fd = kernel.open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    int e = errno;
+    if (e == EACCES || e == EPERM)
+      error = permission_message(path, st);
+    else if (e == ENXIO || e == ENODEV)
+      error = path + ": No I2C Adapter Behind This Device (Unplugged?)";
+    else
+      error = path + ": " + std::strerror(e);
+    return false;
+  }
+  // The path may have been replaced between the look and the opening.
+  struct stat opened {};
+  if (kernel.fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) ||
+      major(opened.st_rdev) != i2c_dev_major) {
+    kernel.close(fd);
+    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    return false;
+  }
+  adapter.label = "I2C-" + std::to_string(minor(opened.st_rdev));
+
+  unsigned long funcs = 0;
+  if (kernel.ioctl(fd, I2C_FUNCS, &funcs) != 0) {
+    int e = errno;
+    kernel.close(fd);
+    error = adapter.label + " (" + path + "): Functions Unknown: " +
+            (e == ENOTTY ? std::string("Not an I2C Adapter") : std::strerror(e));
+    return false;
+  }
+  if (!(funcs & I2C_FUNC_I2C)) {
+    kernel.close(fd);
+    error = adapter.label + " (" + path + "): SMBus Only, No Plain I2C Transfers";
+    return false;
+  }
+  adapter.fd = fd;
+  auto w = std::make_shared<i2c_worker>();
+  w->kernel = &kernel;
+  w->fd = fd;
+  // The worker takes no signals: SIGINT, SIGTERM and the rest stay with the program's own
+  // thread, whose waits they are meant to end. It inherits the mask at its start.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  workers.push_back({fd, w, std::thread([w] { w->run(); })});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return true;
+}
+
+void i2c_close(i2c_adapter& adapter) {
+  if (adapter.fd >= 0) {
+    if (std::shared_ptr<i2c_worker> w = worker_of(adapter.fd)) {
+      {
+        std::lock_guard<std::mutex> lock(w->mutex);
+        w->quitting = true;
+      }
+      w->wake.notify_all();
+      // The worker is idle (every transfer waited for it), so it ends at once.
+      std::thread t = forget_worker(adapter.fd);
+      if (t.joinable()) t.join();
+    }
+    get_i2c_kernel().close(adapter.fd);
+  }
+  adapter.fd = -1;
+}
+
+i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
+                        size_t out_len, uint8_t* in, size_t in_len, std::string& error) {
+  if (adapter.lost) {
+    error = adapter.label + ": The Adapter Does Not Answer";
+    return i2c_result::failed;
+  }
+  std::shared_ptr<i2c_worker> w = adapter.fd >= 0 ? worker_of(adapter.fd) : nullptr;
+  if (!w) {
+    error = adapter.label + ": Adapter Not Open";
+    return i2c_result::failed;
+  }
+  if (out_len > i2c_max_message || in_len > i2c_max_message || (out_len == 0 && in_len == 0) ||
+      address < 0x03 || address > 0x77) {
+    error = adapter.label + ": The Adapter Cannot Make This Transfer";
+    return i2c_result::failed;
+  }
+
+  std::unique_lock<std::mutex> lock(w->mutex);
+  int n = 0;
+  if (out_len) {
+    std::memcpy(w->out, out, out_len);
+    w->messages[n++] = i2c_msg{address, 0, uint16_t(out_len), w->out};
+  }
+  if (in_len) w->messages[n++] = i2c_msg{address, I2C_M_RD, uint16_t(in_len), w->in};
+  w->message_count = n;
+  w->has_job = true;
+  w->job_done = false;
+  w->wake.notify_all();
+  if (!w->wake.wait_for(lock, std::chrono::milliseconds(transfer_timeout_ms),
+                        [&] { return w->job_done; })) {
+    // The worker keeps the device until the kernel gives the transfer back.
+    w->abandoned = true;
+    lock.unlock();
+    std::thread t = forget_worker(adapter.fd);
+    if (t.joinable()) t.detach();
+    adapter.fd = -1;
+    adapter.lost = true;
+    error = adapter.label + ": The Adapter Does Not Answer (a Transfer Took Over " +
+            std::to_string(transfer_timeout_ms / 1000.0).substr(0, 3) + " s)";
+    return i2c_result::failed;
+  }
+  if (w->result < 0) {
+    int e = w->error_number;
+    if (e == ENODEV || e == ESHUTDOWN) adapter.lost = true;
+    if (i2c_errno_is_nack(e)) return i2c_result::nack;
+    error = i2c_errno_message(adapter.label, e);
+    return i2c_result::failed;
+  }
+  if (in_len) std::memcpy(in, w->in, in_len);
+  return i2c_result::ok;
+}
+
+// ---- finding adapters ----------------------------------------------------------------------
+namespace {
+std::string first_line(const std::filesystem::path& file) {
+  std::ifstream f(file);
+  std::string line;
+  if (f) std::getline(f, line);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+    line.pop_back();
+  return line;
+}
+}  // namespace
+
+std::vector<i2c_adapter_info> i2c_list_adapters(const std::string& sysfs) {
+  std::vector<i2c_adapter_info> found;
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::path(sysfs) / "class" / "i2c-dev";
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, 4, "i2c-") != 0 || !all_digits(name.substr(4))) continue;
+    i2c_adapter_info a;
+    a.bus = std::stoi(name.substr(4));
+    a.device = "/dev/" + name;
+    a.name = first_line(entry.path() / "name");
+    if (a.name.empty()) a.name = first_line(entry.path() / "device" / "name");
+    found.push_back(a);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const i2c_adapter_info& a, const i2c_adapter_info& b) { return a.bus < b.bus; });
+  return found;
+}

@@ -1,0 +1,94 @@
+// I2C adapters the kernel drives, through i2c-dev (/dev/i2c-N): USB adapters, a board's I2C pins,
+// a PC's own buses. An adapter is opened for one command, its functions are asked first (it must
+// offer plain I2C transfers), and each transfer is one I2C_RDWR of one or two messages: a write,
+// a read, or a write followed by a read after a repeated start.
+//
+// Every call the program makes of i2c-dev goes through the i2c_kernel below, so a test can put a
+// double of the kernel exactly where the kernel is.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- the kernel's side -----------------------------------------------------------------------
+// Each returns what the system call returns and leaves the reason in errno.
+struct i2c_kernel {
+  virtual ~i2c_kernel() = default;
+  virtual int stat(const char* path, struct stat* st) = 0;
+  virtual int open(const char* path, int flags) = 0;
+  virtual int fstat(int fd, struct stat* st) = 0;
+  // Every ioctl on an adapter: I2C_FUNCS and I2C_RDWR.
+  virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
+  virtual int close(int fd) = 0;
+};
+
+// Installs a kernel (not owned); null goes back to the machine's.
+void set_i2c_kernel(i2c_kernel* kernel);
+i2c_kernel& get_i2c_kernel();
+
+// The major number of i2c-dev's character devices; the minor is the adapter's number.
+constexpr unsigned i2c_dev_major = 89;
+
+// ---- naming an adapter -----------------------------------------------------------------------
+// --i2c DEVICE: a bus number ("1") is /dev/i2c-1; anything else is a path.
+std::string i2c_device_path(const std::string& device);
+// The adapter's number: N of /dev/i2c-N, else the minor number of the i2c-dev device the path
+// leads to (a udev link such as /dev/i2c-radio); -1 when neither tells.
+int i2c_bus_number(const std::string& path);
+// "I2C-N" for the screen and the messages; the path itself when the number is not known.
+std::string i2c_label(const std::string& path);
+
+// ---- one adapter for one command -------------------------------------------------------------
+// The most bytes one message carries: every adapter known takes this much in one transfer
+// (some USB bridges no more than 60), so reads of more are split by the caller.
+constexpr size_t i2c_max_message = 32;
+// How long one transfer may take before the adapter counts as not answering. Each transfer of a
+// 24C16 lasts a few milliseconds even at 100 kHz.
+constexpr unsigned i2c_transfer_timeout_ms = 2000;
+// Tests shorten it; 0 gives the normal one back.
+void set_i2c_transfer_timeout_ms(unsigned ms);
+
+struct i2c_adapter {
+  int fd = -1;
+  std::string path;   // as opened
+  std::string label;  // "I2C-N", for messages
+  bool lost = false;  // a transfer never came back: the adapter is not used again
+};
+
+// Opens DEVICE (a path or a bus number) for transfers. A path that is not an i2c-dev device (a
+// regular file, a directory, a FIFO, /dev/null, ...) is refused before anything is sent to it, as
+// is an adapter without plain I2C transfers. false and the message when it cannot be used.
+bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& error);
+void i2c_close(i2c_adapter& adapter);
+
+enum class i2c_result {
+  ok,
+  nack,   // the device did not acknowledge (not there, or inside its write cycle)
+  failed  // the adapter failed: busy, gone, timed out, or it cannot make the transfer
+};
+
+// One transfer to the 7-bit `address`: `out` is written (none: no write message), then, when
+// in_len is not 0, in_len bytes are read into `in` after a repeated start. Messages are at most
+// i2c_max_message bytes. A failure leaves its message in `error`; a nack leaves none.
+i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
+                        size_t out_len, uint8_t* in, size_t in_len, std::string& error);
+
+// The messages are short enough for an error panel (68 characters) with a short device path.
+constexpr size_t i2c_message_width = 68;
+
+// The message for an errno of a transfer on the adapter labelled `label`.
+std::string i2c_errno_message(const std::string& label, int error_number);
+// Whether the kernel's adapters mean a missing acknowledge by that errno.
+bool i2c_errno_is_nack(int error_number);
+
+// ---- finding adapters ------------------------------------------------------------------------
+struct i2c_adapter_info {
+  int bus = -1;        // N of /dev/i2c-N
+  std::string device;  // /dev/i2c-N
+  std::string name;    // the adapter's name as sysfs gives it; empty when it gives none
+};
+// The adapters i2c-dev offers, by number, from SYSFS/class/i2c-dev (SYSFS is /sys but in tests).
+std::vector<i2c_adapter_info> i2c_list_adapters(const std::string& sysfs = "/sys");

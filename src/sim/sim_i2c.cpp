@@ -1,0 +1,226 @@
+#include "sim/sim_i2c.h"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/clock.h"
+
+namespace {
+constexpr unsigned max_message_len = 8192;  // i2c-dev refuses longer messages
+}
+
+sim_i2c_kernel::sim_i2c_kernel() {
+  functions = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;
+  chip.memory.fill(0xFF);
+}
+
+sim_i2c_kernel::~sim_i2c_kernel() {
+  std::unique_lock<std::mutex> lock(hang_mutex);
+  if (!hanging) return;
+  lock.unlock();
+  release_hang();
+}
+
+void sim_i2c_kernel::release_hang() {
+  std::unique_lock<std::mutex> lock(hang_mutex);
+  hang_released = true;
+  hang_cv.notify_all();
+  // The adapter's thread gives the call back and then closes the device it was left with.
+  hang_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !hanging && hang_closed; });
+}
+
+bool sim_i2c_kernel::ours(const char* path) const { return path && device == path; }
+
+void sim_i2c_kernel::fill_stat(struct stat* st) const {
+  std::memset(st, 0, sizeof *st);
+  st->st_mode = S_IFCHR | 0660;
+  st->st_rdev = makedev(i2c_dev_major, bus);
+}
+
+int sim_i2c_kernel::stat(const char* path, struct stat* st) {
+  if (!ours(path)) return ::stat(path, st);
+  if (vanished) {
+    errno = ENOENT;
+    return -1;
+  }
+  fill_stat(st);
+  return 0;
+}
+
+int sim_i2c_kernel::open(const char* path, int flags) {
+  if (!ours(path)) return ::open(path, flags);
+  if (vanished) {
+    errno = ENODEV;
+    return -1;
+  }
+  if (deny_open) {
+    errno = EACCES;
+    return -1;
+  }
+  ++opens;
+  return fake_fd;
+}
+
+int sim_i2c_kernel::fstat(int fd, struct stat* st) {
+  if (fd != fake_fd) return ::fstat(fd, st);
+  fill_stat(st);
+  return 0;
+}
+
+int sim_i2c_kernel::close(int fd) {
+  if (fd != fake_fd) return ::close(fd);
+  std::lock_guard<std::mutex> lock(hang_mutex);
+  ++closes;
+  if (hang_released) hang_closed = true;
+  hang_cv.notify_all();
+  return 0;
+}
+
+int sim_i2c_kernel::ioctl(int fd, unsigned long request, void* arg) {
+  if (fd != fake_fd) {
+    ++foreign_ioctls;
+    return ::ioctl(fd, request, arg);
+  }
+  switch (request) {
+    case I2C_FUNCS:
+      if (vanished) break;
+      *static_cast<unsigned long*>(arg) = functions;
+      return 0;
+    case I2C_RDWR:
+      return rdwr(arg);
+    default:
+      errno = ENOTTY;
+      return -1;
+  }
+  errno = ENODEV;
+  return -1;
+}
+
+int sim_i2c_kernel::rdwr(void* arg) {
+  const long index = long(calls++);
+  if (vanish_at_call >= 0 && index >= vanish_at_call) vanished = true;
+  if (vanished) {
+    errno = ENODEV;
+    return -1;
+  }
+  if (index == hang_at_call) {
+    std::unique_lock<std::mutex> lock(hang_mutex);
+    hanging = true;
+    hang_cv.wait(lock, [&] { return hang_released; });
+    hanging = false;
+    hang_cv.notify_all();
+    errno = ETIMEDOUT;
+    return -1;
+  }
+  if (fail_at_call >= 0 && index >= fail_at_call) {
+    errno = fail_errno;
+    return -1;
+  }
+
+  auto* data = static_cast<i2c_rdwr_ioctl_data*>(arg);
+  if (!data || !data->msgs) {
+    errno = EFAULT;
+    return -1;
+  }
+  if (data->nmsgs == 0 || data->nmsgs > I2C_RDWR_IOCTL_MAX_MSGS) {
+    errno = EINVAL;
+    return -1;
+  }
+  for (unsigned i = 0; i < data->nmsgs; ++i) {
+    const i2c_msg& m = data->msgs[i];
+    if (m.len > max_message_len || (m.len && !m.buf)) {
+      errno = EINVAL;
+      return -1;
+    }
+    if ((m.flags & ~I2C_M_RD) != 0 || m.addr > 0x7F) {
+      errno = EOPNOTSUPP;  // ten-bit addresses and the protocol mangling flags: not here
+      return -1;
+    }
+  }
+
+  chip.set_power(radio_on && chip_present);
+  int result = int(data->nmsgs);
+  for (unsigned i = 0; i < data->nmsgs && result > 0; ++i) {
+    const i2c_msg& m = data->msgs[i];
+    const bool read = m.flags & I2C_M_RD;
+    start();  // a repeated start after the first message
+    if (!write_byte(uint8_t((m.addr << 1) | (read ? 1 : 0)))) {
+      errno = ENXIO;
+      result = -1;
+      break;
+    }
+    for (unsigned j = 0; j < m.len; ++j) {
+      if (read) {
+        m.buf[j] = read_byte(j + 1 < m.len);
+      } else if (!write_byte(m.buf[j])) {
+        errno = EIO;
+        result = -1;
+        break;
+      }
+    }
+  }
+  stop();
+  return result;
+}
+
+// ---- the bit level ---------------------------------------------------------------------------
+bool sim_i2c_kernel::sda_wire() const { return sda && !chip.sda_pulled_low(); }
+
+void sim_i2c_kernel::lines(bool new_scl, bool new_sda) {
+  scl = new_scl;
+  sda = new_sda;
+  clock_advance_ns(250000 / (khz ? khz : 100));  // a quarter of a bit
+  chip.bus(scl, sda_wire(), clock_now_us());
+}
+
+void sim_i2c_kernel::start() {
+  if (!scl) {
+    lines(false, true);
+    lines(true, true);
+  }
+  lines(true, false);
+  lines(false, false);
+}
+
+void sim_i2c_kernel::stop() {
+  lines(false, false);
+  lines(true, false);
+  lines(true, true);
+}
+
+bool sim_i2c_kernel::write_byte(uint8_t byte) {
+  for (int bit = 7; bit >= 0; --bit) {
+    const bool level = (byte >> bit) & 1;
+    lines(false, level);
+    lines(true, level);
+    lines(false, level);
+  }
+  lines(false, true);  // released for the acknowledge
+  lines(true, true);
+  const bool acked = !sda_wire();
+  lines(false, true);
+  return acked;
+}
+
+uint8_t sim_i2c_kernel::read_byte(bool ack) {
+  uint8_t value = 0;
+  for (int bit = 7; bit >= 0; --bit) {
+    lines(false, true);
+    lines(true, true);
+    if (sda_wire()) value = uint8_t(value | (1u << bit));
+    lines(false, true);
+  }
+  lines(false, !ack);
+  lines(true, !ack);
+  lines(false, !ack);
+  lines(false, true);
+  return value;
+}
