@@ -3,7 +3,8 @@
 # the radio is left in a known state, then end the program as the signal does elsewhere: the
 # terminal given back, the unsaved edit kept beside the file, the radio switched off in the trace,
 # the history's start and end lines, the Write's message on the user's screen, and restoring the
-# Write's backup gives the radio back.
+# Write's backup gives the radio back. A Read stopped so says so there too, and the Information
+# box waiting for its OK lets the program end.
 set -u
 . "$(dirname "$0")/lib.sh"
 RMP=$1
@@ -78,4 +79,37 @@ for round in 1 2 3 4; do
   fi
   cmp -s "$img" "$work/before.img" || e2e_fail "$what: the radio is not what it was"
 done
+
+# Starts the program on the radio in a server of its own, with `keys` opening the command.
+start_command() {
+  e2e_stop
+  phase=$((phase + 1))
+  E2E_SOCKET="rmp-$$-$phase"
+  E2E_TMUX=(tmux -L "$E2E_SOCKET" -f /dev/null)
+  E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
+    "$RMP --simulate $img $*; echo EXIT=\$?; \
+     echo SANE=\$(stty -a | tr ' ;' '\n\n' | grep -cx -e echo -e icanon); sleep 60"
+  e2e_wait "EEPROM Programmer Software"
+  e2e_keys M-r
+  e2e_wait "Information"
+}
+signal_program() {
+  pid=$(pgrep -P "$(e2e_pid)" -x "$(basename "$RMP")") || e2e_fail "$1: no program to signal"
+  kill -"$1" "$pid"
+  e2e_wait "SANE=" 20
+  e2e_screen | grep -q "EXIT=$2" || e2e_fail "$1: the program did not end by the signal"
+  e2e_screen | grep -q "SANE=2" || e2e_fail "$1: the terminal's modes were not undone"
+}
+
+start_command --compatible-write
+e2e_keys r
+# The radio's power-up takes 3.2 s; the Read stops before its first channel.
+e2e_wait "Initialization and Power Up"
+signal_program TERM 143
+e2e_screen | grep -qx "rmp: Read Interrupted" || e2e_fail "no message of the Read"
+
+start_command --no-delays
+e2e_keys i
+e2e_wait "This radio has 200 channels."
+signal_program HUP 129
 echo "screen write signals: ok"
