@@ -74,6 +74,9 @@ void save_emergency_copy() {
   bool image_saved = sim_save(image_error);
   std::string path = emergency_save(filename);
   terminal_close();  // so that the notes land on the user's screen, not the program's
+  // What a radio command stopped by the signal had to say (how far a Write got, say).
+  for (const std::string& text : take_unshown_messages())
+    std::fprintf(stderr, "rmp: %s\n", text.c_str());
   if (!image_saved) std::fprintf(stderr, "rmp: %s\n", image_error.c_str());
   if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", path.c_str());
 }

@@ -21,6 +21,7 @@ volatile sig_atomic_t shutdown_state = none;
 volatile sig_atomic_t shutdown_signal = 0;  // the signal to die of
 volatile sig_atomic_t window_resized = 0;
 volatile sig_atomic_t stop_seen = 0;  // catch_stop_signals: a stop was asked for
+volatile sig_atomic_t held = 0;       // shutdown_held objects alive: the end waits for them
 
 int wake_pipe[2] = {-1, -1};  // the self-pipe: handlers write, the key wait polls the read end
 bool installed = false;
@@ -57,7 +58,7 @@ void on_termination(int sig) {
     shutdown_signal = sig;
     shutdown_state = pending;
     wake();
-  } else if (shutdown_state == pending) {
+  } else if (shutdown_state == pending && !held) {
     die_of(sig);
   }
   // running: the hook is at work; let it finish.
@@ -137,7 +138,7 @@ bool take_window_resized() {
 }
 
 void run_pending_shutdown() {
-  if (shutdown_state != pending) return;
+  if (shutdown_state != pending || held) return;
   shutdown_state = running;
   finish_shutdown(shutdown_signal);
 }
@@ -147,6 +148,31 @@ void shutdown_now(int sig) {
   shutdown_state = running;
   finish_shutdown(sig);
 }
+
+void terminal_hung_up() {
+  if (!held) shutdown_now(SIGHUP);
+  // Blocked while the state changes, so that a signal arriving now does not find it half-set.
+  sigset_t set, old;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, sig);
+  sigprocmask(SIG_BLOCK, &set, &old);
+  if (shutdown_state == none) {
+    shutdown_signal = SIGHUP;
+    shutdown_state = pending;
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+shutdown_held::shutdown_held() { held = held + 1; }
+
+shutdown_held::~shutdown_held() {
+  held = held - 1;
+  if (!held) run_pending_shutdown();
+}
+
+bool shutdown_waiting() { return shutdown_state == pending; }
+
+bool shutdown_is_held() { return held != 0; }
 
 void catch_stop_signals() {
   stop_seen = 0;

@@ -29,8 +29,29 @@ bool take_window_resized();
 void run_pending_shutdown();
 
 // Ends the program now as if sig had arrived: hook, terminal restored, the signal's default
-// action. The key wait calls it with SIGHUP when the terminal's input is gone.
+// action.
 [[noreturn]] void shutdown_now(int sig);
+// The terminal's input is gone: a hang-up. Ends the program as shutdown_now(SIGHUP) does, or,
+// while the end is held off, makes it wait as a signal would.
+void terminal_hung_up();
+
+// A radio command on the screen must not be cut off half-way: the radio would be left powered
+// on a half-written memory and the history without the write's end. While one of these lives, a
+// termination signal (or a hang-up) only waits: the command sees it through shutdown_waiting(),
+// stops where the radio is left in a known state, and every key wait answers Esc meanwhile, so
+// that no panel holds the command up. When the last one goes, a waiting signal ends the program
+// there, as it would have at once. Further signals meanwhile change nothing: every wait of a
+// command is bounded, so the command ends by itself, and SIGKILL still ends it at once.
+struct shutdown_held {
+  shutdown_held();
+  ~shutdown_held();
+  shutdown_held(const shutdown_held&) = delete;
+  shutdown_held& operator=(const shutdown_held&) = delete;
+};
+// true while a termination signal waits for the program to end, held off or not yet seen.
+bool shutdown_waiting();
+// true while a shutdown_held lives.
+bool shutdown_is_held();
 
 // Without the screen (the command line's radio commands) SIGINT, SIGTERM and SIGHUP (a dropped
 // ssh session) do not end the program: they only ask the command at work to stop where the radio

@@ -508,7 +508,7 @@ void terminal_backend::read_input(int timeout_ms) {
     input.append(buf, size_t(got));
     input_at_ms = now_ms();
   } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-    shutdown_now(SIGHUP);  // the terminal is gone
+    terminal_hung_up();  // the terminal is gone
   }
 }
 
@@ -516,6 +516,8 @@ uint16_t terminal_backend::get_key() {
   for (;;) {
     if (!is_open) return 0x011B;
     run_pending_shutdown();
+    // Held off until a radio command is over: no question may keep it waiting for a user.
+    if (shutdown_waiting()) return 0x011B;
     check_window();
     decode_input();
     // Keys typed while only the too-small notice shows would act on a screen nobody sees.
@@ -546,6 +548,7 @@ void terminal_backend::discard_input() {
   // silence.
   const uint64_t until = now_ms() + uint64_t(paste_silence_ms);
   for (;;) {
+    if (shutdown_waiting()) break;  // the input may be gone for good: nothing is left to read
     pollfd p{in_fd, POLLIN, 0};
     const bool waiting = poll(&p, 1, 0) > 0 && p.revents;
     if (!waiting && ((input.empty() && !paste.active) || now_ms() >= until)) break;
@@ -560,6 +563,7 @@ void terminal_backend::discard_input() {
 uint16_t terminal_backend::poll_key() {
   if (!is_open) return 0;
   run_pending_shutdown();
+  if (shutdown_waiting()) return 0x011B;
   check_window();
   read_input(0);
   decode_input();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "model/channel.h"
 #include "model/guard.h"
@@ -21,6 +22,7 @@
 #include "ui/button.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/signals.h"
 #include "ui/window.h"
 
 namespace {
@@ -277,23 +279,39 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
   return rec.end(radio_result::done, "");
 }
 
+std::vector<std::string> unshown;  // see take_unshown_messages
+
 // The screen's sinks: the progress dialog and the error panels. A panel that waits for a key
-// takes only one pressed once it shows, never one typed while the radio was at work.
+// takes only one pressed once it shows, never one typed while the radio was at work. Once the
+// program has been told to end, no one may be there to close a panel: the message is kept for
+// the user's own screen instead.
 struct panel_messages : message_sink {
   void message(const char* text) override {
+    if (shutdown_waiting()) {
+      unshown.emplace_back(text);
+      return;
+    }
     platform_discard_input();
     error_panel(text);
   }
-  void capacity_exceeded(int, int) override {
+  void capacity_exceeded(int channel, int capacity) override {
+    if (shutdown_waiting()) {
+      unshown.push_back(capacity_exceeded_text(channel, capacity));
+      return;
+    }
     platform_discard_input();
     capacity_warning();
   }
 };
 
+// What a menu command's radio work is wrapped in, declared before the rest of the command.
 // Keys, clicks and pastes made while a radio command ran were made at a screen that could not
 // act on them: they end with the command, so that none opens a panel or moves the table after.
-struct command_input {
-  ~command_input() { platform_discard_input(); }
+// A termination signal meanwhile stops the command, and ends the program only once everything
+// else of the command is done.
+struct command_scope {
+  shutdown_held until_the_command_is_over;
+  ~command_scope() { platform_discard_input(); }
 };
 
 }  // namespace
@@ -401,7 +419,7 @@ void read_all() {
   read_adjustments adjusted;
   const int was_saved = is_saved;
   if (!are_you_sure_dialog()) return;
-  command_input discarded_at_end;
+  command_scope command;
   dialog_handle* d = open_progress("READ");
   dialog_progress progress(d);
   panel_messages messages;
@@ -419,7 +437,7 @@ void read_all() {
 
 void write_all_named(const char* file) {
   // Nothing in the program changes, so there is nothing to ask first.
-  command_input discarded_at_end;
+  command_scope command;
   dialog_handle* d = open_progress("WRITE");
   dialog_progress progress(d);
   panel_messages messages;
@@ -429,9 +447,11 @@ void write_all_named(const char* file) {
 
 void write_all() { write_all_named(nullptr); }
 
+std::vector<std::string> take_unshown_messages() { return std::exchange(unshown, {}); }
+
 void information() {
   static const key_code keys_list[] = {keys::esc};
-  command_input discarded_at_end;
+  command_scope command;
   dialog_handle* d = create_dialog(8, 20, 6, 38, "INFORMATION", keys_list, 1);
   my_setcursor(0x2000);
   dialog_progress progress(d);

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "radio/backup.h"
 #include "radio/dtmfcode.h"
@@ -14,6 +15,10 @@ void write_all();
 // The same, with `file` naming what is written, for the history.
 void write_all_named(const char* file);
 void information();
+// The messages of the menu commands that were not shown because the program was told to end
+// while the command ran, oldest first; taken, so a second call gives none. The program says
+// them once the terminal is given back.
+std::vector<std::string> take_unshown_messages();
 // 1 after showing the capacity warning when the table uses a channel past max_channel, else 0.
 int range_error();
 // The first non-blank row past max_channel, or -1 when the table fits the radio.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/signals.h"
+
 namespace {
 constexpr int bar_row = 4, bar_column = 2;       // dialog-relative
 constexpr int percent_row = 3, percent_column = 31;
@@ -75,3 +77,5 @@ void dialog_progress::done(int done, int total) {
   if (current == radio_phase::reading || current == radio_phase::writing)
     show_progress(d, done, total);
 }
+
+bool dialog_progress::stop_requested() { return shutdown_waiting(); }

@@ -1,6 +1,6 @@
 // The progress dialog of the Read and Write commands: a line saying what is being done, the
-// "Channels Complete" percentage and a 34-cell bar. It takes no keys, so a transfer cannot be
-// interrupted half-way.
+// "Channels Complete" percentage and a 34-cell bar. It takes no keys, so the user cannot
+// interrupt a transfer half-way; only the program being told to end stops it.
 #pragma once
 #include "radio/sinks.h"
 #include "ui/window.h"
@@ -29,6 +29,9 @@ struct dialog_progress : progress_sink {
   void phase(radio_phase p) override;
   void item(int number) override;
   void done(int done, int total) override;
+  // A termination signal or a hang-up waits: the command stops where the radio is left in a
+  // known state, and the program ends after it.
+  bool stop_requested() override;
 
  private:
   dialog_handle* d;

@@ -39,23 +39,55 @@ std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
 
 bool sim_radio::load(const std::string& path, std::string& error) {
   image_path = path;
-  // Read without ever waiting in the open: a FIFO or a device is refused, as the other file
-  // arguments are, and a directory too.
   std::string bytes;
-  if (!fio_read_file(path.c_str(), bytes, eeprom_24c16::size)) {
-    if (errno == ENOENT) {
-      chip.memory = empty_image();
-      return save(error);
+  if (!read_image(bytes, error)) {
+    if (errno != ENOENT) return false;
+    // Programs started together may all find it missing: it is made under the claim, so that
+    // one of them makes it and the others take it as made. Made without the claim, one could
+    // replace the image another has begun to write, or rename a temporary file another is
+    // still filling.
+    file_claim creating;
+    if (!image_claim.held()) {
+      switch (claim_file(image_path, creating)) {
+        case claim_result::claimed:
+          break;
+        case claim_result::in_use:
+          // Its holder may have made it by now.
+          if (read_image(bytes, error)) return take(bytes, error);
+          if (errno == ENOENT) error = image_path + ": Simulated Radio In Use by Another Program";
+          return false;
+        case claim_result::failed:
+          error = image_path + ".lock: " + std::strerror(errno);
+          return false;
+      }
     }
-    error = path + ": " +
+    if (read_image(bytes, error)) return take(bytes, error);
+    if (errno != ENOENT) return false;
+    chip.memory = empty_image();
+    return save(error);
+  }
+  return take(bytes, error);
+}
+
+// Reads without ever waiting in the open: a FIFO or a device is refused, as the other file
+// arguments are, and a directory too. false with errno ENOENT when there is no image, and with
+// the reason otherwise.
+bool sim_radio::read_image(std::string& bytes, std::string& error) const {
+  if (fio_read_file(image_path.c_str(), bytes, eeprom_24c16::size)) return true;
+  const int why = errno;
+  if (why != ENOENT)
+    error = image_path + ": " +
             (errno == EISDIR  ? "is a directory"
              : errno == EINVAL ? "not a regular file"
              : errno == EFBIG  ? "not a 2048-byte EEPROM image"
                                : std::strerror(errno));
-    return false;
-  }
+  errno = why;
+  return false;
+}
+
+bool sim_radio::take(const std::string& bytes, std::string& error) {
   if (bytes.size() != eeprom_24c16::size) {
-    error = path + ": not a 2048-byte EEPROM image";
+    error = image_path + ": not a 2048-byte EEPROM image";
     return false;
   }
   std::memcpy(chip.memory.data(), bytes.data(), eeprom_24c16::size);

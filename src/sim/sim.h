@@ -51,8 +51,9 @@ struct sim_radio : port_backend, port_device {
 
   sim_radio() { chip.memory = empty_image(); }
 
-  // Takes the image from `path`, or creates it there when it does not exist. A file of any other
-  // size is refused and left alone.
+  // Takes the image from `path`, or creates it there when it does not exist (under the claim,
+  // so that programs started together make it once; one that finds another making it is told
+  // the radio is in use). A file of any other size is refused and left alone.
   bool load(const std::string& path, std::string& error);
   // Writes the image back (beside the file first, then renamed over it).
   bool save(std::string& error);
@@ -87,6 +88,10 @@ struct sim_radio : port_backend, port_device {
   uint64_t access();
   // The wired lines as they are now, to the trace and the timing check.
   void show_lines(uint64_t now_ns);
+  // The image file's bytes; false with errno ENOENT when there is none, else with the reason.
+  bool read_image(std::string& bytes, std::string& error) const;
+  // Takes the EEPROM from an image file's bytes; false with the reason when they are not one.
+  bool take(const std::string& bytes, std::string& error);
   // Puts the page at `address` into the image file in place. A failure shows when the command
   // releases the port, whose save writes the whole image and reports why it cannot.
   void store_page(unsigned address);

@@ -17,9 +17,11 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "app/options.h"
 #include "files/chanfile.h"
+#include "model/channel.h"
 #include "radio/commands.h"
 #include "radio/fastwrite.h"
 #include "platform/clock.h"
@@ -520,6 +522,79 @@ TEST_F(batch_fixture, AFullStateDirectoryNamesTheBackupAsTheCause) {
             "radio 1: Backup Not Stored (No space left on device); Radio Not Changed\n");
   EXPECT_NE(r.err.find("History Not Written"), std::string::npos) << r.err;
   EXPECT_EQ(first_difference(radio_now(), before), -1);
+}
+
+// The state directory taken away while a Write runs, once the backup is kept and the start line
+// written: the Write goes on, the directory is made again for the end line, or, where it cannot
+// be made, the end line's failure is said. The fast and the compatible way alike.
+TEST_F(batch_fixture, AStateDirectoryThatVanishesDuringAWrite) {
+  struct progress_then : progress_sink {
+    std::function<void()> at_writing;  // runs once, as the channels' writing begins
+    void phase(radio_phase p) override {
+      if (p == radio_phase::writing && at_writing) std::exchange(at_writing, {})();
+    }
+    void done(int, int) override {}
+  };
+  struct said : message_sink {
+    std::vector<std::string> lines;
+    void message(const char* text) override { lines.emplace_back(text); }
+    void capacity_exceeded(int, int) override { lines.emplace_back("capacity"); }
+  };
+  const fs::path state_dir = state.dir.path / "rmp";
+  struct vanishing {
+    const char* what;
+    std::function<void()> take_away;
+    std::string message;  // what is said of the end line; empty when it was written
+  };
+  const vanishing cases[] = {
+      {"the whole state home removed", [&] { fs::remove_all(state.dir.path); }, ""},
+      {"the directory removed", [&] { fs::remove_all(state_dir); }, ""},
+      {"a file put in its place",
+       [&] {
+         fs::remove_all(state_dir);
+         write_file(state_dir, "not a directory");
+       },
+       "History Not Written: " + state_dir.string() + "/: Not a directory"},
+  };
+  for (bool compatible : {false, true}) {
+    for (const vanishing& v : cases) {
+      SCOPED_TRACE(std::string(v.what) + (compatible ? ", compatible way" : ", fast way"));
+      fs::remove_all(state.dir.path);
+      fs::create_directories(state.dir.path);
+      put_radio(empty_radio());
+      std::string error;
+      ASSERT_TRUE(sim_open(radio.string(), error)) << error;
+      compatible_write = compatible;
+      new_channel_list();
+      replace_channel(7, "  007   \xB3 145.6250  \xB3 -00.6000 \xB3 Tone  \xB3 100.0");
+      progress_then progress;
+      bool started_line = false;
+      progress.at_writing = [&] {
+        started_line = read_file(state.history()).find("\tstarted\t") != std::string::npos;
+        v.take_away();
+      };
+      said messages;
+      std::string backup, result;
+      EXPECT_EQ(write_radio(progress, messages, "t.rmp", &backup, &result), radio_result::done);
+      sim_close();
+      EXPECT_TRUE(started_line) << "the directory went before the write had begun";
+      EXPECT_EQ(result, "done");
+      EXPECT_FALSE(backup.empty());
+      // The radio took the table either way.
+      EXPECT_EQ(uint8_t(radio_now()[176 + 7 * 8 + 1]), 0x45);
+      if (v.message.empty()) {
+        EXPECT_TRUE(messages.lines.empty()) << messages.lines.front();
+        const std::string log = read_file(state.history());
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("\tt.rmp\t200 channels\tdone\t" + backup + "\n"), std::string::npos)
+            << log;
+        EXPECT_EQ(fs::status(state_dir).permissions() & fs::perms::all, fs::perms::owner_all);
+      } else {
+        EXPECT_EQ(messages.lines, std::vector<std::string>{v.message});
+        EXPECT_TRUE(fs::is_regular_file(state_dir));
+      }
+    }
+  }
 }
 
 // --repeat: one write per radio, the next radio's image taken from the file when the terminal

@@ -7,8 +7,10 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +184,71 @@ TEST(sim_image, one_command_at_a_time_holds_the_image) {
   // An address that is no port is refused before the image is touched.
   EXPECT_EQ(a.claim(0x123, error), nullptr);
   EXPECT_FALSE(a.image_claimed());
+}
+
+// Programs started together on a missing image: each takes it as an empty radio or is told the
+// radio is in use, none fails to save it, and the image is made once, whole, with nothing left
+// beside it but its lock file.
+TEST(sim_image, programs_started_together_on_a_missing_image_make_it_once) {
+  constexpr int rounds = 30, programs = 8;
+  const std::array<uint8_t, eeprom_24c16::size> empty = sim_radio::empty_image();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    temp_dir dir{"rmp-sim"};
+    const std::string image = (dir.path / "radio.img").string();
+    int go[2], said[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(said), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < programs; ++i) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(go[1]);
+        close(said[0]);
+        char c;
+        if (read(go[0], &c, 1) < 0) _exit(2);  // all start when the parent closes its end
+        sim_radio radio;
+        std::string error;
+        const bool loaded = radio.load(image, error);
+        const bool whole = loaded && radio.chip.memory == sim_radio::empty_image();
+        const std::string line = (loaded ? (whole ? "ok" : "not empty") : error) + "\n";
+        // One write, under PIPE_BUF: the lines of the programs never mix.
+        if (write(said[1], line.data(), line.size()) < 0) _exit(2);
+        _exit(0);
+      }
+      children.push_back(pid);
+    }
+    close(go[0]);
+    close(said[1]);
+    close(go[1]);
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    std::string lines;
+    char buf[4096];
+    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) lines.append(buf, size_t(n));
+    close(said[0]);
+    int loaded = 0;
+    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = lines.substr(at, end - at);
+      if (line == "ok")
+        ++loaded;
+      else
+        EXPECT_EQ(line, image + ": Simulated Radio In Use by Another Program");
+    }
+    EXPECT_GE(loaded, 1) << lines;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), programs) << lines;
+    const std::vector<uint8_t> bytes = file_bytes(image);
+    EXPECT_TRUE(bytes == std::vector<uint8_t>(empty.begin(), empty.end()))
+        << "the image is not a whole empty radio: " << bytes.size() << " bytes";
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(dir.path)) beside.push_back(e.path().filename());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"radio.img", "radio.img.lock"}));
+  }
 }
 
 // An image, and so its lock file, on a read-only file system: the command is refused with the

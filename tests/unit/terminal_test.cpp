@@ -935,6 +935,77 @@ TEST(TerminalBackend, EveryWayOutRestoresTheTerminal) {
   }
 }
 
+// While a radio command holds the end off, a termination signal or a hang-up only waits: screen
+// updates go on, a key wait answers Esc and a discard of the input returns, so no panel holds the
+// command up; a second signal changes nothing, nor does the end of an inner hold. Once the last
+// hold ends, the hook runs and the program dies of the first signal with the terminal restored.
+TEST(TerminalBackend, ASignalDuringAHeldCommandEndsTheProgramWhenTheCommandIsOver) {
+  struct way_out {
+    const char* what;
+    int sig;     // sent to the child; 0: the terminal hangs up instead
+    int second;  // raised by the child while the first waits; 0 for none
+    int dies_of;
+  };
+  const way_out cases[] = {
+      {"SIGTERM", SIGTERM, 0, SIGTERM},
+      {"SIGHUP", SIGHUP, 0, SIGHUP},
+      {"hang-up", 0, 0, SIGHUP},
+      {"SIGHUP, then SIGTERM", SIGHUP, SIGTERM, SIGHUP},
+      {"SIGTERM twice", SIGTERM, SIGTERM, SIGTERM},
+  };
+  for (const way_out& w : cases) {
+    SCOPED_TRACE(w.what);
+    const int second = w.second;
+    pty_child child(
+        [second](int rep) {
+          set_shutdown_hook([rep] { say(rep, "hook\n"); });
+          std::string error;
+          if (!terminal_open(error)) return say(rep, "open failed: " + error);
+          set_screen_backend(terminal_screen());
+          {
+            shutdown_held command;
+            {
+              shutdown_held inner;
+              say(rep, "ready\n");
+              for (int i = 0; i < 1000 && !shutdown_waiting(); ++i) {
+                platform_present();
+                platform_poll_key();  // where a hang-up is seen
+                usleep(5000);
+              }
+              say(rep, shutdown_waiting() ? "waiting\n" : "never told\n");
+              video_buffer[0] = {'X', 0x17};
+              platform_present();
+              say(rep, "key " + hex4(platform_get_key()) + "\n");
+              platform_discard_input();
+              if (second) raise(second);
+              say(rep, "inner over\n");
+            }
+            say(rep, "command over\n");
+          }
+          say(rep, "went on\n");
+        },
+        {{"TERM", "xterm-256color"}});
+    ASSERT_TRUE(child.wait_report("ready\n"));
+    if (w.sig) {
+      kill(child.pid, w.sig);
+    } else {
+      close(child.master);
+      child.master = -1;
+    }
+    const int st = child.finish();
+    ASSERT_TRUE(WIFSIGNALED(st)) << st << " " << child.report;
+    EXPECT_EQ(WTERMSIG(st), w.dies_of);
+    EXPECT_EQ(child.report, "ready\nwaiting\nkey 011B\ninner over\ncommand over\nhook\n");
+    if (w.sig) {
+      termios after = child.modes();
+      EXPECT_TRUE(after.c_lflag & ECHO);
+      EXPECT_NE(child.output.find(leave_alternate), std::string::npos);
+      // The update made while the end waited was still sent.
+      EXPECT_NE(child.output.find('X'), std::string::npos);
+    }
+  }
+}
+
 // A handler the program had before the terminal was opened (a sanitizer's, say).
 int earlier_report = -1;
 void earlier_handler(int) {
