@@ -57,9 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(first.rows[size_t(i)] == channel_list[i], "a row changed through a channel file");
   check(recorder.errors.empty(), "a message was shown");
 
-  // And through the CSV writer.
+  // And through the CSV writer. An empty table is written as the header alone, which the reader
+  // reports as a list without channels; anything else it reports is a fault.
+  bool all_blank = true;
+  for (const std::string& row : first.rows) all_blank = all_blank && is_blank_channel(row.c_str());
   const csv_import second = read_csv(csv_text(channel_list));
-  check(second.error.empty() && second.report.empty(), "the writer's CSV is not read cleanly");
+  const std::vector<std::string> expected_report =
+      all_blank ? std::vector<std::string>{"no channels in the list"} : std::vector<std::string>{};
+  check(second.error.empty() && second.report == expected_report,
+        "the writer's CSV is not read cleanly");
   check(second.rows == first.rows, "a row changed through the CSV writer");
   return 0;
 }
