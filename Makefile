@@ -54,7 +54,9 @@ run: run-deps configure
 FUZZ_SECONDS ?= 30
 ASAN_BUILD   ?= build-asan
 FUZZ_BUILD   ?= build-fuzz
-CTEST        := ctest --output-on-failure --no-tests=error -j$(JOBS)
+# The end-to-end tests spend most of their time waiting (the radio's real delays, the terminal):
+# two slots more than there are cores keep the cores busy meanwhile.
+CTEST        := ctest --output-on-failure --no-tests=error -j$(shell echo $$(($(JOBS) + 2)))
 
 test: deps
 	@start=$$(date +%s); \
