@@ -10,6 +10,14 @@
 
 namespace {
 constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
+
+// Why the image cannot be claimed: another program holds it, or its lock file cannot be made.
+std::string in_use_text(const std::string& image) {
+  return image + ": Simulated Radio In Use by Another Program";
+}
+std::string lock_failed_text(const std::string& image) {
+  return image + ".lock: " + std::strerror(errno);
+}
 }
 
 std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
@@ -54,10 +62,10 @@ bool sim_radio::load(const std::string& path, std::string& error) {
         case claim_result::in_use:
           // Its holder may have made it by now.
           if (read_image(bytes, error)) return take(bytes, error);
-          if (errno == ENOENT) error = image_path + ": Simulated Radio In Use by Another Program";
+          if (errno == ENOENT) error = in_use_text(image_path);
           return false;
         case claim_result::failed:
-          error = image_path + ".lock: " + std::strerror(errno);
+          error = lock_failed_text(image_path);
           return false;
       }
     }
@@ -153,10 +161,10 @@ port_device* sim_radio::claim(uint16_t base, std::string& error) {
       case claim_result::claimed:
         break;
       case claim_result::in_use:
-        error = image_path + ": Simulated Radio In Use by Another Program";
+        error = in_use_text(image_path);
         return nullptr;
       case claim_result::failed:
-        error = image_path + ".lock: " + std::strerror(errno);
+        error = lock_failed_text(image_path);
         return nullptr;
     }
     if (!load(image_path, error)) {
