@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
 #include "stdpanel/panels.h"
 
 std::string i2c_bus::label() const {
@@ -14,7 +13,7 @@ int i2c_bus::claim() {
   last_error.clear();
   claim_error.clear();
   failure_said = false;
-  off_asked = false;
+  reset_power_asks();
   std::string error;
   if (!i2c_open(device, adapter, error)) {
     error_panel(error.c_str());
@@ -25,32 +24,9 @@ int i2c_bus::claim() {
 }
 
 int i2c_bus::release() {
-  // A Write stopped half-way leaves the radio off on the writer: here the user switches it off.
-  if (off_asked) error_panel("Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way");
-  off_asked = false;
+  ask_off_if_stopped();
   i2c_close(adapter);
   return 1;
-}
-
-void i2c_bus::power_off() { off_asked = true; }
-
-void i2c_bus::power_on() {
-  if (!off_asked) return;
-  off_asked = false;
-  error_panel("Switch the Radio Off and On: It Starts With Its New Memory");
-}
-
-void i2c_bus::bring_up() {
-  // The radio is already on when its chip answers: no wait at all then.
-  if (poll(0) != bus_status::no_ack) return;
-  const std::string ask = label() + " Cannot Switch the Radio On: Switch It On Now";
-  error_panel(ask.c_str());
-  const uint64_t until = clock_now_ms() + i2c_find_chip_ms;
-  while (clock_now_ms() < until) {
-    delay_ms(i2c_find_chip_every_ms);
-    if (poll(0) != bus_status::no_ack) return;
-  }
-  // Still silent: the transfers that follow find no acknowledge, and the command says so.
 }
 
 bus_status i2c_bus::result(i2c_result r, const std::string& error) {

@@ -1,8 +1,6 @@
 // The radio's EEPROM through an I2C adapter the kernel drives (--i2c DEVICE), beside the writer
-// link: the same transfers, carried by i2c-dev. The adapter cannot switch the radio, so the
-// radio is switched by hand: bring_up looks for the chip instead of waiting a fixed power-up
-// time, and asks for the radio to be switched on when it does not answer; where the writer
-// would restart the radio (off, then on) or leave it off, the user is asked to.
+// link: the same transfers, carried by i2c-dev. The adapter cannot switch the radio: it is
+// switched by hand (hand_power.h).
 //
 // The commands word a transfer that did not go through as the radio not answering; when the
 // adapter itself failed (a busy bus, an adapter unplugged) its reason is said first, once per
@@ -12,15 +10,12 @@
 #include <string>
 
 #include "platform/i2c.h"
-#include "radio/bus.h"
+#include "radio/hand_power.h"
 
-// How long bring_up looks for the chip after asking for the radio, and how often.
-constexpr unsigned i2c_find_chip_ms = 5000;
-constexpr unsigned i2c_find_chip_every_ms = 50;
 // The 24C16's first device address, answering for block 0; block b answers at first + b.
 constexpr uint8_t i2c_default_address = 0x50;
 
-struct i2c_bus : eeprom_bus {
+struct i2c_bus : hand_powered_bus {
   std::string device;                      // a path or a bus number, as given
   uint8_t first_address = i2c_default_address;
 
@@ -28,13 +23,8 @@ struct i2c_bus : eeprom_bus {
 
   int claim() override;
   std::string claim_failure() const override { return claim_error; }
-  void bring_up() override;
   void wind_down() override {}
   int release() override;
-
-  bool switches_power() const override { return false; }
-  void power_on() override;
-  void power_off() override;
 
   bus_status write(unsigned addr, const uint8_t* data, unsigned len) override;
   bus_status read(unsigned addr, uint8_t* data, unsigned len) override;
@@ -42,14 +32,13 @@ struct i2c_bus : eeprom_bus {
   std::string error() const override { return last_error; }
 
   // "I2C-N" as the adapter calls itself once opened, before that from its path.
-  std::string label() const;
+  std::string label() const override;
 
  private:
   i2c_adapter adapter;
   std::string last_error;
   std::string claim_error;    // why the last claim failed; empty after one that succeeded
   bool failure_said = false;  // the adapter's failure was told in this command
-  bool off_asked = false;     // power_off came: the radio should go off (and on, if power_on follows)
   uint8_t adapter_address(unsigned addr) const {
     return uint8_t(first_address + ((addr >> 8) & 7));
   }

@@ -179,14 +179,14 @@ TEST_F(kernel_bus, bring_up_asks_for_the_radio_and_looks_for_it_a_bounded_time) 
   bus.bring_up();
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0], "I2C-7 Cannot Switch the Radio On: Switch It On Now");
-  EXPECT_GE(clock_now_ms() - before, i2c_find_chip_ms);
-  EXPECT_LT(clock_now_ms() - before, i2c_find_chip_ms + 200);
+  EXPECT_GE(clock_now_ms() - before, hand_power_find_chip_ms);
+  EXPECT_LT(clock_now_ms() - before, hand_power_find_chip_ms + 200);
   // Switched on when asked: found at the next look.
   switched_by_hand = &kernel;
   before = clock_now_ms();
   bus.bring_up();
   EXPECT_EQ(routed.size(), 2u);
-  EXPECT_LE(clock_now_ms() - before, 2 * i2c_find_chip_every_ms);
+  EXPECT_LE(clock_now_ms() - before, 2 * hand_power_find_chip_every_ms);
   uint8_t b = 0;
   EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);
 }
