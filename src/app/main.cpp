@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");
   }
   if (!o.simulate.empty()) {
+    set_status_adapter("Simulated");
     if (!sim_open(o.simulate, error)) return refuse(error, 1);
     sim_instance()->timing.set_khz(o.bus_khz);
     if (o.access_ns) sim_instance()->access_ns = *o.access_ns;

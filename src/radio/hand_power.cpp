@@ -4,7 +4,7 @@
 #include "stdpanel/panels.h"
 
 void hand_powered_bus::ask_off_if_stopped() {
-  if (off_asked) error_panel("Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way");
+  if (off_asked) instruction_panel("Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way");
   off_asked = false;
 }
 
@@ -13,14 +13,14 @@ void hand_powered_bus::power_off() { off_asked = true; }
 void hand_powered_bus::power_on() {
   if (!off_asked) return;
   off_asked = false;
-  error_panel("Switch the Radio Off and On: It Starts With Its New Memory");
+  instruction_panel("Switch the Radio Off and On: It Starts With Its New Memory");
 }
 
 void hand_powered_bus::bring_up() {
   // The radio is already on when its chip answers: no wait at all then.
   if (poll(0) != bus_status::no_ack) return;
   const std::string ask = label() + " Cannot Switch the Radio On: Switch It On Now";
-  error_panel(ask.c_str());
+  instruction_panel(ask.c_str());
   const uint64_t until = clock_now_ms() + hand_power_find_chip_ms;
   while (clock_now_ms() < until) {
     delay_ms(hand_power_find_chip_every_ms);

@@ -230,13 +230,14 @@ std::string file_entry_text(const std::string& name, unsigned long long size, lo
   std::tm tm{};
   const std::time_t t = static_cast<std::time_t>(mtime);
   localtime_r(&t, &tm);
+  // Noon is "p" as every hour after it; the year shows in two digits in every century.
   int hour = tm.tm_hour;
-  const char half = hour > 12 ? 'p' : 'a';
+  const char half = hour >= 12 ? 'p' : 'a';
   if (hour > 12) hour -= 12;
   const bool read_only = (mode & 0222) == 0;
   const bool hidden = !name.empty() && name[0] == '.';
   return formatted("%-12s %9llu  %02d-%02d-%02d %02d:%02d%c %s%s%s%s", name.c_str(), size,
-                   tm.tm_mon + 1, tm.tm_mday, tm.tm_year, hour, tm.tm_min, half,
+                   tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour, tm.tm_min, half,
                    read_only ? "R" : "", hidden ? "H" : "", special ? "S" : "", "");
 }
 

@@ -125,11 +125,13 @@ TEST_F(kernel_bus, where_the_writer_switches_the_radio_the_user_is_asked_to) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     panels.errors.clear();
+    panels.instructions.clear();
     ASSERT_EQ(bus.claim(), 1);
     if (c.off) bus.power_off();
     if (c.on) bus.power_on();
     bus.release();
     EXPECT_EQ(panels.errors, c.asked);
+    EXPECT_EQ(panels.instructions, c.asked);  // instructions, not errors
   }
   EXPECT_EQ(kernel.calls, 0u);  // nothing of it goes on the bus
 }
