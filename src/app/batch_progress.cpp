@@ -128,7 +128,9 @@ void line_progress::draw(bool now) {
 
 void line_progress::end_line() {
   if (!line_open) return;
-  std::fputc('\n', out);
+  // The progress line is erased, not kept: the line that follows (a message, the result) takes
+  // its place, and no stage's name is left standing above it.
+  std::fputs("\r\033[K", out);
   std::fflush(out);
   line_open = false;
 }
