@@ -11,6 +11,7 @@
 namespace {
 
 constexpr const char* cannot_open = "File Not Found or Cannot Open File";
+constexpr const char* not_rmp_file = "File Is Not An RMP Type File";
 
 list_file refused(std::vector<std::string> messages) {
   list_file list;
@@ -53,6 +54,9 @@ list_file read_list_bytes(std::string_view bytes) {
   }
   if (r != load_result::ok) {
     if (list.messages.empty()) list.messages.emplace_back(cannot_open);
+    // Neither kind: what the CSV reader looked for and did not find follows the channel file's
+    // own refusal.
+    if (list.messages.back() == not_rmp_file) list.messages.push_back(not_csv_reason(bytes));
     return refused(std::move(list.messages));
   }
   list.messages.clear();

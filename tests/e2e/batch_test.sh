@@ -27,8 +27,12 @@ E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
   "$RMP --simulate $img --no-delays --write $file --repeat; echo EXIT=\$?; sleep 60"
 e2e_wait "Connect the next radio and press Enter (q to quit)"
 e2e_wait "radio 1: done (backup "
-# On a terminal every stage is drawn over the one before on a single line: the last one stays.
-[ "$(e2e_row 0)" = "Resetting Radio" ] || e2e_fail "the progress was not redrawn in place"
+# On a terminal every stage is drawn over the one before on a single line, and that line is
+# erased for the result: nothing of it stands above the result line.
+case "$(e2e_row 0)" in
+  "radio 1: done (backup "*) ;;
+  *) e2e_fail "the progress line was not redrawn in place and erased: '$(e2e_row 0)'" ;;
+esac
 e2e_screen | grep -q "rmp: Writing" && e2e_fail "a line per stage on a terminal"
 cp "$img" "$work/first-written.img"
 cp "$work/second.img" "$img"

@@ -80,7 +80,7 @@ TEST_F(Convert, LinesLeftOutAreListedAndTheRestIsWritten) {
   const auto [status, said] = run(in, path("out.csv"));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(said, "rmp: " + in + ": Location 7: DTCS 023 not supported, imported without tone\n" +
-                      "rmp: " + in + ": Location 12: 440.0000 MHz is outside 130.0000-173.9950\n" +
+                      "rmp: " + in + ": Location 12: 440.0000 MHz is outside 130.0000-173.9950, not imported\n" +
                       "rmp: " + in + ": Location 31: transmit inhibited, not imported\n" +
                       "rmp: " + in + ": Name, Comment and the other columns are not kept by the radio\n");
   EXPECT_EQ(read_file(path("out.csv")),
@@ -110,7 +110,9 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
       {path("missing.csv"), path("old.rmp"), path("missing.csv") + ": File Not Found or Cannot Open File"},
       {path("nofreq.csv"), path("old.rmp"), path("nofreq.csv") + ": CSV File Has No Frequency Column"},
       {path("unclosed.csv"), path("old.rmp"), path("unclosed.csv") + ": CSV File Has An Unclosed Quote; Line 2"},
-      {path("binary.bin"), path("old.rmp"), path("binary.bin") + ": File Is Not An RMP Type File"},
+      {path("binary.bin"), path("old.rmp"),
+       path("binary.bin") + ": File Is Not An RMP Type File\nrmp: " + path("binary.bin") +
+           ": Not a CSV List Either: It Holds Binary Data, Not Text"},
       {path("dial.rmp"), path("old.rmp"),
        path("dial.rmp") + ": Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>\nrmp: " + path("dial.rmp") +
            ": File Is Not An DTMF RMP Type File"},
