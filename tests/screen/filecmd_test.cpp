@@ -18,6 +18,7 @@
 #include "files/chanfile.h"
 #include "files/csv.h"
 #include "files/filecmd.h"
+#include "files/import_report.h"
 #include "files/list_file.h"
 #include "harness.h"
 #include "model/guard.h"
@@ -31,6 +32,7 @@
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
+#include "ui/tcua.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -562,6 +564,74 @@ TEST(FileCommands, ACsvListWithLinesLeftOutShowsTheReport) {
   EXPECT_EQ(screen_row(24), key_line);
   EXPECT_EQ(channel_rows(), clean_list_rows());
   EXPECT_STREQ(filename, "big.RMP");
+}
+
+TEST(ImportReport, LinesWrapAtTheirLastBlankThatFitsIndentedBelow) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    size_t width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"short lines stay", {"a b", "c"}, 10, {"a b", "c"}},
+      {"exactly the width stays whole", {"0123456789"}, 10, {"0123456789"}},
+      {"one past the width breaks at the blank", {"01234 6789A"}, 10, {"01234", "  6789A"}},
+      {"a blank right at the edge", {"012345678 abc"}, 10, {"012345678", "  abc"}},
+      {"continuations have two columns less", {"aaaa bbbb cccc dddd eeee"}, 10,
+       {"aaaa bbbb", "  cccc", "  dddd", "  eeee"}},
+      {"a word wider than a row is cut at the edge", {"0123456789ABCDEFGHIJ"}, 10,
+       {"0123456789", "  ABCDEFGH", "  IJ"}},
+      {"blanks at a break are dropped", {"abcd      efgh"}, 6, {"abcd", "  efgh"}},
+      {"an empty line stays a row", {""}, 10, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wrapped_report(c.lines, c.width), c.rows);
+  }
+}
+
+// The report's longest line is read whole at the least screen (wrapped) and on a large one (the
+// panel as wide as the line, centred).
+TEST(FileCommands, TheImportReportShowsEveryWordOfItsLongestLine) {
+  const std::string longest =
+      "Location 100: split 145.6000/165.6000 MHz is more than 15.9999 MHz apart, not imported";
+  const struct {
+    int rows, cols;
+    int panel_width;
+    bool one_row;
+  } sizes[] = {{25, 80, 78, false}, {60, 200, int(longest.size()) + 4, true}};
+  for (const auto& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    program p;
+    p.screen.rows = z.rows;
+    p.screen.cols = z.cols;
+    set_screen_size(z.rows, z.cols);
+    write_file(p.dir / "long.csv", clean_list + "100,145.6,split,165.6\r\n");
+    p.keys({keys::enter});
+    open_file("long.csv");
+    ASSERT_EQ(p.screen.shots.size(), 1u);
+    const screen_shot& s = p.screen.shots.front();
+    ASSERT_EQ(s.cols, z.cols);
+    int top = -1;
+    for (int r = 0; r < s.rows && top < 0; ++r)
+      if (s.text(r, 0, s.cols).find("IMPORT REPORT") != std::string::npos) top = r;
+    ASSERT_GE(top, 0);
+    const int left = (z.cols - z.panel_width) / 2;
+    EXPECT_EQ(s.text(top, left, 1), "\xDA");  // the panel's corner where its width puts it
+    EXPECT_EQ(s.text(top, left + z.panel_width - 1, 1), "\xB7");
+    // The list's rows, from below the summary line (after the list's side column), read back as
+    // one text.
+    const std::string first = s.text(top + 2, left + 2, z.panel_width - 4);
+    const std::string second = s.text(top + 3, left + 2, z.panel_width - 4);
+    auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    if (z.one_row) {
+      EXPECT_EQ(trimmed(first), longest);
+    } else {
+      EXPECT_EQ(second.substr(0, 2), "  ");
+      EXPECT_EQ(trimmed(first) + " " + trimmed(second).substr(2), longest);
+    }
+  }
+  set_screen_size(design_rows, design_cols);
 }
 
 TEST(FileCommands, TheImportReportClosesWithEnterOrEscAndHelpsWithF1) {
