@@ -17,6 +17,7 @@
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 char filename[path_size] = "UNTITLED";
@@ -42,15 +43,14 @@ void copy_path(char* to, const char* from) {
 
 // Runs the file prompt over the key line; 1 with the chosen name and pattern, 0 after Esc.
 int prompt(const char* title, char* name, char* pattern) {
-  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  kept_key_line* key_line = keep_key_line();
   put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
   put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
   copy_path(name, filename);
   copy_path(pattern, filespec);
   const key_code key = file_panel(title, 1, name, pattern, filename_history, 0, nullptr);
-  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
-  std::free(key_line);
+  put_back_key_line(key_line);
   return key != keys::esc;
 }
 

@@ -169,8 +169,10 @@ key_code hsearch_panel(std::string& text) {
 std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_count, int& top,
                                      int& link_y, int& link_x, int found_line, const char* search,
                                      key_code& key) {
+  // As the screen is now: a new size ends the visit (keys::resize) for the page to be drawn anew.
   const bool scrolls = line_count > help_page_rows();
   const int last_top = scrolls ? line_count - help_page_rows() : 0;
+  if (top > last_top) top = last_top;
   std::string search_text;  // what the search prompt last confirmed on this visit
   bool first_drawing = true;
   int target_y = link_y, target_x = link_x;
@@ -210,13 +212,22 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
         screen_element* cells = get_screen(y, x, 1, w);
         put_area(y, x, 1, w, 2, 0, color_data.help_highlight_color);
         my_setcursor(field_cursor());
+        take_resize_notice(1);
         k = my_getch_at(y, x);
+        take_resize_notice(0);
         my_setcursor(hidden_cursor);
         put_screen(cells, y, x, 1, w);
         std::free(cells);
       } else {
         my_setcursor(hidden_cursor);
+        take_resize_notice(1);
         k = my_getch();
+        take_resize_notice(0);
+      }
+      if (k == keys::resize) {
+        save_position();
+        key = k;
+        return std::nullopt;
       }
 
       if (k == keys::mouse) k = page_mouse_key(selected, scrolls, top, last_top, target_y, target_x,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ui/relayout.h"
 #include "platform/keys.h"
 #include "ui/mouse.h"
 
@@ -109,6 +110,7 @@ flist_handle* create_flist(dialog_handle* d, int row, int column, int height, co
   f->element_selected = selected;
   f->info_y = d->win->y + info_row;
   f->info_x = d->win->x + info_column;
+  track_position(&f->info_y, &f->info_x);
   f->dir_path = dir_path;
   f->name_field = name_field;
 
@@ -276,6 +278,7 @@ screen_area flist_area(const flist_handle* f) {
 
 void remove_flist(flist_handle* f) {
   if (!f) return;
+  if (f->count != -1) untrack_position(&f->info_y);
   remove_window(f->win);
   delete f;
 }

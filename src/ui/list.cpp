@@ -121,6 +121,9 @@ list_handle* create_list(dialog_handle* d, int row, int column, int rows, int wi
 
 void put_list_at_rest(const list_handle* l) {
   const int top = l->win->y + 1, rows = l->win->height - 2, width = l->win->width;
+  // The rest look of both sides, also where the window was placed over a screen drawn anew.
+  put_area(top, l->win->x, rows, 1, 2, 0, color_data.not_select_color);
+  put_area(top, l->win->x + width - 1, rows, 1, 2, 0, color_data.not_select_color);
   if (l->count > rows)
     put_scroll_bar(top, l->win->x + width - 1, rows, color_data.not_select_color,
                    *l->element_selected, l->count);

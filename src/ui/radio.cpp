@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ radioset_handle* create_radioset(dialog_handle* d, int row, int column, int heig
   if (!r) tcua_assertfail(library_name, "RADIO", 34);
   r->y = d->win->y + row;
   r->x = d->win->x + column;
+  track_position(&r->y, &r->x);
   r->list = choices;
   r->count = count;
   r->element_selected = selected;
@@ -98,7 +100,10 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
   return key;
 }
 
-void remove_radioset(radioset_handle* r) { delete r; }
+void remove_radioset(radioset_handle* r) {
+  if (r) untrack_position(&r->y);
+  delete r;
+}
 
 namespace {
 // The cells of one choice: "( )", a blank and the label.

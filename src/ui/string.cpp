@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "platform/paste.h"
 
 namespace {
@@ -58,6 +59,7 @@ string_handle* create_string(dialog_handle* d, int row, int column, int view_siz
   if (!s) tcua_assertfail(library, "STRING", 26);
   s->y = d->win->y + row;
   s->x = d->win->x + column;
+  track_position(&s->y, &s->x);
   s->view_size = view_size;
   s->field = field;
   s->field_size = field_size;
@@ -287,7 +289,10 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   return key;
 }
 
-void remove_string(string_handle* s) { delete s; }
+void remove_string(string_handle* s) {
+  if (s) untrack_position(&s->y);
+  delete s;
+}
 
 screen_area string_area(const string_handle* s) {
   if (!s) return {};
