@@ -70,7 +70,7 @@ const char* write_refusal(const struct stat& file, const struct stat& dir) {
 const char* kind_refusal(const struct stat& st, int& code) {
   if (S_ISREG(st.st_mode)) return nullptr;
   code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  return S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
+  return S_ISDIR(st.st_mode) ? "Is a directory" : "not a regular file";
 }
 
 bool is_writing(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
@@ -101,7 +101,7 @@ bool safe_locate(const std::string& path, safe_place& out, std::string& error) {
   // As many links as the kernel follows in one lookup.
   for (int links = 0; links <= 40; ++links) {
     if (name.empty() || name == "." || name == "..")
-      return refused(error, shown, EISDIR, "is a directory");
+      return refused(error, shown, EISDIR, std::strerror(EISDIR));
     struct stat dir_st;
     if (::fstat(dir.fd, &dir_st) != 0) return refused_errno(error, shown);
     struct stat st;
@@ -177,6 +177,15 @@ int safe_open_at(const safe_place& place, int flags, std::string& error) {
   return fd.release();
 }
 
+bool safe_may_write(const safe_place& place, std::string& error) {
+  if (!place.exists) return true;
+  int code = 0;
+  if (const char* why = kind_refusal(place.st, code)) return refused(error, place.path, code, why);
+  if (const char* why = write_refusal(place.st, place.dir_st))
+    return refused(error, place.path, EACCES, why);
+  return true;
+}
+
 int safe_open_existing(const std::string& path, int flags, std::string& error) {
   safe_place place;
   if (!safe_locate(path, place, error)) return -1;
@@ -203,7 +212,7 @@ int safe_create_new_at(int dir_fd, const std::string& name, const std::string& s
 int safe_create_new(const std::string& path, int flags, mode_t mode, std::string& error) {
   const std::string name = safe_base_of(path);
   if (name.empty() || name == "." || name == "..")
-    return refuse(error, path, EISDIR, "is a directory");
+    return refuse(error, path, EISDIR, std::strerror(EISDIR));
   unique_fd dir(::open(safe_directory_of(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return refuse_errno(error, path);
   return safe_create_new_at(dir.fd, name, path, flags, mode, error);

@@ -62,6 +62,11 @@ int safe_open_existing(const std::string& path, int flags, std::string& error);
 // same device and inode), else it has been swapped since (EAGAIN).
 int safe_open_at(const safe_place& place, int flags, std::string& error);
 
+// false, with the reason, when the existing file at `place` is not to be written or replaced: not
+// a regular file, or (in a shared directory) another user's or one with other hard links. As
+// safe_open_at judges the opened file, on what was looked at.
+bool safe_may_write(const safe_place& place, std::string& error);
+
 // Creates the file `path`, which must not exist in any form (EEXIST for a file, a FIFO, or a
 // symbolic link even a dangling one), with exactly the permission bits `mode` whatever the
 // umask. `flags` are the access mode and O_APPEND; O_CREAT, O_EXCL, O_NOFOLLOW and O_CLOEXEC
