@@ -45,25 +45,11 @@ std::string user_state_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state");
 
 namespace {
 
-// Why a directory of the user's own files may not be used, or null: another user who could put
-// names in it could make the program write where they chose.
-const char* unsafe_dir(const std::string& dir) {
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return nullptr;  // the caller reports the failure
-  if (!S_ISDIR(st.st_mode)) return "Not a directory";
-  if (st.st_uid != geteuid()) return "not owned by the user: not used";
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "writable by others: not used";
-  // Its parent must not let another user swap it: it is the user's or root's, and closed to
-  // others or sticky (where only the owner may rename what is theirs).
-  std::string parent = dir;
-  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-  const size_t slash = parent.find_last_of('/');
-  parent = slash == std::string::npos ? "." : slash == 0 ? "/" : parent.substr(0, slash);
-  if (stat(parent.c_str(), &st) != 0) return nullptr;
-  if ((st.st_uid != geteuid() && st.st_uid != 0) ||
-      ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(st.st_mode & S_ISVTX)))
-    return "in a directory others may change: not used";
-  return nullptr;
+// A directory on the way to the user's own may not let another user swap what is in it: it is
+// the user's or root's, and closed to others or sticky (where each may rename only their own).
+bool safe_ancestor(const struct stat& st) {
+  return (st.st_uid == geteuid() || st.st_uid == 0) &&
+         (!(st.st_mode & (S_IWGRP | S_IWOTH)) || (st.st_mode & S_ISVTX));
 }
 
 }  // namespace
@@ -74,27 +60,39 @@ bool make_user_dir(const std::string& dir, std::string& error) {
     error = "no home directory";
     return false;
   }
+  auto refuse = [&](const char* why) {
+    errno = EACCES;
+    error = dir + ": " + why;
+    return false;
+  };
+  // Each directory on the way is judged before anything is made in it, so none is made where
+  // another user could take it over.
   std::string path;
   size_t pos = 0;
+  struct stat st;
   while (pos != std::string::npos) {
     pos = dir.find('/', pos + 1);
     path = dir.substr(0, pos);
     if (path.empty() || path == "/") continue;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (stat(path.substr(0, path.find_last_of('/') + 1).c_str(), &st) == 0 && !safe_ancestor(st))
+      return refuse("in a directory others may change: not used");
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
       error = dir + ": " + strerror(errno);
       return false;
     }
   }
-  if (const char* why = unsafe_dir(dir)) {
-    errno = EACCES;
-    error = dir + ": " + why;
-    return false;
-  }
-  struct stat st;
   if (stat(dir.c_str(), &st) != 0) {
     error = dir + ": " + strerror(errno);
     return false;
   }
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    error = dir + ": " + strerror(errno);
+    return false;
+  }
+  if (st.st_uid != geteuid()) return refuse("not owned by the user: not used");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse("writable by others: not used");
   return true;
 }
 

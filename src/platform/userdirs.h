@@ -12,8 +12,8 @@ std::string user_state_dir();
 // password entry's. Empty when neither is known.
 std::string user_home_dir();
 // Creates `dir` and every missing parent with mode 0700. The directory is used only when it is
-// the user's own and no one else may write it or swap it (its parent is the user's or root's,
-// and closed to others or sticky). false and errno set when it cannot be made or used, with
-// "DIR: why" in `error`.
+// the user's own and closed to others, and no one else may swap it: every directory above it is
+// the user's or root's, and closed to others or sticky. false and errno set when it cannot be
+// made or used, with "DIR: why" in `error`.
 bool make_user_dir(const std::string& dir, std::string& error);
 bool make_user_dir(const std::string& dir);

@@ -151,7 +151,8 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
     error = "no home directory";
     return false;
   }
-  if (!make_user_dir(dir, error)) return false;
+  // The state directory first, so that a refusal names it.
+  if (!make_user_dir(user_state_dir(), error) || !make_user_dir(dir, error)) return false;
   // The image is written completely under a temporary name and then linked to a backup name
   // no one holds: programs writing radios at the same moment each get a file of their own, and
   // a backup name never shows a file half-written.

@@ -104,6 +104,25 @@ std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>
   return run_child([&] { return become(uid, gid); }, work, seconds);
 }
 
+void plant(planted kind, const std::filesystem::path& at, const std::filesystem::path& victim) {
+  switch (kind) {
+    case planted::symlink:
+      std::filesystem::create_symlink(victim, at);
+      break;
+    case planted::dangling:
+      std::filesystem::create_symlink(victim.parent_path() / "CREATED", at);
+      break;
+    case planted::hardlink:
+      std::filesystem::create_hard_link(victim, at);
+      return;
+    case planted::fifo:
+      if (::mkfifo(at.c_str(), 0666) != 0) throw std::runtime_error("cannot make " + at.string());
+      break;
+  }
+  if (::lchown(at.c_str(), other_uid(), other_gid()) != 0)
+    throw std::runtime_error("cannot hand " + at.string() + " to the second user");
+}
+
 void hand_over(const std::filesystem::path& dir) {
   ::chmod(dir.c_str(), 0755);
   // Under a directory the user may not enter (TMPDIR in root's home) every case would fail for

@@ -54,26 +54,10 @@ class SafeOpen : public ::testing::Test {
   }
 };
 
-enum class plant { symlink, dangling, hardlink, fifo };
+using plant = planted;
 
-// What the attacker leaves at `at`, aimed at the victim's file (or, dangling, at a name beside
-// it that does not exist yet).
 void plant_at(plant kind, const fs::path& at, const fs::path& victim_file) {
-  switch (kind) {
-    case plant::symlink:
-      fs::create_symlink(victim_file, at);
-      break;
-    case plant::dangling:
-      fs::create_symlink(victim_file.parent_path() / "CREATED", at);
-      break;
-    case plant::hardlink:  // as protected_hardlinks=0 would let the attacker
-      fs::create_hard_link(victim_file, at);
-      return;  // the file stays the victim's
-    case plant::fifo:
-      ASSERT_EQ(::mkfifo(at.c_str(), 0666), 0);
-      break;
-  }
-  ASSERT_EQ(::lchown(at.c_str(), other_uid(), other_gid()), 0);
+  ::plant(kind, at, victim_file);
 }
 
 // "opened" or "errno NAME: message" for an open of `path` made as the caller.
