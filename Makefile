@@ -103,13 +103,22 @@ screens: all
 # dpkg-buildpackage leaves nothing in the tree or beside it.
 DEB_DIR := $(BUILD)/deb
 deb:
-	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
-	  { echo "make deb needs the Debian packaging tools; run as root:"; \
-	    echo "  apt-get install -y dpkg-dev debhelper fakeroot"; exit 1; }
-	@missing=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | \
-	  sed 's/([^)]*)//g'); \
+	@# Everything missing is said at once, in one line to run: the packaging tools and the build
+	@# dependencies (read from debian/control while dpkg-checkbuilddeps is not there yet).
+	@need=""; \
+	command -v dpkg-buildpackage >/dev/null || need="$$need dpkg-dev"; \
+	command -v dh >/dev/null || need="$$need debhelper"; \
+	command -v fakeroot >/dev/null || need="$$need fakeroot"; \
+	if command -v dpkg-checkbuilddeps >/dev/null; then \
+	  deps=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p'); \
+	else \
+	  deps=$$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[A-Z]/d;p}' debian/control | tr ',' ' '); \
+	fi; \
+	deps=$$(echo "$$deps" | sed 's/([^)]*)//g; s/debhelper-compat/debhelper/g'); \
+	missing=$$(for p in $$need $$deps; do echo $$p; done | awk '!seen[$$0]++' | tr '\n' ' '); \
 	if [ -n "$$missing" ]; then \
-	  echo "missing build dependencies; run as root:"; echo "  apt-get install -y" $$missing; exit 1; fi
+	  echo "make deb needs packages that are missing; run as root:"; \
+	  echo "  apt-get install -y $$missing"; exit 1; fi
 	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/rmp-6.0
 	tar -c --exclude=./.git --exclude='./build*' --exclude=./obj-* . | tar -x -C $(DEB_DIR)/rmp-6.0
 	cd $(DEB_DIR)/rmp-6.0 && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || \
