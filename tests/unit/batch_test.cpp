@@ -446,7 +446,8 @@ TEST_F(batch_fixture, HistoryLinesPerWrite) {
   {
     // Another program holds the radio: its port is the cause, not a radio that did not answer.
     file_claim other;
-    ASSERT_EQ(claim_file(radio.string(), other), claim_result::claimed);
+    std::string error;
+    ASSERT_EQ(claim_file(radio.string(), other, error), claim_result::claimed) << error;
     write({"--write", g}, {}, 1);
   }
   const std::regex line(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t([a-z]+)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*))");

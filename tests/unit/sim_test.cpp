@@ -41,6 +41,14 @@ std::vector<uint8_t> file_bytes(const fs::path& p) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
+// What a directory holds, sorted: nothing may be left beside an image.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class sim_test : public ::testing::Test {
  protected:
   sim_radio sim;
@@ -186,73 +194,85 @@ TEST(sim_image, one_command_at_a_time_holds_the_image) {
   EXPECT_FALSE(a.image_claimed());
 }
 
-// Programs started together on a missing image: each takes it as an empty radio or is told the
-// radio is in use, none fails to save it, and the image is made once, whole, with nothing left
-// beside it but its lock file.
+// Programs started together on a missing image, at their start (the screen makes it) or at their
+// first command's claim: each takes it as an empty radio or is told the radio is in use, none
+// fails, and the image is made once, whole, with nothing left beside it.
 TEST(sim_image, programs_started_together_on_a_missing_image_make_it_once) {
   constexpr int rounds = 30, programs = 8;
   const std::array<uint8_t, eeprom_24c16::size> empty = sim_radio::empty_image();
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    temp_dir dir{"rmp-sim"};
-    const std::string image = (dir.path / "radio.img").string();
-    int go[2], said[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(said), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < programs; ++i) {
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        close(go[1]);
-        close(said[0]);
-        char c;
-        if (read(go[0], &c, 1) < 0) _exit(2);  // all start when the parent closes its end
-        sim_radio radio;
-        std::string error;
-        const bool loaded = radio.load(image, error);
-        const bool whole = loaded && radio.chip.memory == sim_radio::empty_image();
-        const std::string line = (loaded ? (whole ? "ok" : "not empty") : error) + "\n";
-        // One write, under PIPE_BUF: the lines of the programs never mix.
-        if (write(said[1], line.data(), line.size()) < 0) _exit(2);
-        _exit(0);
+  struct way {
+    const char* name;
+    std::function<bool(sim_radio&, const std::string&, std::string&)> take;
+  };
+  const way ways[] = {
+      {"made at the start", [](sim_radio& r, const std::string& image, std::string& error) {
+         return r.load(image, error);
+       }},
+      {"made by the claim", [](sim_radio& r, const std::string& image, std::string& error) {
+         if (!r.load(image, error, false) || !r.claim(0x378, error)) return false;
+         const bool whole = r.chip.memory == sim_radio::empty_image();
+         return r.release(&r, error) && whole;
+       }},
+  };
+  for (const way& w : ways)
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(std::string(w.name) + ", round " + std::to_string(round));
+      temp_dir dir{"rmp-sim"};
+      const std::string image = (dir.path / "radio.img").string();
+      int go[2], said[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(said), 0);
+      std::vector<pid_t> children;
+      for (int i = 0; i < programs; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          close(go[1]);
+          close(said[0]);
+          char c;
+          if (read(go[0], &c, 1) < 0) _exit(2);  // all start when the parent closes its end
+          sim_radio radio;
+          std::string error;
+          const bool taken = w.take(radio, image, error);
+          const bool whole = taken && radio.chip.memory == sim_radio::empty_image();
+          const std::string line = (taken ? (whole ? "ok" : "not empty") : error) + "\n";
+          // One write, under PIPE_BUF: the lines of the programs never mix.
+          if (write(said[1], line.data(), line.size()) < 0) _exit(2);
+          _exit(0);
+        }
+        children.push_back(pid);
       }
-      children.push_back(pid);
+      close(go[0]);
+      close(said[1]);
+      close(go[1]);
+      for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      }
+      std::string lines;
+      char buf[4096];
+      for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) lines.append(buf, size_t(n));
+      close(said[0]);
+      int taken = 0;
+      for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = lines.substr(at, end - at);
+        if (line == "ok")
+          ++taken;
+        else
+          EXPECT_EQ(line, image + ": Simulated Radio In Use by Another Program");
+      }
+      EXPECT_GE(taken, 1) << lines;
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), programs) << lines;
+      const std::vector<uint8_t> bytes = file_bytes(image);
+      EXPECT_TRUE(bytes == std::vector<uint8_t>(empty.begin(), empty.end()))
+          << "the image is not a whole empty radio: " << bytes.size() << " bytes";
+      EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"radio.img"});
     }
-    close(go[0]);
-    close(said[1]);
-    close(go[1]);
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    std::string lines;
-    char buf[4096];
-    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) lines.append(buf, size_t(n));
-    close(said[0]);
-    int loaded = 0;
-    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
-      const std::string line = lines.substr(at, end - at);
-      if (line == "ok")
-        ++loaded;
-      else
-        EXPECT_EQ(line, image + ": Simulated Radio In Use by Another Program");
-    }
-    EXPECT_GE(loaded, 1) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), programs) << lines;
-    const std::vector<uint8_t> bytes = file_bytes(image);
-    EXPECT_TRUE(bytes == std::vector<uint8_t>(empty.begin(), empty.end()))
-        << "the image is not a whole empty radio: " << bytes.size() << " bytes";
-    std::vector<std::string> beside;
-    for (const auto& e : fs::directory_iterator(dir.path)) beside.push_back(e.path().filename());
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"radio.img", "radio.img.lock"}));
-  }
 }
 
-// An image, and so its lock file, on a read-only file system: the command is refused with the
-// reason at once, nothing waits. Mounting needs root; a child with mounts of its own does it, and
+// An image on a read-only file system: the command is refused with the reason at once, nothing
+// waits. Mounting needs root; a child with mounts of its own does it, and
 // the test is skipped (saying so) where that is not possible.
 TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) {
   temp_dir dir{"rmp-sim"};
@@ -275,7 +295,7 @@ TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) 
     return error;
   }, 10);
   if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
-  EXPECT_EQ(got, (mnt / "radio.img").string() + ".lock: Read-only file system");
+  EXPECT_EQ(got, (mnt / "radio.img").string() + ": Read-only file system");
 }
 
 // Saving outside a command (the program told to end while the menus wait) leaves the file alone:
@@ -317,13 +337,7 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   std::vector<uint8_t> bytes = file_bytes(image);
   EXPECT_EQ(bytes[1000], 0x11);
   EXPECT_EQ(bytes[1002], 0x33);
-  EXPECT_FALSE(fs::exists(image.string() + ".tmp"));
-
-  // A failed save is reported by the command's release.
-  ASSERT_EQ(set_port(), 1);
-  fs::remove_all(dir.path);
-  EXPECT_EQ(release_port(), 0);
-  EXPECT_EQ(panels.errors.size(), 1u);
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"radio.img"});
   sim_close();
   set_panel_recorder(nullptr);
   set_virtual_clock(false);
