@@ -25,14 +25,12 @@ gid_t ordinary_gid() {
 
 namespace {
 
-bool become_ordinary_user() {
-  if (::geteuid() != 0) return true;
-  const gid_t gid = ordinary_gid();
-  const uid_t uid = ordinary_uid();
+bool become(uid_t uid, gid_t gid) {
+  if (::geteuid() == uid && ::getegid() == gid) return true;
   if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
       ::setresuid(uid, uid, uid) != 0)
     return false;
-  return ::geteuid() == uid && ::getegid() == gid && uid != 0;
+  return ::geteuid() == uid && ::getegid() == gid;
 }
 
 void write_all(int fd, const std::string& s) {
@@ -46,8 +44,21 @@ void write_all(int fd, const std::string& s) {
 
 }  // namespace
 
+uid_t second_user_uid() {
+  uid_t uid = 60999;
+  while (::getpwuid(uid) || uid == ordinary_uid()) --uid;
+  return uid;
+}
+
 std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
                      int seconds) {
+  if (as_ordinary_user && ::geteuid() == 0)
+    return in_child_as(ordinary_uid(), ordinary_gid(), work, seconds);
+  return in_child_as(::geteuid(), ::getegid(), work, seconds);
+}
+
+std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
+                        int seconds) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) return "[child: no pipe]";
   const pid_t pid = ::fork();
@@ -55,8 +66,8 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
   if (pid == 0) {
     ::close(pipe_fd[0]);
     ::alarm(unsigned(seconds));
-    if (as_ordinary_user && !become_ordinary_user()) {
-      write_all(pipe_fd[1], "[child: cannot become an ordinary user]");
+    if (!become(uid, gid)) {
+      write_all(pipe_fd[1], "[child: cannot become user " + std::to_string(uid) + "]");
       ::_exit(1);
     }
     write_all(pipe_fd[1], work());

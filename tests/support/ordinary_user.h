@@ -18,6 +18,14 @@ gid_t ordinary_gid();
 std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
                      int seconds = 20);
 
+// Running as root: a second user, unknown to the password database, for a test that needs two
+// (one who plants files, one who runs the program). Its group is its own number too.
+uid_t second_user_uid();
+// As in_child, as the user `uid` with the group `gid` and no supplementary groups (root: 0, 0,
+// as the test runs). Only root can change to another user.
+std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
+                        int seconds = 20);
+
 // Makes `dir` (mode 0755) and everything in it belong to the ordinary user, as if that user had
 // made them; links themselves, not what they lead to. Throws when that user cannot reach `dir`.
 void hand_over(const std::filesystem::path& dir);
