@@ -25,6 +25,7 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
+#include "platform/visible.h"
 #include "radio/commands.h"
 #include "radio/bus.h"
 #include "radio/fastwrite.h"
@@ -76,13 +77,13 @@ void save_emergency_copy() {
   terminal_close();  // so that the notes land on the user's screen, not the program's
   // What a radio command stopped by the signal had to say (how far a Write got, say).
   for (const std::string& text : take_unshown_messages())
-    std::fprintf(stderr, "rmp: %s\n", text.c_str());
-  if (!image_saved) std::fprintf(stderr, "rmp: %s\n", image_error.c_str());
-  if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", path.c_str());
+    std::fprintf(stderr, "rmp: %s\n", visible(text).c_str());
+  if (!image_saved) std::fprintf(stderr, "rmp: %s\n", visible(image_error).c_str());
+  if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", visible(path).c_str());
 }
 
 int refuse(const std::string& message, int status) {
-  std::fprintf(stderr, "rmp: %s\n", message.c_str());
+  std::fprintf(stderr, "rmp: %s\n", visible(message).c_str());
   if (status == 2) std::fprintf(stderr, "Try 'rmp --help' for more information.\n");
   return status;
 }
@@ -128,12 +129,13 @@ int main(int argc, char** argv) {
   set_program_dir(argv[0]);
   if (o.command != batch_command::none) {
     // The same port as on the screen: the default one RMP.CFG names.
-    read_config(default_dir("RMP.CFG"));
+    load_config(default_dir("RMP.CFG"));
     batch_streams io{stdout, stderr, stdin, fio_is_terminal(stderr), nullptr};
     // Another simulated radio is another image: the one now in the file.
     if (sim_instance()) io.next_radio = sim_reconnect;
     const int status = run_batch(o, io);
-    for (const std::string& note : sim_close()) std::fprintf(stderr, "rmp: %s\n", note.c_str());
+    for (const std::string& note : sim_close())
+      std::fprintf(stderr, "rmp: %s\n", visible(note).c_str());
     return status;
   }
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
@@ -158,6 +160,6 @@ int main(int argc, char** argv) {
   set_screen_backend(nullptr);
   const std::vector<std::string> notes = sim_close();
   std::fputs(closing_line, stdout);
-  for (const std::string& note : notes) std::fprintf(stderr, "rmp: %s\n", note.c_str());
+  for (const std::string& note : notes) std::fprintf(stderr, "rmp: %s\n", visible(note).c_str());
   return 0;
 }

@@ -5,13 +5,12 @@
 // and the file keeps its inode, owner, mode and other names. A claim never waits, and it ends
 // with the claim object or with the program, however the program ends.
 //
-// The file is reached as a careful writer must reach a name in a shared directory (as /tmp is):
-// a symbolic link at its name is followed only where the kernel's protected_symlinks would follow
-// it (the link is the caller's or the directory's owner's, or the directory is not both sticky
-// and writable by everyone); there, a file of neither of them, or with other hard links, is not
-// written; a FIFO, a device or a directory is refused without being opened, and the descriptor
-// opened is checked to be the regular file that was looked at. Every refusal says which path and
-// why, as "PATH: why".
+// The file is reached as every writer of the program reaches one (platform/safe_open), also when
+// it is only read, as it will be written: a symbolic link at its name is followed only where the
+// kernel's protected_symlinks would follow it; in a shared directory (as /tmp) another user's
+// file or one with other hard links is refused; a FIFO, a device or a directory is refused
+// without being opened, and the descriptor opened must be the regular file that was looked at.
+// Every refusal says which path and why, as "PATH: why".
 #pragma once
 #include <cstddef>
 #include <cstdint>

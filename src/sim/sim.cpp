@@ -110,6 +110,7 @@ bool sim_radio::read_claimed(std::string& error) {
 
 bool sim_radio::refused(std::string& error) const {
   if (errno == EFBIG) error = image_path + ": not a 2048-byte EEPROM image";
+  if (errno == EISDIR) error = image_path + ": is a directory";
   return false;
 }
 

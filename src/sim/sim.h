@@ -100,7 +100,7 @@ struct sim_radio : port_backend, port_device {
   bool claim_image(std::string& error);
   // Takes the EEPROM from the claimed file; false with the reason, the claim released.
   bool read_claimed(std::string& error);
-  // false, the error made the radio's own for a file of the wrong size.
+  // false, the error in the radio's own words for a file of the wrong size or a directory.
   bool refused(std::string& error) const;
   // Takes the EEPROM from an image file's bytes; false with the reason when they are not one.
   bool take(const std::string& bytes, std::string& error);

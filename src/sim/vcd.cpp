@@ -1,17 +1,53 @@
 #include "sim/vcd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "platform/safe_open.h"
+
 namespace {
 const char* const codes[] = {"!", "\"", "#", "$"};  // SCL, SDA, POWER, XWR
+
+// A trace may go to a device (/dev/null, a terminal): only root can make one, so no other user
+// can have planted it, and a link to one has passed the link rules already. The opened file
+// must still be that device.
+int open_device(const safe_place& place, std::string& why) {
+  const int fd = ::openat(place.dir.fd, place.name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == place.st.st_rdev)
+    return fd;
+  why = place.path + ": " + (fd < 0 ? std::strerror(errno) : "replaced while being opened");
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
 }
 
 bool vcd_trace::open(const std::string& path, std::string& error) {
   close();
-  file = std::fopen(path.c_str(), "w");
+  // A trace shows every byte written to the radio: a new one is private, and an existing one
+  // is written only as the safe rules allow.
+  std::string why;
+  safe_place place;
+  int fd = -1;
+  if (safe_locate(path, place, why)) {
+    if (place.exists && S_ISCHR(place.st.st_mode))
+      fd = open_device(place, why);
+    else if (place.exists)
+      fd = safe_open_at(place, O_WRONLY | O_TRUNC, why);
+    else
+      fd = safe_create_new_at(place.dir.fd, place.name, place.path, O_WRONLY, 0600, why);
+  }
+  if (fd >= 0 && !(file = ::fdopen(fd, "w"))) {
+    why = path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
   if (!file) {
-    error = "cannot write the bus trace " + path + ": " + std::strerror(errno);
+    error = "cannot write the bus trace " + why;
     return false;
   }
   this->path = path;

@@ -26,11 +26,16 @@ gid_t ordinary_gid() {
 namespace {
 
 bool become(uid_t uid, gid_t gid) {
-  if (::geteuid() == uid && ::getegid() == gid) return true;
+  if (::geteuid() == uid) return true;
   if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
       ::setresuid(uid, uid, uid) != 0)
     return false;
   return ::geteuid() == uid && ::getegid() == gid;
+}
+
+bool become_ordinary_user() {
+  if (::geteuid() != 0) return true;
+  return become(ordinary_uid(), ordinary_gid()) && ::geteuid() != 0;
 }
 
 void write_all(int fd, const std::string& s) {
@@ -44,21 +49,14 @@ void write_all(int fd, const std::string& s) {
 
 }  // namespace
 
-uid_t second_user_uid() {
-  uid_t uid = 60999;
-  while (::getpwuid(uid) || uid == ordinary_uid()) --uid;
-  return uid;
-}
+bool have_other_user() { return ::geteuid() == 0; }
+uid_t other_uid() { return ordinary_uid() - 1; }
+gid_t other_gid() { return ordinary_gid() - 1; }
 
-std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
-                     int seconds) {
-  if (as_ordinary_user && ::geteuid() == 0)
-    return in_child_as(ordinary_uid(), ordinary_gid(), work, seconds);
-  return in_child_as(::geteuid(), ::getegid(), work, seconds);
-}
+namespace {
 
-std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
-                        int seconds) {
+std::string run_child(const std::function<bool()>& change_user,
+                      const std::function<std::string()>& work, int seconds) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) return "[child: no pipe]";
   const pid_t pid = ::fork();
@@ -66,8 +64,8 @@ std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>
   if (pid == 0) {
     ::close(pipe_fd[0]);
     ::alarm(unsigned(seconds));
-    if (!become(uid, gid)) {
-      write_all(pipe_fd[1], "[child: cannot become user " + std::to_string(uid) + "]");
+    if (!change_user()) {
+      write_all(pipe_fd[1], "[child: cannot become an ordinary user]");
       ::_exit(1);
     }
     write_all(pipe_fd[1], work());
@@ -92,6 +90,18 @@ std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>
   if (WIFSIGNALED(status))
     return "[child stopped by signal " + std::to_string(WTERMSIG(status)) + "] " + out;
   return out;
+}
+
+}  // namespace
+
+std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
+                     int seconds) {
+  return run_child([&] { return !as_ordinary_user || become_ordinary_user(); }, work, seconds);
+}
+
+std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
+                        int seconds) {
+  return run_child([&] { return become(uid, gid); }, work, seconds);
 }
 
 void hand_over(const std::filesystem::path& dir) {

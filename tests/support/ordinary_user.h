@@ -18,11 +18,13 @@ gid_t ordinary_gid();
 std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
                      int seconds = 20);
 
-// Running as root: a second user, unknown to the password database, for a test that needs two
-// (one who plants files, one who runs the program). Its group is its own number too.
-uid_t second_user_uid();
-// As in_child, as the user `uid` with the group `gid` and no supplementary groups (root: 0, 0,
-// as the test runs). Only root can change to another user.
+// A second ordinary user, neither root nor ordinary_uid(), for tests of one user's files against
+// another's: a user and group of their own (numbers need no account). Only root can become it:
+// false when the suite does not run as root.
+bool have_other_user();
+uid_t other_uid();
+gid_t other_gid();
+// As in_child, as the user `uid`/`gid` with no supplementary groups (root when uid is 0).
 std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
                         int seconds = 20);
 

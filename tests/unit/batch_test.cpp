@@ -536,7 +536,7 @@ TEST_F(batch_fixture, AFileNameWithALineEndKeepsTheHistoryOneLinePerEntry) {
   ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_EQ(std::count(log.begin() + long(at), log.begin() + long(end), '\t'), 5);
-  EXPECT_NE(log.find("two lines and a tab.rmp"), std::string::npos) << log;
+  EXPECT_NE(log.find("two\\012lines\\011and a tab.rmp"), std::string::npos) << log;
 }
 
 // A backup that cannot be stored (the disk is full) keeps the Write from starting.

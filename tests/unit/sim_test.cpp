@@ -493,13 +493,15 @@ TEST(sim_image, on_a_full_file_system_only_bytes_really_lost_fail_the_save) {
 // written, and the refusal names the path and why. The victim's own link there is followed.
 // Needs root, to be two users.
 TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_victims) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as two users";
+  if (!have_other_user()) GTEST_SKIP() << "needs root, to act as two users";
   temp_dir base{"rmp-sim"};
   ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
   const fs::path shared = base.path / "shared", image = shared / "radio.img";
-  const uid_t attacker = second_user_uid();
+  const uid_t attacker = other_uid();
+  const gid_t attackers_group = other_gid();
   const std::string precious(2048, '\x3C');
-  const std::string refused_link = image.string() + ": symbolic link not followed";
+  const std::string refused_link =
+      image.string() + ": symbolic link of another user in a shared directory: not followed";
 
   struct victim {
     const char* who;
@@ -512,7 +514,7 @@ TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_
     std::string refusal;                              // empty: the command goes through
     bool victims_file_written = false;
   };
-  auto attackers = [&](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), attacker, attacker), 0); };
+  auto attackers = [&](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), attacker, attackers_group), 0); };
   const attack attacks[] = {
       {"a planted link", [&](const fs::path& file) {
          fs::create_symlink(file, image);
@@ -523,7 +525,7 @@ TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_
          attackers(image);
        }, refused_link},
       {"a hard link", [&](const fs::path& file) { fs::create_hard_link(file, image); },
-       image.string() + ": not written (a file with other hard links"},
+       image.string() + ": has other links in a shared directory: not written"},
       {"a FIFO", [&](const fs::path&) {
          ASSERT_EQ(::mkfifo(image.c_str(), 0666), 0);
          attackers(image);
@@ -532,7 +534,7 @@ TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_
          write_file(image, std::string(2048, '\0'));
          ASSERT_EQ(::chmod(image.c_str(), 0666), 0);
          attackers(image);
-       }, image.string() + ": not written (another user's file"},
+       }, image.string() + ": belongs to another user in a shared directory: not written"},
       {"links at the old temporary names", [&](const fs::path& file) {
          for (const char* name : {"radio.img.tmp", ".radio.img.tmp", "radio.img.lock"}) {
            fs::create_symlink(file, shared / name);
