@@ -118,7 +118,9 @@ int main(int argc, char** argv) {
   }
   if (!o.simulate.empty()) {
     set_status_adapter("Simulated");
-    if (!sim_open(o.simulate, error)) return refuse(error, 1);
+    // A command makes a missing image when it reaches the radio, so that one refused before
+    // then (its input file, say) leaves none; the screen makes it at once, ready to be used.
+    if (!sim_open(o.simulate, error, o.command == batch_command::none)) return refuse(error, 1);
     sim_instance()->timing.set_khz(o.bus_khz);
     if (o.access_ns) sim_instance()->access_ns = *o.access_ns;
     if (!o.trace.empty() && !sim_trace(o.trace, error)) return refuse(error, 1);

@@ -28,6 +28,7 @@
 #include "platform/fileio.h"
 #include "platform/filelock.h"
 #include "sim/sim.h"
+#include "ordinary_user.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,7 @@ struct batch_fixture : ::testing::Test {
   temp_dir tmp{"rmp-batch"};
   temp_state_home state;
   fs::path radio = tmp.path / "radio.img";
+  bool make_missing = true;  // false: a missing image is left for the command to make, as rmp does
 
   void SetUp() override { set_virtual_clock(true); }
   void TearDown() override {
@@ -126,7 +128,7 @@ struct batch_fixture : ::testing::Test {
     EXPECT_EQ(o.error, "");
     compatible_write = o.compatible_write;  // as main sets it
     std::string error;
-    EXPECT_TRUE(sim_open(radio.string(), error)) << error;
+    EXPECT_TRUE(sim_open(radio.string(), error, make_missing)) << error;
     if (arm) arm(*sim_instance());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -309,6 +311,49 @@ TEST_F(batch_fixture, FilesAreCheckedBeforeTheRadioIsTouched) {
   }
   // The same commands with files they can use do claim it.
   EXPECT_EQ(run({"--verify", golden.string()}).claims, 1u);
+
+  // A missing image is made by the command that reaches the radio, not by one refused before.
+  fs::remove(radio);
+  make_missing = false;
+  for (const auto& args : cases) {
+    EXPECT_EQ(run(args).status, 1) << args[0] << " " << args[1];
+    EXPECT_FALSE(fs::exists(radio)) << args[0] << " " << args[1] << " made the image";
+  }
+  const batch_run info = run({"--info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(radio_now(), bytes_of(empty_radio()));
+}
+
+// The radio's image on a full file system (a small tmpfs, filled up): the commands that only
+// read it succeed, and so does a Write, whose bytes go into the image's own blocks. Mounting
+// needs root; a child with mounts of its own does it, and the test is skipped (saying so) where
+// that is not possible.
+TEST_F(batch_fixture, AnImageOnAFullFileSystem) {
+  const fs::path mnt = tmp.path / "full";
+  fs::create_directory(mnt);
+  const std::string got = in_child(false, [&]() -> std::string {
+    if (std::string why = mount_private_tmpfs(mnt, "size=64k"); !why.empty()) return why;
+    radio = mnt / "radio.img";
+    put_radio(empty_radio());
+    std::FILE* filler = std::fopen((mnt / "filler").c_str(), "wb");
+    if (!filler) return "no filler";
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fputc('x', filler) != EOF) {
+    }
+    std::fclose(filler);
+    std::string said;
+    const std::vector<std::vector<std::string>> commands = {
+        {"--info"}, {"--read", "{dir}/out.rmp"}, {"--backup", "{dir}/out.img"},
+        {"--verify", golden.string()}, {"--write", golden.string()},
+        {"--verify", golden.string()}};
+    for (const auto& args : commands) {
+      const batch_run r = run(args);
+      said += args[0] + ": " + std::to_string(r.status) + "\n";
+    }
+    return said;
+  }, 60);
+  if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
+  EXPECT_EQ(got, "--info: 0\n--read: 0\n--backup: 0\n--verify: 1\n--write: 0\n--verify: 0\n");
 }
 
 // The files the commands leave: --read writes the radio's table as a channel file, --backup the
@@ -446,7 +491,8 @@ TEST_F(batch_fixture, HistoryLinesPerWrite) {
   {
     // Another program holds the radio: its port is the cause, not a radio that did not answer.
     file_claim other;
-    ASSERT_EQ(claim_file(radio.string(), other), claim_result::claimed);
+    std::string error;
+    ASSERT_EQ(claim_file(radio.string(), other, error), claim_result::claimed) << error;
     write({"--write", g}, {}, 1);
   }
   const std::regex line(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t([a-z]+)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*))");
