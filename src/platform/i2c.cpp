@@ -162,12 +162,9 @@ struct i2c_worker {
       wake.notify_all();
       if (abandoned) break;
     }
-    if (abandoned) {
-      kernel->close(fd);
-      forget_stuck(device);
-    }
+    if (abandoned) close_stuck();
   }
-  static void forget_stuck(dev_t device);
+  void close_stuck();
 };
 
 namespace {
@@ -210,8 +207,11 @@ std::thread forget_worker(int fd) {
 }
 }  // namespace
 
-void i2c_worker::forget_stuck(dev_t device) {
+// The device closed and no longer counted as stuck in one step: whoever looks sees it either
+// still held by this program or free of it.
+void i2c_worker::close_stuck() {
   std::lock_guard<std::mutex> lock(workers_mutex);
+  kernel->close(fd);
   if (auto it = std::find(stuck.begin(), stuck.end(), device); it != stuck.end()) stuck.erase(it);
 }
 
