@@ -228,7 +228,7 @@ options parse_options(int argc, char** argv) {
         n = number(v, 0x7F);
       }
       if (n < 0x03 || n > 0x77) {
-        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x77)";
+        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x70)";
         break;
       }
       // The chip takes eight addresses from its first one, one per block of 256 bytes; above

@@ -69,10 +69,15 @@ struct radio_link {
   }
 };
 
-ending ending_for(radio_result r) {
-  return r == radio_result::done          ? ending::restart
-         : r == radio_result::interrupted ? ending::power_off
-                                          : ending::power_on;
+// `changed`: bytes may have reached the radio before the command ended.
+ending ending_for(radio_result r, bool changed) {
+  if (r == radio_result::done) return ending::restart;
+  if (r == radio_result::interrupted) return ending::power_off;
+  // The writer leaves a radio that a failed write left half-written on, as it always has; one
+  // switched by hand is asked to go off, as after a stop, since nothing switches it then.
+  if (r == radio_result::failed && changed && !radio_bus().switches_power())
+    return ending::power_off;
+  return ending::power_on;
 }
 
 // Writes one information block, with one more try; 0 when both failed.
@@ -87,6 +92,7 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  bool changed = false;       // writing has begun: bytes may have reached the radio
   std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
@@ -222,11 +228,13 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   if (!compatible_write) {
     p.phase(radio_phase::writing);
     fast_write_result f = fast_write(backup, p);
+    rec.changed = f.written;
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
     return rec.end(radio_result::failed, f.message);
   }
   p.phase(radio_phase::blocks);
+  rec.changed = true;
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
     m.message("Information Block Write Failed");
@@ -268,6 +276,7 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
       return rec.end(radio_result::interrupted, text);
     }
     p.item(int(a));
+    rec.changed = true;
     if (!write_block_twice(&image[a], a, 1)) {
       char text[64];
       std::snprintf(text, sizeof text, "Restore Failed; Byte %u", a);
@@ -361,7 +370,7 @@ radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
   } else if (!link.claimed) {
     rec.not_up();
   }
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;
@@ -407,7 +416,7 @@ radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_
     restore_everything(image, p, m, rec);
   else
     rec.not_up();
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -37,7 +38,23 @@ void sim_i2c_kernel::release_hang() {
   hang_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !hanging && hang_closed; });
 }
 
-bool sim_i2c_kernel::ours(const char* path) const { return path && device == path; }
+bool sim_i2c_kernel::ours(const char* path) const {
+  if (!path) return false;
+  if (device == path) return true;
+  for (const std::string& l : links)
+    if (l == path) return true;
+  return false;
+}
+
+bool sim_i2c_kernel::ours(int fd) const {
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  return open_fds.count(fd) != 0;
+}
+
+bool sim_i2c_kernel::locked() const {
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  return lock_holder >= 0;
+}
 
 void sim_i2c_kernel::fill_stat(struct stat* st) const {
   std::memset(st, 0, sizeof *st);
@@ -62,21 +79,48 @@ int sim_i2c_kernel::open(const char* path, int flags) {
     return -1;
   }
   if (deny_open) {
-    errno = EACCES;
+    errno = deny_errno;
     return -1;
   }
   ++opens;
-  return fake_fd;
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  open_fds.insert(next_fd);
+  return next_fd++;
 }
 
 int sim_i2c_kernel::fstat(int fd, struct stat* st) {
-  if (fd != fake_fd) return ::fstat(fd, st);
+  if (!ours(fd)) return ::fstat(fd, st);
   fill_stat(st);
   return 0;
 }
 
+int sim_i2c_kernel::flock(int fd, int operation) {
+  if (!ours(fd)) return ::flock(fd, operation);
+  if (flock_errno) {
+    errno = flock_errno;
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  if (operation & LOCK_UN) {
+    if (lock_holder == fd) lock_holder = -1;
+    return 0;
+  }
+  if (lock_holder >= 0 && lock_holder != fd) {
+    ++lock_refusals;
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  lock_holder = fd;
+  return 0;
+}
+
 int sim_i2c_kernel::close(int fd) {
-  if (fd != fake_fd) return ::close(fd);
+  if (!ours(fd)) return ::close(fd);
+  {
+    std::lock_guard<std::mutex> lock(fds_mutex);
+    open_fds.erase(fd);
+    if (lock_holder == fd) lock_holder = -1;  // the lock ends with its descriptor
+  }
   std::lock_guard<std::mutex> lock(hang_mutex);
   ++closes;
   if (hang_released) hang_closed = true;
@@ -85,7 +129,7 @@ int sim_i2c_kernel::close(int fd) {
 }
 
 int sim_i2c_kernel::ioctl(int fd, unsigned long request, void* arg) {
-  if (fd != fake_fd) {
+  if (!ours(fd)) {
     ++foreign_ioctls;
     return ::ioctl(fd, request, arg);
   }
@@ -120,7 +164,8 @@ int sim_i2c_kernel::rdwr(void* arg) {
     errno = ETIMEDOUT;
     return -1;
   }
-  if (fail_at_call >= 0 && index >= fail_at_call) {
+  if (fail_at_call >= 0 && index >= fail_at_call &&
+      (fail_calls < 0 || index < fail_at_call + fail_calls)) {
     errno = fail_errno;
     return -1;
   }

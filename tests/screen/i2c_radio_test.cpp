@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/i2c.h"
+#include "platform/keys.h"
 #include "platform/port.h"
 #include "radio/backup.h"
 #include "radio/bus.h"
@@ -22,6 +24,7 @@
 #include "radio/fastwrite.h"
 #include "radio/i2c_bus.h"
 #include "random_radio.h"
+#include "shots.h"
 #include "sim/sim.h"
 #include "sim/sim_i2c.h"
 #include "stdpanel/panels.h"
@@ -287,6 +290,183 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
     if (std::string(f.name) != "no chip") {
       EXPECT_GE(restored, 2) << f.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- one program per adapter -------------------------------------------------------------------
+// Another program holds the adapter (an adapter opened on the double is one): every command is
+// refused at its claim with the adapter's label, sends nothing, and leaves the radio as it was;
+// a write's history says why. Once the other lets go, the same command goes through.
+TEST_F(i2c_radio, every_command_is_refused_while_another_program_holds_the_adapter) {
+  image_maker maker(31);
+  const eeprom_image radio = maker.make();
+  for (command c : all_commands) {
+    SCOPED_TRACE(int(c));
+    i2c_adapter other;
+    std::string error;
+    set_i2c_kernel(&kernel);
+    ASSERT_TRUE(i2c_open(kernel.device, other, error)) << error;
+    const unsigned long calls = kernel.calls;
+    std::filesystem::remove(state.history());
+    const outcome held = through_adapter(c, radio, radio, radio);
+    EXPECT_EQ(held.result, radio_result::no_radio);
+    EXPECT_EQ(held.messages, std::vector<std::string>{"I2C-7 In Use by Another Program"});
+    EXPECT_EQ(held.memory, radio);
+    EXPECT_EQ(kernel.calls, calls);
+    if (c == command::write_fast || c == command::write_compatible || c == command::restore) {
+      EXPECT_NE(read_file(state.history()).find("\tI2C-7 In Use by Another Program\t"),
+                std::string::npos)
+          << read_file(state.history());
+    }
+    set_i2c_kernel(&kernel);
+    i2c_close(other);
+    const outcome free = through_adapter(c, radio, radio, radio);
+    EXPECT_NE(free.result, radio_result::no_radio);
+  }
+}
+
+// On the screen the refusal is an error panel, the progress dialog behind it.
+TEST_F(i2c_radio, the_refusal_shows_on_the_screen) {
+  recording_backend screen;
+  set_screen_backend(&screen);
+  panels.answer_only = false;
+  screen.keys.push_back(keys::enter);  // closes the panel
+  set_i2c_kernel(&kernel);
+  use_radio_bus(&bus);
+  i2c_adapter other;
+  std::string error;
+  ASSERT_TRUE(i2c_open(kernel.device, other, error)) << error;
+  write_all();
+  i2c_close(other);
+  set_screen_backend(&session.backend);
+  ASSERT_EQ(screen.shots.size(), 1u);
+  EXPECT_TRUE(screen.shots[0].has("I2C-7 In Use by Another Program")) << screen_dump();
+  EXPECT_TRUE(screen.shots[0].has("WRITE"));
+  EXPECT_EQ(screen.keys.size(), 0u);
+  EXPECT_EQ(kernel.calls, 0u);
+}
+
+// ---- an error said once, truly -----------------------------------------------------------------
+// The radio goes silent part of the way through the backup a Write or a Restore reads first: the
+// adapter says what the writer says, and the radio is not changed (nor asked to be switched).
+TEST_F(i2c_radio, a_radio_silent_during_the_backup_read_is_a_failed_backup_as_on_the_writer) {
+  image_maker maker(77);
+  const eeprom_image radio = maker.make();
+  for (command c : {command::write_fast, command::write_compatible, command::restore}) {
+    for (int i = 0; i < 4; ++i) {
+      const long at = maker.pick(300, 1800);  // a byte the backup read sends, either way
+      SCOPED_TRACE("command " + std::to_string(int(c)) + ", silent at " + std::to_string(at));
+      auto arm = [&](eeprom_24c16& chip) { chip.power_lost_at_sent = at; };
+      // Through the writer, armed on its radio once it is powered.
+      take_table_from(radio);
+      sim_radio r;
+      r.chip.memory = radio;
+      arm(r.chip);
+      set_port_backend(&r);
+      outcome writer;
+      run(c, radio, writer);
+      set_port_backend(nullptr);
+      writer.memory = r.chip.memory;
+      // Through the adapter.
+      take_table_from(radio);
+      sim_i2c_kernel k;
+      k.chip.memory = radio;
+      arm(k.chip);
+      i2c_bus b{k.device, i2c_default_address};
+      set_i2c_kernel(&k);
+      use_radio_bus(&b);
+      outcome adapter;
+      run(c, radio, adapter);
+      const std::vector<std::string> all_said = panels.errors;
+      use_radio_bus(nullptr);
+      set_i2c_kernel(nullptr);
+      adapter.memory = k.chip.memory;
+
+      EXPECT_EQ(writer.messages,
+                std::vector<std::string>{"Backup Read Failed; Radio Not Changed"});
+      EXPECT_EQ(adapter.messages, writer.messages);
+      EXPECT_EQ(adapter.result, radio_result::failed);
+      EXPECT_EQ(writer.result, radio_result::failed);
+      EXPECT_EQ(adapter.memory, radio);
+    }
+  }
+}
+
+// A Write that fails once bytes have reached the radio leaves it half-written: the writer leaves
+// it on, as it always has, while an adapter that cannot switch it asks for it to be switched off,
+// as after a Write stopped half-way. One that failed before writing asks nothing.
+TEST_F(i2c_radio, a_write_failed_half_way_asks_for_the_radio_to_go_off) {
+  const std::string off = "Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way";
+  image_maker maker(5150);
+  eeprom_image full = sim_radio::empty_image();
+  for (int n = 0; n < 200; ++n) {
+    const block b = maker.valid_channel();
+    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
+  }
+  // The chip acknowledges nothing from `after` bytes into the stage `from` on.
+  struct silencing : progress_sink {
+    eeprom_24c16* chip = nullptr;
+    radio_phase from = radio_phase::writing;
+    long after = 0;
+    void phase(radio_phase p) override {
+      if (p != from || chip->nack_at_byte >= 0) return;
+      chip->nack_at_byte = long(chip->bytes_received) + after;
+      chip->nack_count = 1 << 30;
+    }
+    void done(int, int) override {}
+  };
+  struct {
+    const char* what;
+    command c;
+    radio_phase from;
+    long after;
+    bool asks;
+    bool stored;  // some bytes were stored before the chip fell silent
+  } cases[] = {
+      {"fast, among the channels", command::write_fast, radio_phase::writing, 400, true, true},
+      // Nothing was stored, but a write had gone out: the radio is not known to be whole.
+      {"fast, at its first page", command::write_fast, radio_phase::writing, 0, true, false},
+      {"compatible, among the channels", command::write_compatible, radio_phase::writing, 900,
+       true, true},
+      {"compatible, at the information block", command::write_compatible, radio_phase::blocks, 5,
+       true, false},
+      {"restore, at a byte", command::restore, radio_phase::restoring, 40, true, true},
+      {"fast, during the backup", command::write_fast, radio_phase::backup, 30, false, false},
+      {"compatible, during the backup", command::write_compatible, radio_phase::backup, 30, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    take_table_from(full);
+    sim_i2c_kernel k;
+    k.chip.memory = sim_radio::empty_image();
+    i2c_bus b{k.device, i2c_default_address};
+    set_i2c_kernel(&k);
+    use_radio_bus(&b);
+    silencing p;
+    p.chip = &k.chip;
+    p.from = c.from;
+    p.after = c.after;
+    kept_messages m;
+    compatible_write = c.c == command::write_compatible;
+    const radio_result r = c.c == command::restore ? restore_radio(full, p, m, "full.img")
+                                                   : write_radio(p, m, "full.rmp");
+    compatible_write = false;
+    use_radio_bus(nullptr);
+    set_i2c_kernel(nullptr);
+    EXPECT_EQ(r, radio_result::failed);
+    EXPECT_GE(k.chip.nack_at_byte, 0) << "the stage never came";
+    const long asked = std::count(panels.errors.begin(), panels.errors.end(), off);
+    EXPECT_EQ(asked, c.asks ? 1 : 0);
+    if (c.asks) {
+      EXPECT_EQ(panels.errors.back(), off);  // the last word, after the command's own
+    }
+    EXPECT_EQ(k.chip.memory != sim_radio::empty_image(), c.stored);
+    panels.errors.clear();
   }
 }
 
