@@ -220,7 +220,6 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   };
   if (p.stop_requested()) return stopped(false, -1);
   if (!compatible_write) {
-    p.phase(radio_phase::writing);
     fast_write_result f = fast_write(backup, p);
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
@@ -249,24 +248,33 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   return rec.end(radio_result::done, "");
 }
 
-// The bytes of `image` that differ from the radio's, after the radio's own are kept.
+// The bytes of `image` that differ from the radio's, after the radio's own are kept: by pages,
+// or byte by byte the compatible way.
 radio_result restore_everything(const eeprom_image& image, progress_sink& p, message_sink& m,
                                 write_record& rec) {
   eeprom_image now;
   if (!take_backup(p, m, rec, now, "Restore", false)) return rec.result;
   if (now[0] == 0xA5) rec.entry.capacity = capacity(now[6], now[7]);
+  p.phase(radio_phase::restoring);
+  auto stopped = [&](bool written) {
+    const std::string text = written ? "Restore Interrupted; Radio Partly Restored"
+                                     : "Restore Interrupted; Radio Not Changed";
+    m.message(text.c_str());
+    return rec.end(radio_result::interrupted, text);
+  };
+  if (!compatible_write) {
+    const fast_write_result f = fast_restore(now, image, p);
+    if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
+    if (f.outcome == fast_write_outcome::stopped) return stopped(f.written);
+    m.message(f.message.c_str());
+    return rec.end(radio_result::failed, f.message);
+  }
   int differing = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) differing += now[a] != image[a];
-  p.phase(radio_phase::restoring);
   int written = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) {
     if (now[a] == image[a]) continue;
-    if (p.stop_requested()) {
-      const std::string text = written ? "Restore Interrupted; Radio Partly Restored"
-                                       : "Restore Interrupted; Radio Not Changed";
-      m.message(text.c_str());
-      return rec.end(radio_result::interrupted, text);
-    }
+    if (p.stop_requested()) return stopped(written > 0);
     p.item(int(a));
     if (!write_block_twice(&image[a], a, 1)) {
       char text[64];

@@ -190,6 +190,16 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
     r.chip.nack_at_byte = backup_read;  // the first byte written back
     r.chip.nack_count = for_ever;
   };
+  // The first byte after the backup: the information block's page, or the compatible way's
+  // first byte of it (its information blocks read byte by byte first).
+  auto nack_info_page = [](sim_radio& r) {
+    r.chip.nack_at_byte = backup_read;
+    r.chip.nack_count = for_ever;
+  };
+  auto nack_info_byte = [](sim_radio& r) {
+    r.chip.nack_at_byte = preparing + backup_read;
+    r.chip.nack_count = for_ever;
+  };
   auto nack_read_7 = [](sim_radio& r) {
     r.chip.nack_at_byte = reading_channel(7);
     r.chip.nack_count = for_ever;
@@ -208,6 +218,16 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
+      // Either way the failure shows under the stage it happened in.
+      {"write, the information block not acknowledged", {"--write", g}, -1, nack_info_page, 1,
+       "radio 1: Information Block Write Failed\n",
+       "rmp: Writing Information Blocks ...\nrmp: Information Block Write Failed\n", false,
+       true},
+      {"write byte by byte, the information block not acknowledged",
+       {"--write", g, "--compatible-write"}, -1, nack_info_byte, 1,
+       "radio 1: Information Block Write Failed\n",
+       "rmp: Writing Information Blocks ...\nrmp: Information Block Write Failed\n", false,
+       true},
       {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
@@ -263,6 +283,9 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"restore, no acknowledge writing back", {"--restore", "{dir}/other.img"}, -1,
        nack_restoring, 1, "radio 1: Restore Failed; Byte 200\n", "Restore Failed; Byte 200",
        false, true},
+      {"restore byte by byte, no acknowledge writing back",
+       {"--restore", "{dir}/other.img", "--compatible-write"}, -1, nack_restoring, 1,
+       "radio 1: Restore Failed; Byte 200\n", "Restore Failed; Byte 200", false, true},
       {"restore to no radio", {"--restore", "{dir}/other.img"}, -1, absent, 1,
        "radio 1: The Unit is Not Responding\n", "", false, false},
   };
@@ -673,7 +696,10 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
       // 198-199, so a stop asked for once channel 4's page is under way comes before the page
       // of channels 6-7.
       {false, radio_phase::writing, 5, "Write Interrupted; Last Verified Channel 5", true},
-      {false, radio_phase::writing, 0, "Write Interrupted; Radio Not Changed", false},
+      // The information blocks go first, as the compatible way's do: a stop as the channels
+      // begin comes after them, one asked for at once comes before anything is written.
+      {false, radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
+      {false, radio_phase::blocks, 0, "Write Interrupted; Radio Not Changed", false},
       {false, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
   };
   for (const auto& c : cases) {
