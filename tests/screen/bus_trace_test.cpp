@@ -39,6 +39,7 @@ struct trace_file {
   std::string timescale;
   std::vector<std::string> lines;  // the signals, in the order declared
   std::vector<change> changes;     // the initial values first, at the first time stamp
+  uint64_t end_ns = 0;             // the last time stamp: where a viewer ends the trace
 };
 
 // Reads the VCD as a viewer would: the $var declarations, then "#time" and "<value><code>".
@@ -61,6 +62,7 @@ trace_file read_trace(const std::string& path) {
       t.lines.push_back(name);
     } else if (word[0] == '#') {
       now = std::stoull(word.substr(1)) * unit;
+      t.end_ns = now;
     } else if ((word[0] == '0' || word[0] == '1') && names.count(word.substr(1))) {
       t.changes.push_back({now, names[word.substr(1)], word[0] - '0'});
     }
@@ -172,6 +174,9 @@ TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and
   EXPECT_GE(of["POWER"][1].ns - of["XWR"][1].ns, 100 * ms);
   EXPECT_GE(of["POWER"][2].ns - of["POWER"][1].ns, 1000 * ms);
   EXPECT_LE(of["POWER"][2].ns - of["POWER"][1].ns, 1000 * ms + 20 * us);
+  // The trace ends where the command did: after the restart's power-up wait.
+  EXPECT_GE(t.end_ns - of["POWER"][2].ns, 3000 * ms);
+  EXPECT_LE(t.end_ns - of["POWER"][2].ns, 3000 * ms + 20 * us);
 
   // Starts and stops, and the phases of SCL, from the levels on the time axis.
   // stop .. next start, where that is longer than 1 ms, while xwr is on
