@@ -31,7 +31,8 @@ void capacity_warning();
 // How a core ended.
 enum class radio_result {
   done,         // everything it had to do is done
-  no_radio,     // the port could not be used or the radio did not answer; nothing changed
+  no_radio,     // the port could not be used or the radio did not answer, or a Read or
+                // Information was stopped before it read the radio; nothing changed
   failed,       // the radio answered, then the command stopped at a fault (after its message)
   interrupted,  // stopped because the progress sink asked it to (after its message)
 };

@@ -106,6 +106,16 @@ struct batch_fixture : ::testing::Test {
 
   void put_radio(const image& m) { write_file(radio, bytes_of(m)); }
   std::string radio_now() const { return read_file(radio); }
+  // golden.rmp in the table and the settings, an empty radio opened as the simulated one: the
+  // radio's bytes before a command.
+  std::string golden_before_an_empty_radio() {
+    put_radio(empty_radio());
+    std::string error;
+    EXPECT_TRUE(sim_open(radio.string(), error)) << error;
+    EXPECT_EQ(load_channel_file(golden.c_str()), load_result::ok);
+    commit_channel_settings();
+    return radio_now();
+  }
 
   std::set<std::string> backups() const {
     std::set<std::string> names;
@@ -705,12 +715,7 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     compatible_write = c.compatible;
-    put_radio(empty_radio());
-    const std::string before = radio_now();
-    std::string error;
-    ASSERT_TRUE(sim_open(radio.string(), error)) << error;
-    ASSERT_EQ(load_channel_file(golden.c_str()), load_result::ok);
-    commit_channel_settings();
+    const std::string before = golden_before_an_empty_radio();
     stopping_progress progress(c.in, c.at);
     recorded_messages messages;
     std::string backup;
@@ -721,6 +726,61 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
     EXPECT_EQ(radio_now() != before, c.changed);
     // The backup is kept before anything is written, so only a stop while reading it has none.
     EXPECT_EQ(backup.empty(), c.in == radio_phase::backup);
+  }
+}
+
+// Asked to stop while the radio comes up (its power-up wait cut short), a command says nothing to
+// the radio, which may still be starting: it says it was interrupted and changes nothing.
+TEST_F(batch_fixture, StopAskedForDuringThePowerUp) {
+  image other = empty_radio();
+  other[300] = 0x42;
+  struct {
+    const char* name;
+    bool compatible;
+    std::function<radio_result(progress_sink&, message_sink&)> run;
+    radio_result result;
+    const char* message;
+    bool powered_after;
+  } const cases[] = {
+      {"read", false, [](progress_sink& p, message_sink& m) { return read_radio(p, m); },
+       radio_result::no_radio, "Read Interrupted", true},
+      {"information", false,
+       [](progress_sink& p, message_sink& m) {
+         return radio_information(p, m, [] { ADD_FAILURE() << "shown"; });
+       },
+       radio_result::no_radio, "Information Interrupted", true},
+      {"backup", false,
+       [](progress_sink& p, message_sink& m) {
+         eeprom_image image{};
+         return backup_radio(image, p, m);
+       },
+       radio_result::interrupted, "Backup Interrupted", true},
+      {"write", false, [](progress_sink& p, message_sink& m) { return write_radio(p, m, "g"); },
+       radio_result::interrupted, "Write Interrupted; Radio Not Changed", false},
+      {"write byte by byte", true,
+       [](progress_sink& p, message_sink& m) { return write_radio(p, m, "g"); },
+       radio_result::interrupted, "Write Interrupted; Radio Not Changed", false},
+      {"restore", false,
+       [&](progress_sink& p, message_sink& m) { return restore_radio(other, p, m, "o"); },
+       radio_result::interrupted, "Restore Interrupted; Radio Not Changed", false},
+      {"restore byte by byte", true,
+       [&](progress_sink& p, message_sink& m) { return restore_radio(other, p, m, "o"); },
+       radio_result::interrupted, "Restore Interrupted; Radio Not Changed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compatible_write = c.compatible;
+    const std::string before = golden_before_an_empty_radio();
+    const std::string table_before = channel_list[0];
+    stopping_progress progress(radio_phase::power_up, 0);
+    recorded_messages messages;
+    EXPECT_EQ(c.run(progress, messages), c.result);
+    EXPECT_EQ(sim_instance()->chip.bytes_received, 0u) << "the radio was spoken to";
+    EXPECT_EQ(sim_instance()->power(), c.powered_after);
+    sim_close();
+    EXPECT_EQ(messages.lines, std::vector<std::string>{c.message});
+    EXPECT_EQ(radio_now(), before);
+    EXPECT_EQ(channel_list[0], table_before) << "the table changed";
   }
 }
 
