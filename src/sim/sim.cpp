@@ -207,6 +207,8 @@ port_device* sim_radio::claim(uint16_t base, std::string& error) {
 
 bool sim_radio::release(port_device*, std::string& error) {
   ++releases;
+  // The command's last wait (the restart's power-up) ends here, after the last line change.
+  if (timed) trace.end_at(is_virtual_clock() ? clock_now_ns() : clock_now_ns() + slower_ns);
   trace.flush();
   const bool saved = save(error);
   image_claim.release();

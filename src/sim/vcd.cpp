@@ -63,6 +63,7 @@ bool vcd_trace::open(const std::string& path, std::string& error) {
       "$enddefinitions $end\n",
       file);
   any = dumped = pending_open = false;
+  end_time = 0;
   return true;
 }
 
@@ -85,8 +86,10 @@ bool vcd_trace::close(std::string& error) {
   if (!file) return true;
   if (any) {
     if (pending_open) write_pending();
-    // One more time stamp so the last change has a duration.
-    std::fprintf(file, "#%llu\n", (unsigned long long)pending_time + 1);
+    // One more time stamp so the last change has a duration: the end of the last command, or
+    // just after the change.
+    const uint64_t end = end_time > pending_time ? end_time : pending_time + 1;
+    std::fprintf(file, "#%llu\n", (unsigned long long)end);
   }
   bool ok = !std::ferror(file);
   ok = std::fclose(file) == 0 && ok;
@@ -115,4 +118,8 @@ void vcd_trace::flush() {
   if (pending_open) write_pending();
   pending_open = false;
   std::fflush(file);
+}
+
+void vcd_trace::end_at(uint64_t now_ns) {
+  if (now_ns / unit_ns > end_time) end_time = now_ns / unit_ns;
 }
