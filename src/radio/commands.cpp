@@ -275,6 +275,7 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
   };
   if (!compatible_write) {
     const fast_write_result f = fast_restore(now, image, p);
+    rec.changed = f.written;
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written);
     m.message(f.message.c_str());

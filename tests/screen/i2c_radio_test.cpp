@@ -462,7 +462,7 @@ TEST_F(i2c_radio, a_write_failed_half_way_asks_for_the_radio_to_go_off) {
     EXPECT_GE(k.chip.nack_at_byte, 0) << "the stage never came";
     const long asked = std::count(panels.errors.begin(), panels.errors.end(), off);
     EXPECT_EQ(asked, c.asks ? 1 : 0);
-    if (c.asks) {
+    if (c.asks && !panels.errors.empty()) {
       EXPECT_EQ(panels.errors.back(), off);  // the last word, after the command's own
     }
     EXPECT_EQ(k.chip.memory != sim_radio::empty_image(), c.stored);
