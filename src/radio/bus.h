@@ -77,6 +77,18 @@ struct eeprom_bus {
 
   // Why the last transfer that returned failed did, in words for the user.
   virtual std::string error() const { return {}; }
+
+  // ---- optional ------------------------------------------------------------------------------
+  // A page written (as write), its write cycle waited for (at most limit_ms from the write's
+  // end) and the page read back into `back` (as read), for an interface that carries the three
+  // in fewer round trips than one after another: a USB programmer puts the wait inside one
+  // exchange. false when the interface does not offer it: the caller then writes, polls and
+  // reads itself. Else `status` is what the three came to; ok: `back` holds the chip's page.
+  virtual bool page_cycle(unsigned addr, const uint8_t* data, unsigned len, uint8_t* back,
+                          unsigned limit_ms, bus_status& status) {
+    (void)addr, (void)data, (void)len, (void)back, (void)limit_ms, (void)status;
+    return false;
+  }
 };
 
 // The device address of EEPROM address `addr` as it goes on the bus: 1010, the block bits, and

@@ -62,9 +62,7 @@ enum class page_outcome {
 // [first, end) lies in one page.
 page_outcome write_page(const eeprom_image& target, unsigned first, unsigned end, uint8_t* back) {
   const unsigned len = end - first;
-  if (!page_write(&target[first], first, len) || !ack_poll(first) ||
-      !sequential_read(back, first, len))
-    return page_outcome::unanswered;
+  if (!page_cycle(&target[first], first, len, back)) return page_outcome::unanswered;
   return std::memcmp(back, &target[first], len) == 0 ? page_outcome::verified
                                                      : page_outcome::differs;
 }

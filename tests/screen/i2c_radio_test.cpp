@@ -23,6 +23,7 @@
 #include "radio/commands.h"
 #include "radio/fastwrite.h"
 #include "radio/i2c_bus.h"
+#include "radio_outcome.h"
 #include "random_radio.h"
 #include "shots.h"
 #include "sim/sim.h"
@@ -31,38 +32,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-struct quiet_progress : progress_sink {
-  void phase(radio_phase) override {}
-  void done(int, int) override {}
-};
-struct kept_messages : message_sink {
-  std::vector<std::string> lines;
-  void message(const char* text) override { lines.emplace_back(text); }
-  void capacity_exceeded(int channel, int capacity) override {
-    lines.push_back("capacity " + std::to_string(channel) + " " + std::to_string(capacity));
-  }
-};
-
-enum class command { read, write_fast, write_compatible, info, backup, restore };
-constexpr command all_commands[] = {command::read,   command::write_fast, command::write_compatible,
-                                    command::info,   command::backup,     command::restore};
-
-// What a command left behind.
-struct outcome {
-  radio_result result = radio_result::done;
-  eeprom_image memory{};
-  std::vector<std::string> messages;
-  std::vector<std::string> rows;
-  std::string settings;
-  eeprom_image taken{};  // what a backup read
-  bool operator==(const outcome&) const = default;
-};
-
-// The messages only the adapter gives: it cannot switch the radio itself.
-bool adapter_only(const std::string& m) {
-  return m.find("Switch") != std::string::npos || m.find("switch") != std::string::npos;
-}
 
 struct i2c_radio : ::testing::Test {
   headless_session session;
@@ -88,56 +57,9 @@ struct i2c_radio : ::testing::Test {
     new_channel_list();
   }
 
-  // The table and settings a Read of `source` leaves, through the writer.
-  void take_table_from(const eeprom_image& source) {
-    reset_radio_settings();
-    new_channel_list();
-    sim_radio r;
-    r.chip.memory = source;
-    set_port_backend(&r);
-    quiet_progress p;
-    kept_messages m;
-    read_radio(p, m);
-    set_port_backend(nullptr);
-  }
-
-  radio_result run(command c, const eeprom_image& restore_image, outcome& o) {
-    quiet_progress p;
-    kept_messages m;
-    radio_result r = radio_result::done;
-    compatible_write = c == command::write_compatible;
-    switch (c) {
-      case command::read: r = read_radio(p, m); break;
-      case command::write_fast:
-      case command::write_compatible: r = write_radio(p, m, "random.rmp"); break;
-      case command::info: r = radio_information(p, m, [] {}); break;
-      case command::backup: r = backup_radio(o.taken, p, m); break;
-      case command::restore: r = restore_radio(restore_image, p, m, "random.img"); break;
-    }
-    compatible_write = false;
-    for (const std::string& line : m.lines)
-      if (!adapter_only(line)) o.messages.push_back(line);
-    for (const std::string& e : panels.errors)
-      if (!adapter_only(e)) o.messages.push_back(e);
-    panels.errors.clear();
-    o.result = r;
-    o.rows = channel_rows();
-    o.settings = settings_text();
-    return r;
-  }
-
   outcome through_writer(command c, const eeprom_image& radio, const eeprom_image& table_from,
                          const eeprom_image& restore_image) {
-    take_table_from(table_from);
-    sim_radio r;
-    r.chip.memory = radio;
-    set_port_backend(&r);
-    use_radio_bus(nullptr);
-    outcome o;
-    run(c, restore_image, o);
-    set_port_backend(nullptr);
-    o.memory = r.chip.memory;
-    return o;
+    return ::through_writer(c, radio, table_from, restore_image, panels);
   }
 
   outcome through_adapter(command c, const eeprom_image& radio, const eeprom_image& table_from,
@@ -147,7 +69,7 @@ struct i2c_radio : ::testing::Test {
     set_i2c_kernel(&kernel);
     use_radio_bus(&bus);
     outcome o;
-    run(c, restore_image, o);
+    run_command(c, restore_image, panels, o);
     use_radio_bus(nullptr);
     set_i2c_kernel(nullptr);
     o.memory = kernel.chip.memory;
@@ -195,15 +117,6 @@ struct fault {
   long first, last;   // where it may strike: a received byte, or an I2C_RDWR call
   const char* says;   // what the adapter says first; empty: nothing of its own
 };
-
-// What a Write that did not get through may end with.
-bool write_failure(const std::string& m) {
-  for (const char* text : {"Information Block Write Failed", "DTMF Information Block Write Failed",
-                           "Write Operation Failed; Channel ", "Backup Read Failed; Radio Not Changed",
-                           "The Unit is Not Responding"})
-    if (m.rfind(text, 0) == 0) return true;
-  return false;
-}
 
 TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
   const fault faults[] = {
@@ -260,31 +173,8 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
         ASSERT_FALSE(panels.errors.empty());
         EXPECT_EQ(panels.errors.front(), f.says);
       }
-      std::vector<std::string> said = panels.errors;
-      said.insert(said.end(), m.lines.begin(), m.lines.end());
-      EXPECT_TRUE(std::any_of(said.begin(), said.end(), write_failure)) << said.back();
-      panels.errors.clear();
-      if (backup.empty()) {
-        // No backup kept: the Write never began, and the radio holds what it held.
-        EXPECT_EQ(k.chip.memory, radio);
-        continue;
-      }
-      // The backup, restored through the writer, gives the radio back byte for byte.
-      eeprom_image kept{};
-      std::string error;
-      ASSERT_TRUE(load_image_file((state.backups() / backup).string(), kept, error) ||
-                  load_image_file(backup, kept, error))
-          << error;
-      EXPECT_EQ(kept, radio);
-      const bool written = k.chip.memory != radio;
-      sim_radio after;
-      after.chip.memory = k.chip.memory;
-      set_port_backend(&after);
-      kept_messages rm;
-      EXPECT_EQ(restore_radio(kept, p, rm, "back.img"), radio_result::done);
-      set_port_backend(nullptr);
-      EXPECT_EQ(after.chip.memory, radio);
-      if (written) ++restored;
+      if (failed_write_restores(backup, state.backups(), radio, k.chip.memory, panels, m))
+        ++restored;
     }
     // Apart from a radio that never answered, faults struck once the radio had taken bytes.
     if (std::string(f.name) != "no chip") {
