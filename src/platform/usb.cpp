@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <string>
+
+#include "platform/in_use.h"
 
 // ---- libusb ------------------------------------------------------------------------------------
 namespace {
@@ -332,7 +335,7 @@ bool usb_choose(const std::string& kind, const std::string& path, bool path_give
 // ---- messages ----------------------------------------------------------------------------------
 std::string usb_open_message(const std::string& label, const std::string& path, usb_status s) {
   switch (s) {
-    case usb_status::busy: return label + " In Use by Another Program";
+    case usb_status::busy: return in_use_message(label);
     case usb_status::access:
       return label + " " + path + ": No Permission (udev Rule, Replug, or Group plugdev)";
     case usb_status::no_device:

@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/in_use.h"
 
 namespace {
 constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
 
 std::string in_use_text(const std::string& image) {
-  return image + ": Simulated Radio In Use by Another Program";
+  return in_use_message(image + ": Simulated Radio");
 }
 
 // The addresses in `lost`, as "bytes 16-31 and 1000-1007".

@@ -258,7 +258,7 @@ TEST_F(i2c_radio, a_radio_silent_during_the_backup_read_is_a_failed_backup_as_on
       arm(r.chip);
       set_port_backend(&r);
       outcome writer;
-      run(c, radio, writer);
+      run_command(c, radio, panels, writer);
       set_port_backend(nullptr);
       writer.memory = r.chip.memory;
       // Through the adapter.
@@ -270,7 +270,7 @@ TEST_F(i2c_radio, a_radio_silent_during_the_backup_read_is_a_failed_backup_as_on
       set_i2c_kernel(&k);
       use_radio_bus(&b);
       outcome adapter;
-      run(c, radio, adapter);
+      run_command(c, radio, panels, adapter);
       const std::vector<std::string> all_said = panels.errors;
       use_radio_bus(nullptr);
       set_i2c_kernel(nullptr);
