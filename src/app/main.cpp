@@ -28,6 +28,7 @@
 #include "radio/commands.h"
 #include "radio/bus.h"
 #include "radio/fastwrite.h"
+#include "radio/gpio_power.h"
 #include "radio/i2c_bus.h"
 #include "radio/link.h"
 #include "sim/sim.h"
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
   static i2c_bus adapter(o.i2c, o.i2c_address);
   if (!o.i2c.empty()) {
     use_radio_bus(&adapter);
+    // A GPIO line switches the radio for the adapter: the writer's power-up and restart.
+    static gpio_powered_bus powered(adapter, o.power_gpio.value_or(gpio_line_name{}));
+    if (o.power_gpio) use_radio_bus(&powered);
     const int bus = i2c_bus_number(i2c_device_path(o.i2c));
     set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");
   }

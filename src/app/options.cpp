@@ -33,7 +33,14 @@ const char* const usage_text =
     "                      of the writer; the radio is switched on by hand\n"
     "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
     "                      default 0x50); block b answers at ADDR + b\n"
-    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
+    "  --power-gpio CHIP:LINE\n"
+    "                      with --i2c: the GPIO line LINE of CHIP (gpiochip0:17,\n"
+    "                      or a path to the chip's device) switches the radio's\n"
+    "                      supply through a relay or a MOSFET, as the writer\n"
+    "                      does (on for 3 s before a command, off and on after a\n"
+    "                      Write); '!' before LINE when low means on\n"
+    "  --list-ports        list the parallel ports, I2C adapters and GPIO chips,\n"
+    "                      and exit\n"
     "  --probe             with --list-ports: ask each I2C adapter whether a\n"
     "                      24C16 answers\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each,\n"
@@ -242,6 +249,12 @@ options parse_options(int argc, char** argv) {
       }
       o.i2c_address = uint8_t(n);
       o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--power-gpio") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      gpio_line_name name;
+      if (!parse_gpio_line(v, name, o.error)) break;
+      o.power_gpio = name;
     } else if (std::strcmp(a, "--list-ports") == 0) {
       o.list_ports = true;
     } else if (std::strcmp(a, "--probe") == 0) {
@@ -262,6 +275,10 @@ options parse_options(int argc, char** argv) {
     o.error = "--i2c and --port both choose how the radio is reached: give one of them";
   if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
     o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.power_gpio && o.i2c.empty())
+    o.error = std::string("--power-gpio needs --i2c: ") +
+              (o.simulate.empty() ? "the writer switches the radio itself"
+                                  : "the simulated radio is switched by its writer");
   if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
     o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
   if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";
