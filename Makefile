@@ -10,9 +10,9 @@
 BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libgpiod-dev googletest libgtest-dev \
-            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps \
-            dpkg-dev debhelper fakeroot lintian
+PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libgpiod-dev googletest \
+            libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli \
+            procps umockdev libumockdev-dev dpkg-dev debhelper fakeroot lintian
 # What `make run` needs: the program alone, without the test suites.
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libgpiod-dev
 
