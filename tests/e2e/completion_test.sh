@@ -62,6 +62,13 @@ one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "$dir/dev/i2c-1" | tr '\n
 rm -r "$dir/dev"
 [ -z "$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "")" ] || fail "--i2c offers a device that is not there"
 [ "$(complete_words --i2c-address "")" = 0x50 ] || fail "--i2c-address does not offer 0x50"
+# --power-gpio offers the GPIO chips, each ready for its line.
+mkdir "$dir/dev"
+touch "$dir/dev/gpiochip0" "$dir/dev/gpiochip12"
+chips=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "" | sort | tr '\n' ' ')
+[ "$chips" = "gpiochip0: gpiochip12: " ] || fail "--power-gpio offers '$chips'"
+one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "gpiochip1" | tr '\n' ' ')
+[ "$one" = "gpiochip12: " ] || fail "--power-gpio gpiochip1 offers '$one'"
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"
 mkdir "$dir/sub"
 cd "$dir"
