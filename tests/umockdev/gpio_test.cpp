@@ -102,11 +102,12 @@ struct emulated_chip {
   bool answer(UMockdevIoctlClient* client, unsigned long request) {
     std::lock_guard<std::mutex> lock(mutex);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData* resolved = nullptr;  // the argument's struct; written back on completion
     auto data = [&](size_t size) -> uint8_t* {
       GError* error = nullptr;
-      UMockdevIoctlData* d = umockdev_ioctl_data_resolve(arg, 0, size, &error);
-      if (!d) g_error_free(error);
-      return d ? d->data : nullptr;
+      resolved = umockdev_ioctl_data_resolve(arg, 0, size, &error);
+      if (!resolved) g_error_free(error);
+      return resolved ? resolved->data : nullptr;
     };
     int result = 0, error = 0;
     if (request == GPIO_GET_CHIPINFO_IOCTL) {
@@ -142,6 +143,7 @@ struct emulated_chip {
       result = -1, error = ENOTTY;
     }
     umockdev_ioctl_client_complete(client, result, error);
+    if (resolved) g_object_unref(resolved);
     return true;
   }
 };
