@@ -113,11 +113,14 @@ int main(int argc, char** argv) {
   static i2c_bus adapter(o.i2c, o.i2c_address);
   if (!o.i2c.empty()) {
     use_radio_bus(&adapter);
-    // A GPIO line switches the radio for the adapter: the writer's power-up and restart.
-    static gpio_powered_bus powered(adapter, o.power_gpio.value_or(gpio_line_name{}));
-    if (o.power_gpio) use_radio_bus(&powered);
     const int bus = i2c_bus_number(i2c_device_path(o.i2c));
     set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");
+  }
+  // A GPIO line switches the radio for whichever interface was chosen: the writer's power-up and
+  // restart in place of asking the user.
+  if (o.power_gpio) {
+    static gpio_powered_bus powered(radio_bus(), *o.power_gpio);
+    use_radio_bus(&powered);
   }
   if (!o.simulate.empty()) {
     if (!sim_open(o.simulate, error)) return refuse(error, 1);
