@@ -184,12 +184,16 @@ struct emulated_gpio : ::testing::Test {
   temp_state_home state;
   sim_i2c_kernel kernel;
   i2c_bus adapter{kernel.device, i2c_default_address};
+  std::vector<unsigned long> calls_at_level;  // the adapter's transfers when each level came
 
   void SetUp() override {
     testbed = umockdev_testbed_new();
     add_chip(chip0, 0);
     kernel.radio_on = false;
-    chip0.on_level = [&](bool on) { kernel.radio_on = on; };
+    chip0.on_level = [&](bool on) {
+      kernel.radio_on = on;
+      calls_at_level.push_back(kernel.calls);
+    };
     set_panel_recorder(&panels);
     set_virtual_clock(true);
     set_i2c_kernel(&kernel);
@@ -271,6 +275,11 @@ TEST_F(emulated_gpio, a_write_switches_the_line_as_the_writer_switches_the_radio
   // Off before (the emulated line starts low and nothing asked it on), on at the request, on as
   // the radio is brought up, then the restart's off and on.
   ASSERT_EQ(chip0.level_values(), (std::vector<bool>{true, true, false, true}));
+  // Nothing went to the radio before it was brought up, nor after it went off.
+  ASSERT_EQ(calls_at_level.size(), 4u);
+  EXPECT_EQ(calls_at_level[1], 0u);
+  EXPECT_EQ(calls_at_level[2], kernel.calls);
+  EXPECT_GT(kernel.calls, 200u);
   const auto& l = chip0.levels;
   EXPECT_GE(l[3].at, l[2].at + radio_power_down_ms);
   // The power-up wait: the radio's information block is read no sooner than 3 s after it is on,
