@@ -1,6 +1,7 @@
 #include "app/list_ports.h"
 
 #include "app/programmer_bus.h"
+#include "platform/gpio.h"
 #include "platform/i2c.h"
 #include "platform/usb.h"
 #include "stdpanel/panels.h"
@@ -99,6 +100,13 @@ int list_ports(const std::vector<parallel_port_info>& parallel, const std::strin
     std::fprintf(out, "I2C-%d\t%s\t%s", a.bus, a.device.c_str(),
                  a.name.empty() ? "(no name)" : a.name.c_str());
     if (probe) std::fprintf(out, "\t%s", probe_adapter(a.device, first).c_str());
+    std::fputc('\n', out);
+  }
+  const std::vector<gpio_chip_info> chips = gpio_list_chips(sysfs);
+  if (chips.empty()) std::fputs("no GPIO chip found\n", out);
+  for (const gpio_chip_info& c : chips) {
+    std::fprintf(out, "%s\t%s\t%s", c.name.c_str(), c.device.c_str(), c.label.c_str());
+    if (c.opened) std::fprintf(out, "\t%u lines", c.lines);
     std::fputc('\n', out);
   }
   return 0;

@@ -32,6 +32,7 @@
 #include "radio/commands.h"
 #include "radio/bus.h"
 #include "radio/fastwrite.h"
+#include "radio/gpio_power.h"
 #include "radio/i2c_bus.h"
 #include "radio/link.h"
 #include "sim/sim.h"
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
     use_radio_bus(&adapter);
     const int bus = i2c_bus_number(i2c_device_path(o.i2c));
     set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");
+  }
+  // A GPIO line switches the radio for whichever interface was chosen: the writer's power-up and
+  // restart in place of asking the user.
+  if (o.power_gpio) {
+    static gpio_powered_bus powered(radio_bus(), *o.power_gpio);
+    use_radio_bus(&powered);
   }
   if (!o.simulate.empty()) {
     set_status_adapter("Simulated");

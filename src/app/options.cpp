@@ -40,8 +40,14 @@ const char* const usage_text =
     "                      shows); --bus-khz sets its speed\n"
     "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
     "                      default 0x50); block b answers at ADDR + b\n"
-    "  --list-ports        list the parallel ports, I2C adapters and USB\n"
-    "                      programmers (with their paths and serial numbers),\n"
+    "  --power-gpio CHIP:LINE\n"
+    "                      with --i2c: the GPIO line LINE of CHIP (gpiochip0:17,\n"
+    "                      or a path to the chip's device) switches the radio's\n"
+    "                      supply through a relay or a MOSFET, as the writer\n"
+    "                      does (on for 3 s before a command, off and on after a\n"
+    "                      Write); '!' before LINE when low means on\n"
+    "  --list-ports        list the parallel ports, I2C adapters, USB programmers\n"
+    "                      (with their paths and serial numbers) and GPIO chips,\n"
     "                      and exit\n"
     "  --probe             with --list-ports: ask each I2C adapter and\n"
     "                      programmer whether a 24C16 answers\n"
@@ -270,6 +276,12 @@ options parse_options(int argc, char** argv) {
       }
       o.i2c_address = uint8_t(n);
       o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--power-gpio") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      gpio_line_name name;
+      if (!parse_gpio_line(v, name, o.error)) break;
+      o.power_gpio = name;
     } else if (std::strcmp(a, "--list-ports") == 0) {
       o.list_ports = true;
     } else if (std::strcmp(a, "--probe") == 0) {
@@ -292,6 +304,10 @@ options parse_options(int argc, char** argv) {
     o.error = "--i2c and --simulate both choose the radio: give one of them";
   if (o.error.empty() && o.i2c_address_given && !o.programmer.empty())
     o.error = "--i2c-address is for a kernel adapter: a programmer's 24C16 answers at 0x50";
+  if (o.error.empty() && o.power_gpio && o.i2c.empty())
+    o.error = std::string("--power-gpio needs --i2c: ") +
+              (o.simulate.empty() ? "the writer switches the radio itself"
+                                  : "the simulated radio is switched by its writer");
   if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
     o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
   if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpio.h"
+
 // The radio commands that run without the screen.
 enum class batch_command { none, read, write, verify, info, backup, restore };
 
@@ -32,6 +34,7 @@ struct options {
   bool programmer_path_given = false;  // a ':' followed the kind
   uint8_t i2c_address = 0x50;          // --i2c-address: the 24C16's first device address
   bool i2c_address_given = false;
+  std::optional<gpio_line_name> power_gpio;  // --power-gpio CHIP:LINE: the radio's supply switched
   bool list_ports = false;             // --list-ports: list the ports and adapters, and leave
   bool probe = false;                  // --probe: with --list-ports, ask each adapter for the chip
   bool convert = false;                // --convert IN OUT: convert a file and leave, no screen

@@ -1,11 +1,9 @@
 #include "platform/i2c.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -24,6 +22,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/device_access.h"
 #include "platform/in_use.h"
 
 // ---- the machine's kernel ----------------------------------------------------------------------
@@ -102,30 +101,6 @@ std::string i2c_errno_message(const std::string& label, int e) {
       return label + ": " + std::strerror(e);
   }
 }
-
-namespace {
-std::string kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return "a regular file";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISBLK(mode)) return "a block device";
-  return "another kind of device";
-}
-
-// Whom the device lets in: its own group when it has one for the purpose, else i2c, the group
-// Debian's udev rules give the devices.
-std::string permission_message(const std::string& path, const struct stat& st) {
-  std::string group = "i2c";
-  if (st.st_gid != 0 && (st.st_mode & S_IRWXG) == (S_IRGRP | S_IWGRP)) {
-    if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
-  }
-  // The user's own name, so that the advice can be typed as it stands.
-  const struct passwd* p = getpwuid(getuid());
-  const std::string user = p && *p->pw_name ? p->pw_name : "USER";
-  return path + ": Permission Denied (Group " + group + ": adduser " + user + " " + group + ")";
-}
-}  // namespace
 
 // ---- transfers, each bounded in time ------------------------------------------------------
 // The kernel's I2C_RDWR normally ends within the adapter's own timeout, but a USB bridge that
@@ -236,7 +211,7 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
     return false;
   }
   if (!S_ISCHR(st.st_mode)) {
-    error = path + ": Not an I2C Adapter (It Is " + kind_of(st.st_mode) + ")";
+    error = path + ": Not an I2C Adapter (It Is " + file_kind(st.st_mode) + ")";
     return false;
   }
   if (major(st.st_rdev) != i2c_dev_major) {
@@ -247,7 +222,7 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   if (fd < 0) {
     int e = errno;
     if (e == EACCES || e == EPERM)
-      error = permission_message(path, st);
+      error = permission_denied(path, st, "i2c");
     else if (e == ENXIO || e == ENODEV)
       error = path + ": No I2C Adapter Behind This Device (Unplugged?)";
     else

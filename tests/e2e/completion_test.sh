@@ -73,6 +73,13 @@ progs=$(RMP_COMPLETION_DEV=$dir/none RMP_COMPLETION_SYS=$dir/sys complete_words 
 paths=$(RMP_COMPLETION_SYS=$dir/sys complete_words --i2c ch341a : "" | tr '\n' ' ')
 [ "$paths" = "1-4.2 " ] || fail "--i2c ch341a: offers '$paths'"
 [ "$(complete_words --i2c-address "")" = 0x50 ] || fail "--i2c-address does not offer 0x50"
+# --power-gpio offers the GPIO chips, each ready for its line.
+mkdir "$dir/dev"
+touch "$dir/dev/gpiochip0" "$dir/dev/gpiochip12"
+chips=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "" | sort | tr '\n' ' ')
+[ "$chips" = "gpiochip0: gpiochip12: " ] || fail "--power-gpio offers '$chips'"
+one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "gpiochip1" | tr '\n' ' ')
+[ "$one" = "gpiochip12: " ] || fail "--power-gpio gpiochip1 offers '$one'"
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"
 mkdir "$dir/sub"
 cd "$dir"

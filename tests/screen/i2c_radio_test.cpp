@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_gpio.h"
 #include "harness.h"
 #include "model/channel.h"
 #include "model/settings.h"
@@ -22,6 +23,7 @@
 #include "radio/bus.h"
 #include "radio/commands.h"
 #include "radio/fastwrite.h"
+#include "radio/gpio_power.h"
 #include "radio/i2c_bus.h"
 #include "radio_outcome.h"
 #include "random_radio.h"
@@ -49,6 +51,7 @@ struct i2c_radio : ::testing::Test {
   void TearDown() override {
     use_radio_bus(nullptr);
     set_i2c_kernel(nullptr);
+    set_gpio_chips(nullptr);
     set_port_backend(nullptr);
     set_virtual_clock(false);
     set_panel_recorder(nullptr);
@@ -75,40 +78,83 @@ struct i2c_radio : ::testing::Test {
     o.memory = kernel.chip.memory;
     return o;
   }
+
+  // The same adapter with a GPIO line switching the radio: off until the line powers it, and
+  // every message kept, since nobody is to be asked to switch the radio now.
+  outcome through_powered_adapter(command c, const eeprom_image& radio,
+                                  const eeprom_image& table_from, const eeprom_image& restore_image) {
+    take_table_from(table_from);
+    kernel.chip.memory = radio;
+    kernel.radio_on = false;
+    fake_gpio gpio;
+    gpio.on_level = [&](bool on) { kernel.radio_on = on; };
+    set_gpio_chips(&gpio);
+    set_i2c_kernel(&kernel);
+    gpio_powered_bus powered(bus, {"gpiochip0", 17, false});
+    use_radio_bus(&powered);
+    outcome o;
+    run_command(c, restore_image, panels, o, false);
+    use_radio_bus(nullptr);
+    set_i2c_kernel(nullptr);
+    set_gpio_chips(nullptr);
+    kernel.radio_on = true;
+    // Every command gave the line back.
+    EXPECT_FALSE(gpio.line_held);
+    EXPECT_EQ(gpio.opens, gpio.closes);
+    o.memory = kernel.chip.memory;
+    return o;
+  }
+  using through = outcome (i2c_radio::*)(command, const eeprom_image&, const eeprom_image&,
+                                          const eeprom_image&);
+  // For seed `seed`, 6 commands x 15 random radios, each with a table read from another random
+  // radio and, for a restore, a third random image, through `other` and through the writer.
+  void same_as_through_the_writer(unsigned seed, through other) {
+    image_maker maker(seed);
+    int changed = 0, refused = 0;
+    for (int i = 0; i < 15; ++i) {
+      const eeprom_image radio = maker.make();
+      const eeprom_image table_from = maker.make();
+      const eeprom_image restore_image = maker.make();
+      for (command c : all_commands) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", radio " + std::to_string(i) +
+                     ", command " + std::to_string(int(c)));
+        const outcome writer = through_writer(c, radio, table_from, restore_image);
+        const outcome adapter = (this->*other)(c, radio, table_from, restore_image);
+        ASSERT_EQ(adapter.memory, writer.memory);
+        ASSERT_EQ(adapter.messages, writer.messages);
+        ASSERT_EQ(adapter.result, writer.result);
+        ASSERT_EQ(adapter.rows, writer.rows);
+        ASSERT_EQ(adapter.settings, writer.settings);
+        ASSERT_EQ(adapter.taken, writer.taken);
+        if (writer.memory != radio) ++changed;
+        if (writer.result != radio_result::done) ++refused;
+      }
+    }
+    // Both kinds of outcome must be common, or half of the property goes untested.
+    EXPECT_GT(changed, 5);
+    EXPECT_GT(refused, 0);
+  }
 };
 
 struct i2c_random_radios : i2c_radio, ::testing::WithParamInterface<unsigned> {};
 
-// For each seed, 6 commands x 15 random radios, each with a table read from another random radio
-// and, for a restore, a third random image: 540 cases over the six seeds.
+// 540 cases over the six seeds; the adapter's asks to switch the radio by hand set aside.
 TEST_P(i2c_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
-  image_maker maker(GetParam());
-  int changed = 0, refused = 0;
-  for (int i = 0; i < 15; ++i) {
-    const eeprom_image radio = maker.make();
-    const eeprom_image table_from = maker.make();
-    const eeprom_image restore_image = maker.make();
-    for (command c : all_commands) {
-      SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", radio " + std::to_string(i) +
-                   ", command " + std::to_string(int(c)));
-      const outcome writer = through_writer(c, radio, table_from, restore_image);
-      const outcome adapter = through_adapter(c, radio, table_from, restore_image);
-      ASSERT_EQ(adapter.memory, writer.memory);
-      ASSERT_EQ(adapter.messages, writer.messages);
-      ASSERT_EQ(adapter.result, writer.result);
-      ASSERT_EQ(adapter.rows, writer.rows);
-      ASSERT_EQ(adapter.settings, writer.settings);
-      ASSERT_EQ(adapter.taken, writer.taken);
-      if (writer.memory != radio) ++changed;
-      if (writer.result != radio_result::done) ++refused;
-    }
-  }
-  // Both kinds of outcome must be common, or half of the property goes untested.
-  EXPECT_GT(changed, 5);
-  EXPECT_GT(refused, 0);
+  same_as_through_the_writer(GetParam(), &i2c_radio::through_adapter);
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, i2c_random_radios, ::testing::Values(11u, 12u, 13u, 14u, 15u, 16u));
+
+struct gpio_powered_random_radios : i2c_radio, ::testing::WithParamInterface<unsigned> {};
+
+// The same with the radio's supply on a GPIO line: 540 cases over six more seeds, and here no
+// message is set aside.
+TEST_P(gpio_powered_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
+  same_as_through_the_writer(GetParam(), &i2c_radio::through_powered_adapter);
+}
+
+INSTANTIATE_TEST_SUITE_P(seeds, gpio_powered_random_radios,
+                         ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
 
 // ---- the adapter's faults during a Write -------------------------------------------------------
 struct fault {

@@ -37,7 +37,7 @@ void take_table_from(const eeprom_image& source) {
 }
 
 radio_result run_command(command c, const eeprom_image& restore_image, panel_recorder& panels,
-                         outcome& o) {
+                         outcome& o, bool set_aside) {
   quiet_progress p;
   kept_messages m;
   radio_result r = radio_result::done;
@@ -52,9 +52,9 @@ radio_result run_command(command c, const eeprom_image& restore_image, panel_rec
   }
   compatible_write = false;
   for (const std::string& line : m.lines)
-    if (!hand_power_only(line)) o.messages.push_back(line);
+    if (!set_aside || !hand_power_only(line)) o.messages.push_back(line);
   for (const std::string& e : panels.errors)
-    if (!hand_power_only(e)) o.messages.push_back(e);
+    if (!set_aside || !hand_power_only(e)) o.messages.push_back(e);
   panels.errors.clear();
   o.result = r;
   o.rows = channel_rows();

@@ -44,11 +44,11 @@ bool write_failure(const std::string& m);
 
 // The table and settings a Read of `source` through the simulated writer leaves.
 void take_table_from(const eeprom_image& source);
-// Runs `c` on the interface radio_bus() gives; the messages (without the hand-power ones, and
-// with the panels' errors, which are then cleared), the result, the table and the settings go
-// into `o`.
+// Runs `c` on the interface radio_bus() gives; the messages (without the hand-power ones unless
+// `set_aside` is false, and with the panels' errors, which are then cleared), the result, the
+// table and the settings go into `o`.
 radio_result run_command(command c, const eeprom_image& restore_image, panel_recorder& panels,
-                         outcome& o);
+                         outcome& o, bool set_aside = true);
 // `c` through the simulated writer on a radio holding `radio`, with the table of `table_from`.
 outcome through_writer(command c, const eeprom_image& radio, const eeprom_image& table_from,
                        const eeprom_image& restore_image, panel_recorder& panels);
