@@ -10,11 +10,13 @@
 BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
-            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps \
-            dpkg-dev debhelper fakeroot lintian
+PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
+            libgpiod-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang \
+            libclang-rt-14-dev tmux sigrok-cli procps umockdev libumockdev-dev dpkg-dev debhelper \
+            fakeroot lintian
 # What `make run` needs: the program alone, without the test suites.
-RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
+RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
+                libgpiod-dev
 
 .PHONY: all deps run-deps configure run test fuzz check install bench deb screens clean
 
@@ -103,13 +105,22 @@ screens: all
 # dpkg-buildpackage leaves nothing in the tree or beside it.
 DEB_DIR := $(BUILD)/deb
 deb:
-	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
-	  { echo "make deb needs the Debian packaging tools; run as root:"; \
-	    echo "  apt-get install -y dpkg-dev debhelper fakeroot"; exit 1; }
-	@missing=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | \
-	  sed 's/([^)]*)//g'); \
+	@# Everything missing is said at once, in one line to run: the packaging tools and the build
+	@# dependencies (read from debian/control while dpkg-checkbuilddeps is not there yet).
+	@need=""; \
+	command -v dpkg-buildpackage >/dev/null || need="$$need dpkg-dev"; \
+	command -v dh >/dev/null || need="$$need debhelper"; \
+	command -v fakeroot >/dev/null || need="$$need fakeroot"; \
+	if command -v dpkg-checkbuilddeps >/dev/null; then \
+	  deps=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p'); \
+	else \
+	  deps=$$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[A-Z]/d;p}' debian/control | tr ',' ' '); \
+	fi; \
+	deps=$$(echo "$$deps" | sed 's/([^)]*)//g; s/debhelper-compat/debhelper/g'); \
+	missing=$$(for p in $$need $$deps; do echo $$p; done | awk '!seen[$$0]++' | tr '\n' ' '); \
 	if [ -n "$$missing" ]; then \
-	  echo "missing build dependencies; run as root:"; echo "  apt-get install -y" $$missing; exit 1; fi
+	  echo "make deb needs packages that are missing; run as root:"; \
+	  echo "  apt-get install -y $$missing"; exit 1; fi
 	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/rmp-6.0
 	tar -c --exclude=./.git --exclude='./build*' --exclude=./obj-* . | tar -x -C $(DEB_DIR)/rmp-6.0
 	cd $(DEB_DIR)/rmp-6.0 && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || \

@@ -16,6 +16,7 @@
 #include "model/settings.h"
 #include "platform/fileio.h"
 #include "platform/signals.h"
+#include "platform/visible.h"
 #include "radio/backup.h"
 #include "radio/commands.h"
 #include "radio/dtmfcode.h"
@@ -73,12 +74,17 @@ std::string directory_of(const std::string& path) {
 // directory, a FIFO or a device. Checked before the radio is touched.
 bool output_place_ok(batch_session& s, const std::string& path) {
   fio_stat_info info;
-  if (fio_stat(path.c_str(), info)) {
-    if (info.is_directory || info.is_special) {
-      s.say(path, info.is_directory ? "is a directory" : "not a regular file");
-      return false;
-    }
-    return true;
+  if (fio_stat(path.c_str(), info) && (info.is_directory || info.is_special)) {
+    s.say(path, info.is_directory ? "is a directory" : "not a regular file");
+    return false;
+  }
+  // A name another user planted, or another user's file in a shared directory, is refused with
+  // the path it led to.
+  std::string refused;
+  if (fio_exists(path.c_str())) {
+    if (fio_check_output(path.c_str(), refused)) return true;
+    s.messages.message(refused.c_str());
+    return false;
   }
   if (!fio_is_directory(directory_of(path).c_str())) {
     s.say(path, "Cannot Open File For Output (no such directory)");
@@ -179,9 +185,10 @@ bool write_one(batch_session& s, const options& o, const batch_streams& io,
   // The cause the write ended on, as the history has it: not a later note such as a history
   // line that could not be added.
   if (r == radio_result::done)
-    std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, backup.c_str());
+    std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, visible(backup).c_str());
   else
-    std::fprintf(io.out, "radio %d: %s\n", radio, said.empty() ? "failed" : said.c_str());
+    std::fprintf(io.out, "radio %d: %s\n", radio,
+                 said.empty() ? "failed" : visible(said).c_str());
   std::fflush(io.out);
   return r == radio_result::done;
 }
@@ -229,7 +236,7 @@ int do_writes(batch_session& s, const options& o, const batch_streams& io) {
         ++radios;
         ++failed;
         s.messages.message(error.c_str());
-        std::fprintf(io.out, "radio %d: %s\n", radios, error.c_str());
+        std::fprintf(io.out, "radio %d: %s\n", radios, visible(error).c_str());
         continue;
       }
     }

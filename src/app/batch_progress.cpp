@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/visible.h"
 #include "radio/commands.h"
 
 namespace {
@@ -137,7 +138,7 @@ void line_progress::end_line() {
 
 void line_progress::message(const char* text) {
   end_line();
-  std::fprintf(out, "rmp: %s\n", text);
+  std::fprintf(out, "rmp: %s\n", visible(text).c_str());
   std::fflush(out);
 }
 

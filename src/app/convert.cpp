@@ -8,6 +8,8 @@
 #include "files/csv.h"
 #include "files/list_file.h"
 #include "model/channel.h"
+#include "platform/fileio.h"
+#include "platform/visible.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -22,7 +24,7 @@ struct quiet_panels {
 };
 
 void say(std::FILE* to, const char* file, const std::string& what) {
-  std::fprintf(to, "rmp: %s: %s\n", file, what.c_str());
+  std::fprintf(to, "rmp: %s: %s\n", visible(file).c_str(), visible(what).c_str());
 }
 
 // Reads IN into the table (and, from a channel file, the settings); false after its messages.
@@ -39,6 +41,13 @@ bool read_input(const char* in, std::FILE* messages) {
 
 int convert_file(const char* in, const char* out, std::FILE* messages) {
   quiet_panels panels;
+  std::string refused;
+  fio_stat_info info;
+  const bool plain = !fio_stat(out, info) || !(info.is_directory || info.is_special);
+  if (plain && fio_exists(out) && !fio_check_output(out, refused)) {
+    std::fprintf(messages, "rmp: %s\n", visible(refused).c_str());
+    return 1;
+  }
   new_channel_list();
   if (!read_input(in, messages)) return 1;
   const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();

@@ -1,7 +1,13 @@
 // I2C adapters the kernel drives, through i2c-dev (/dev/i2c-N): USB adapters, a board's I2C pins,
-// a PC's own buses. An adapter is opened for one command, its functions are asked first (it must
-// offer plain I2C transfers), and each transfer is one I2C_RDWR of one or two messages: a write,
-// a read, or a write followed by a read after a repeated start.
+// a PC's own buses. An adapter is opened for one command and claimed for it, its functions are
+// asked first (it must offer plain I2C transfers), and each transfer is one I2C_RDWR of one or
+// two messages: a write, a read, or a write followed by a read after a repeated start.
+//
+// The claim is an advisory exclusive lock (flock) on the opened device, taken without waiting:
+// it is the device's, not its name's, so a udev link and the node it leads to are one adapter,
+// and it ends when the device is closed, however the program ends. It keeps out every program
+// that takes the same lock (a second rmp); a tool that opens the adapter without it (i2cget,
+// i2cdump) is not kept out.
 //
 // Every call the program makes of i2c-dev goes through the i2c_kernel below, so a test can put a
 // double of the kernel exactly where the kernel is.
@@ -22,6 +28,8 @@ struct i2c_kernel {
   virtual int fstat(int fd, struct stat* st) = 0;
   // Every ioctl on an adapter: I2C_FUNCS and I2C_RDWR.
   virtual int ioctl(int fd, unsigned long request, void* arg) = 0;
+  // The adapter's claim: LOCK_EX | LOCK_NB on the opened device.
+  virtual int flock(int fd, int operation) = 0;
   virtual int close(int fd) = 0;
 };
 
@@ -58,9 +66,11 @@ struct i2c_adapter {
   bool lost = false;  // a transfer never came back: the adapter is not used again
 };
 
-// Opens DEVICE (a path or a bus number) for transfers. A path that is not an i2c-dev device (a
-// regular file, a directory, a FIFO, /dev/null, ...) is refused before anything is sent to it, as
-// is an adapter without plain I2C transfers. false and the message when it cannot be used.
+// Opens and claims DEVICE (a path or a bus number) for transfers. A path that is not an i2c-dev
+// device (a regular file, a directory, a FIFO, /dev/null, ...) is refused before anything is sent
+// to it, as is an adapter without plain I2C transfers, and an adapter another program has claimed
+// ("I2C-7 In Use by Another Program") before anything is asked of it. false and the message when
+// it cannot be used. i2c_close gives the claim back.
 bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& error);
 void i2c_close(i2c_adapter& adapter);
 
@@ -72,7 +82,8 @@ enum class i2c_result {
 
 // One transfer to the 7-bit `address`: `out` is written (none: no write message), then, when
 // in_len is not 0, in_len bytes are read into `in` after a repeated start. Messages are at most
-// i2c_max_message bytes. A failure leaves its message in `error`; a nack leaves none.
+// i2c_max_message bytes. A failure leaves its message in `error`; a nack leaves none. An adapter
+// failure that may pass (i2c_errno_is_transient) is tried once more before it counts.
 i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
                         size_t out_len, uint8_t* in, size_t in_len, std::string& error);
 
@@ -83,6 +94,11 @@ constexpr size_t i2c_message_width = 68;
 std::string i2c_errno_message(const std::string& label, int error_number);
 // Whether the kernel's adapters mean a missing acknowledge by that errno.
 bool i2c_errno_is_nack(int error_number);
+// Whether the adapter's failure may pass at once: a bus busy for a moment, arbitration lost to
+// another master, a timeout, a transfer the adapter could not take just then.
+bool i2c_errno_is_transient(int error_number);
+// How long a transfer that failed so waits before its second try: about one write cycle.
+constexpr unsigned i2c_retry_pause_ms = 10;
 
 // ---- finding adapters ------------------------------------------------------------------------
 struct i2c_adapter_info {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/in_use.h"
 #include "platform/port.h"
 
 namespace {
@@ -143,7 +144,7 @@ struct ieee1284_backend : port_backend {
     }
     if (ieee1284_claim(p) != E1284_OK) {
       ieee1284_close(p);
-      error = port_label(p) + ": Port In Use by Another Program";
+      error = in_use_message(port_label(p) + ": Port");
       return nullptr;
     }
     ieee1284_data_dir(p, 0);  // forward: the writer is driven from the data lines

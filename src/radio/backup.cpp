@@ -9,6 +9,7 @@
 
 #include "platform/fileio.h"
 #include "platform/userdirs.h"
+#include "platform/visible.h"
 #include "radio/seqread.h"
 
 namespace {
@@ -150,17 +151,15 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
     error = "no home directory";
     return false;
   }
-  if (!make_user_dir(dir)) {
-    error = dir + ": " + reason();
-    return false;
-  }
+  // The state directory first, so that a refusal names it.
+  if (!make_user_dir(user_state_dir(), error) || !make_user_dir(dir, error)) return false;
   // The image is written completely under a temporary name and then linked to a backup name
   // no one holds: programs writing radios at the same moment each get a file of their own, and
   // a backup name never shows a file half-written.
   const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
-  fio_handle temp = fio_create_temp((dir + stamp + ".img").c_str());
+  fio_handle temp = fio_create_temp((dir + stamp + ".img").c_str(), 0600);
   if (!temp) {
-    error = dir + ": " + reason();
+    error = fio_last_error();
     return false;
   }
   const std::string temp_path = temp->path;
@@ -198,13 +197,9 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
 }
 
 std::string history_line(const history_entry& e) {
-  // A tab or a line end inside a file name must not split the log into other fields or lines.
-  auto field = [](const std::string& s) {
-    std::string f = s.empty() ? std::string("-") : s;
-    for (char& c : f)
-      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return f;
-  };
+  // A tab or a line end inside a file name must not split the log into other fields or lines,
+  // nor an escape sequence act on the terminal it is later shown on.
+  auto field = [](const std::string& s) { return s.empty() ? std::string("-") : visible(s); };
   std::string line = stamp_of(e.when, "%Y-%m-%d %H:%M:%S");
   line += '\t';
   line += e.command;
@@ -221,14 +216,11 @@ bool append_history(const history_entry& entry, std::string& error) {
     error = "no home directory";
     return false;
   }
-  if (!make_user_dir(user_state_dir())) {
-    error = user_state_dir() + ": " + reason();
-    return false;
-  }
+  if (!make_user_dir(user_state_dir(), error)) return false;
   const std::string line = history_line(entry) + "\n";
-  fio_handle f = fio_open_append(path.c_str());
+  fio_handle f = fio_open_append(path.c_str(), 0600);
   if (!f) {
-    error = path + ": " + reason();
+    error = fio_last_error().empty() ? path + ": " + reason() : fio_last_error();
     return false;
   }
   bool ok = fio_write(*f, line.data(), line.size());

@@ -40,14 +40,18 @@ enum class ending {
 struct radio_link {
   eeprom_bus& bus = radio_bus();
   bool claimed = false;
+  bool stopped = false;  // asked to stop while the radio came up; nothing was said to it
 
-  // 1 when the interface is claimed and the radio up; 0 after its message.
+  // 1 when the interface is claimed and the radio up; 0 after its message, or with `stopped`
+  // when the command was asked to stop meanwhile (the power-up wait ends early then, and a radio
+  // that may still be starting is not spoken to: the command says it was interrupted).
   int power_up(progress_sink& p) {
     p.phase(radio_phase::power_up);
     if (!bus.claim()) return 0;
     claimed = true;
     bus.bring_up();
-    return 1;
+    stopped = p.stop_requested();
+    return !stopped;
   }
 
   // 1 when the radio answered with a valid information block; 0 after its message.
@@ -69,10 +73,15 @@ struct radio_link {
   }
 };
 
-ending ending_for(radio_result r) {
-  return r == radio_result::done          ? ending::restart
-         : r == radio_result::interrupted ? ending::power_off
-                                          : ending::power_on;
+// `changed`: bytes may have reached the radio before the command ended.
+ending ending_for(radio_result r, bool changed) {
+  if (r == radio_result::done) return ending::restart;
+  if (r == radio_result::interrupted) return ending::power_off;
+  // The writer leaves a radio that a failed write left half-written on, as it always has; one
+  // switched by hand is asked to go off, as after a stop, since nothing switches it then.
+  if (r == radio_result::failed && changed && !radio_bus().switches_power())
+    return ending::power_off;
+  return ending::power_on;
 }
 
 // Writes one information block, with one more try; 0 when both failed.
@@ -87,6 +96,7 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  bool changed = false;       // writing has begun: bytes may have reached the radio
   std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
@@ -99,6 +109,11 @@ struct write_record {
     result = r;
     entry.result = r == radio_result::done ? "done" : why;
     return r;
+  }
+  // Stopped with its message `text`.
+  radio_result interrupted(message_sink& m, const std::string& text) {
+    m.message(text.c_str());
+    return end(radio_result::interrupted, text);
   }
   // The link never came up: a port that could not be used, or else a radio that did not answer.
   void not_up() {
@@ -139,9 +154,7 @@ bool read_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
   const image_read r = read_image(image, p);
   if (r == image_read::done) return true;
   if (r == image_read::stopped) {
-    const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
-    m.message(text.c_str());
-    rec.end(radio_result::interrupted, text);
+    rec.interrupted(m, std::string(what) + " Interrupted; Radio Not Changed");
   } else if (!answered && r == image_read::no_answer) {
     m.message("The Unit is Not Responding");
     rec.end(radio_result::no_radio, "The Unit is Not Responding");
@@ -214,19 +227,18 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
     return rec.result;
 
   auto stopped = [&](bool written, int last) {
-    const std::string text = interrupted_text(written, last);
-    m.message(text.c_str());
-    return rec.end(radio_result::interrupted, text);
+    return rec.interrupted(m, interrupted_text(written, last));
   };
   if (p.stop_requested()) return stopped(false, -1);
   if (!compatible_write) {
-    p.phase(radio_phase::writing);
     fast_write_result f = fast_write(backup, p);
+    rec.changed = f.written;
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
     return rec.end(radio_result::failed, f.message);
   }
   p.phase(radio_phase::blocks);
+  rec.changed = true;
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
     m.message("Information Block Write Failed");
@@ -249,25 +261,34 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
   return rec.end(radio_result::done, "");
 }
 
-// The bytes of `image` that differ from the radio's, after the radio's own are kept.
+// The bytes of `image` that differ from the radio's, after the radio's own are kept: by pages,
+// or byte by byte the compatible way.
 radio_result restore_everything(const eeprom_image& image, progress_sink& p, message_sink& m,
                                 write_record& rec) {
   eeprom_image now;
   if (!take_backup(p, m, rec, now, "Restore", false)) return rec.result;
   if (now[0] == 0xA5) rec.entry.capacity = capacity(now[6], now[7]);
+  p.phase(radio_phase::restoring);
+  auto stopped = [&](bool written) {
+    return rec.interrupted(m, written ? "Restore Interrupted; Radio Partly Restored"
+                                      : "Restore Interrupted; Radio Not Changed");
+  };
+  if (!compatible_write) {
+    const fast_write_result f = fast_restore(now, image, p);
+    rec.changed = f.written;
+    if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
+    if (f.outcome == fast_write_outcome::stopped) return stopped(f.written);
+    m.message(f.message.c_str());
+    return rec.end(radio_result::failed, f.message);
+  }
   int differing = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) differing += now[a] != image[a];
-  p.phase(radio_phase::restoring);
   int written = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) {
     if (now[a] == image[a]) continue;
-    if (p.stop_requested()) {
-      const std::string text = written ? "Restore Interrupted; Radio Partly Restored"
-                                       : "Restore Interrupted; Radio Not Changed";
-      m.message(text.c_str());
-      return rec.end(radio_result::interrupted, text);
-    }
+    if (p.stop_requested()) return stopped(written > 0);
     p.item(int(a));
+    rec.changed = true;
     if (!write_block_twice(&image[a], a, 1)) {
       char text[64];
       std::snprintf(text, sizeof text, "Restore Failed; Byte %u", a);
@@ -347,6 +368,8 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
     read_adjustments a = decode_read_settings();
     remember_settings();
     if (adjusted) *adjusted = a;
+  } else if (link.stopped) {
+    m.message("Read Interrupted");  // before the radio was read: nothing changed
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -358,21 +381,26 @@ radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
   radio_link link;
   if (link.power_up(p)) {
     write_everything(p, m, rec);
+  } else if (link.stopped) {
+    rec.interrupted(m, "Write Interrupted; Radio Not Changed");
   } else if (!link.claimed) {
     rec.not_up();
   }
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;
 }
 
-radio_result radio_information(progress_sink& p, message_sink&, const std::function<void()>& show) {
+radio_result radio_information(progress_sink& p, message_sink& m,
+                               const std::function<void()>& show) {
   radio_link link;
   radio_result r = radio_result::no_radio;
   if (link.open(p)) {
     show();
     r = radio_result::done;
+  } else if (link.stopped) {
+    m.message("Information Interrupted");
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -392,6 +420,9 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
     } else {
       m.message("The Unit is Not Responding");
     }
+  } else if (link.stopped) {
+    m.message("Backup Interrupted");
+    r = radio_result::interrupted;
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -405,9 +436,11 @@ radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_
   // memory a failed write has left unreadable to the other commands.
   if (link.power_up(p))
     restore_everything(image, p, m, rec);
+  else if (link.stopped)
+    rec.interrupted(m, "Restore Interrupted; Radio Not Changed");
   else
     rec.not_up();
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;

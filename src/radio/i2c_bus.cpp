@@ -70,7 +70,10 @@ bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
     std::string error;
     bus_status s =
         result(i2c_transfer(adapter, adapter_address(at), &word, 1, data + done, n, error), error);
-    if (s != bus_status::ok) return s;
+    if (s != bus_status::ok) {
+      began = done > 0;
+      return s;
+    }
     done += n;
   }
   return bus_status::ok;

@@ -95,4 +95,18 @@ for lpt in LPT1 LPT3; do
   esac
   grep -qF "rmp: $want" "$work/err" || e2e_fail "$lpt from RMP.CFG: $(cat "$work/err")"
 done
+# ---- a missing image ---------------------------------------------------------------------------
+# A command refused before it reaches the radio makes no image; the first one that reaches it
+# makes it, an empty radio, with nothing beside it.
+mkdir "$work/new"
+"$RMP" --simulate "$work/new/radio.img" --no-delays --write "$work/new/none.rmp" \
+  >/dev/null 2>"$work/err"
+[ $? = 1 ] || e2e_fail "a write of a missing file did not fail"
+grep -qF "none.rmp" "$work/err" || e2e_fail "the missing file was not named: $(cat "$work/err")"
+[ -z "$(ls -A "$work/new")" ] || e2e_fail "a refused write left: $(ls -A "$work/new")"
+"$RMP" --simulate "$work/new/radio.img" --no-delays --info >"$work/out" 2>"$work/err" ||
+  e2e_fail "--info on a missing image: $(cat "$work/err")"
+grep -qx "Channels: 200" "$work/out" || e2e_fail "--info said: $(cat "$work/out")"
+[ "$(ls -A "$work/new")" = radio.img ] || e2e_fail "beside the made image: $(ls -A "$work/new")"
+[ "$(wc -c <"$work/new/radio.img")" = 2048 ] || e2e_fail "the made image is not 2048 bytes"
 echo "batch: ok"
