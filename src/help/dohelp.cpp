@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "ui/mouse.h"
 #include "ui/string.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 namespace {
@@ -207,6 +208,17 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
     key_code k = 0;
     while (!redraw && !next) {
       if (scrolls) update_scroll_bar(1, help_scroll_column(), help_last_row(), top, last_top);
+      // A new screen size draws the page anew, and its links with it: the selected one is then
+      // known only by its place, kept here before every wait.
+      const unsigned long layouts = screen_layouts();
+      const int selected_y = selected ? selected->y : 0, selected_x = selected ? selected->x : 0;
+      auto resized = [&] {
+        if (screen_layouts() == layouts) return false;
+        link_y = selected_y;
+        link_x = selected_x;
+        key = keys::resize;
+        return true;
+      };
       if (selected) {
         const int y = selected->y, x = selected->x, w = selected->width;
         screen_element* cells = get_screen(y, x, 1, w);
@@ -224,11 +236,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
         k = my_getch();
         take_resize_notice(0);
       }
-      if (k == keys::resize) {
-        save_position();
-        key = k;
-        return std::nullopt;
-      }
+      if (resized()) return std::nullopt;
 
       if (k == keys::mouse) k = page_mouse_key(selected, scrolls, top, last_top, target_y, target_x,
                                                redraw);
@@ -248,6 +256,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
       } else if (k == keys::f6) {
         save_position();
         if (hsearch_panel(search_text) != keys::esc) next = help_step{"%" + search_text};
+        if (!next && resized()) return std::nullopt;
       } else if (k == keys::f7) {
         save_position();
         if (help_file_prompt) {
@@ -265,6 +274,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
           if (help_file_prompt("SELECT HELP FILE", 2, chosen, pattern, &hfile_history, 0,
                                nullptr) != keys::esc)
             next = help_step{chosen, true};
+          if (!next && resized()) return std::nullopt;
         }
       } else if (is_key(k, keys::home, keys::grey_home)) {
         if (scrolls) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "ui/relayout.h"
 #include "platform/keys.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -174,6 +174,18 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
     put_text(row, column, no_files, color_data.checkbox_bold_color,
              color_data.checkbox_bold_color);
 
+  // The list and its information line move with the dialog through a new screen size; how far
+  // the last key's wait moved them.
+  window_follower moved = follow_front_window();
+  int last_dx = 0;
+  auto follow = [&] {
+    const int was_row = row, was_column = column;
+    keep_up(moved, row, column);
+    last_dx = column - was_column;
+    info_row += row - was_row;
+    info_column += last_dx;
+    return row - was_row;
+  };
   key_code key;
   do {
     const int bar_row = row + (p - s) / 2;
@@ -182,10 +194,13 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
       follow_selection(name_field, dir_path, list[p - 1]);
       put_area(bar_row, bar_col, 1, bar_width, 2, 0, color_data.menu_highlight_color);
       key = my_getch_at(bar_row, bar_col + m + 1);
-      put_area(bar_row, bar_col, 1, 1, 2, 0, color_data.not_select_color);
-      put_area(bar_row, bar_col + bar_width - 1, 1, 1, 2, 0, color_data.not_select_color);
+      const int dy = follow(), dx = last_dx;
+      put_area(bar_row + dy, bar_col + dx, 1, 1, 2, 0, color_data.not_select_color);
+      put_area(bar_row + dy, bar_col + dx + bar_width - 1, 1, 1, 2, 0,
+               color_data.not_select_color);
     } else {
       key = my_getch_at(bar_row, bar_col + m + 1);
+      follow();
     }
 
     const bool any = count != 0;

@@ -10,6 +10,7 @@
 
 #include "platform/keys.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
     typed[n] = '\0';
   }
 
+  window_follower moved = follow_front_window();
   // Active look: both side columns and the scroll bar light up.
   put_area(row, column - 1, R, 1, 2, 0, color_data.checkbox_bold_color);
   put_area(row, column + W, R, 1, 2, 0, color_data.checkbox_bold_color);
@@ -226,6 +228,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
                color_data.menu_highlight_color);
 
     key = my_getch_at(row + p - s, column + n);
+    keep_up(moved, row, column);
 
     bool outside = false;
     if (key == keys::mouse) key = list_mouse_key(row, column, R, W, count, s, p, outside);

@@ -58,6 +58,7 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
                               int* selected) {
   int p = *selected;
   put_radioset(row, column, choices, count, p);
+  window_follower moved = follow_front_window();
   key_code key;
   do {
     // A selected number the caller left outside the set marks nothing: no choice takes the focus
@@ -73,6 +74,7 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
       }
     }
     key = my_getch_at(r, c + 1);
+    keep_up(moved, row, column);
     if (key == keys::mouse) {
       const int choice =
           is_click(key) ? radio_choice_at(row, column, choices, count, mouse_now()) : 0;

@@ -17,6 +17,7 @@ struct tracked {
 std::vector<tracked> positions;
 
 screen_painter painter = nullptr;
+unsigned long layouts = 0;  // lay_out_open_windows runs that laid the screen out
 std::vector<std::pair<screen_overlay, void*>> overlays;  // oldest first
 int base_windows = 0;  // the oldest open windows, which the painter places itself
 
@@ -68,6 +69,19 @@ void untrack_position(int* y) {
   std::erase_if(positions, [y](const tracked& t) { return t.y == y; });
 }
 
+window_follower follow_front_window() {
+  const window_handle* w = window_in_front();
+  return {w, w ? w->moved_y : 0, w ? w->moved_x : 0};
+}
+
+void keep_up(window_follower& f, int& row, int& column) {
+  if (!f.window) return;
+  row += f.window->moved_y - f.moved_y;
+  column += f.window->moved_x - f.moved_x;
+  f.moved_y = f.window->moved_y;
+  f.moved_x = f.window->moved_x;
+}
+
 kept_key_line* keep_key_line() {
   auto* line = new kept_key_line{cells_of(key_line_row(), 0, 1, screen_cols)};
   key_lines.push_back(line);
@@ -98,6 +112,7 @@ void set_screen_painter(screen_painter paint, int base) {
 }
 
 bool screen_painter_set() { return painter != nullptr; }
+unsigned long screen_layouts() { return layouts; }
 
 void lay_out_open_windows() {
   int rows = 0, cols = 0;
@@ -128,10 +143,13 @@ void lay_out_open_windows() {
   }
 
   if (!painter()) return;
+  ++layouts;
   for (const auto& [draw, context] : overlays) draw(context);
   for (size_t i = 0; i < base; ++i) {
     taken[i].dy = open[i]->y - taken[i].old.row;
     taken[i].dx = open[i]->x - taken[i].old.column;
+    open[i]->moved_y += taken[i].dy;
+    open[i]->moved_x += taken[i].dx;
   }
   auto moved_with = [&](const window_handle* owner) -> const taken_up* {
     for (size_t k = 0; k < n; ++k)
@@ -149,6 +167,8 @@ void lay_out_open_windows() {
       at = {taken[i].old.row + owner->dy, taken[i].old.column + owner->dx, w->height, w->width};
     taken[i].dy = at.row - w->y;
     taken[i].dx = at.column - w->x;
+    w->moved_y += taken[i].dy;
+    w->moved_x += taken[i].dx;
     w->y = at.row;
     w->x = at.column;
     w->height = at.height;

@@ -13,6 +13,16 @@
 void track_position(int* y, int* x);
 void untrack_position(int* y);
 
+// A widget's visit holds its place in locals while it reads keys: it follows the window in front
+// (its dialog) through a new screen size by asking after each key how far that window moved.
+struct window_follower {
+  const window_handle* window;  // null: no window is open, nothing moves
+  int moved_y, moved_x;         // the window's moves when last asked
+};
+window_follower follow_front_window();
+// Adds to (row, column) how far the window moved since the follower was made or last asked.
+void keep_up(window_follower& f, int& row, int& column);
+
 // A key line kept aside to be put back later (a dialog's or a panel's own key line over the one
 // before): a new width is given to every kept line, so what is put back fits the screen.
 struct kept_key_line;
@@ -42,3 +52,6 @@ void set_screen_painter(screen_painter paint, int base_windows);
 bool screen_painter_set();
 // Lays the screen and every open window out at the terminal's new size. Pre: a painter is set.
 void lay_out_open_windows();
+// How many times the open windows were laid out anew: a caller that sees it move on across a
+// call knows its window was drawn anew meanwhile (and what it pointed into may be gone).
+unsigned long screen_layouts();

@@ -115,6 +115,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   const int N = field_size;
   const int L = N - 1;  // the last position
   const int view = view_size;
+  window_follower moved = follow_front_window();
   auto length = [&] { return int(std::strlen(field)); };
   auto draw_editing = [&](int scroll) {
     put_part_text(row, column, field + scroll, view, color_data.menu_highlight_color, edit_fill);
@@ -149,6 +150,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   auto read = [&](int r, int c) -> key_code {
     for (;;) {
       key_code k = next_key(r, c);
+      keep_up(moved, row, column);
       if (from_paste || k != keys::mouse) return k;
       if (is_click(k) && mouse_in(mouse_now(), row, column, 1, view)) {
         clicked = mouse_now().col - column;

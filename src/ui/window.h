@@ -19,6 +19,7 @@ struct window_handle {
   bool inside_owner;             // it was made inside that window (a widget's window)
   void (*refill)(void*);         // fills it anew at a new size, or null
   void* refill_context;
+  int moved_y, moved_x;          // how far new screen sizes have moved it in all
 };
 
 struct dialog_handle {

@@ -273,9 +273,7 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       for (int r = 0; r < a.rows; ++r) {
         ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
         for (int c = 0; c < a.cols; ++c)
-          ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c << "\n"
-                                                 << a.text(r, 0, a.cols) << "\n"
-                                                 << a.text(r - 1, 0, a.cols);
+          ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
       }
       EXPECT_EQ(a.cursor.row, b.cursor.row);
       EXPECT_EQ(a.cursor.col, b.cursor.col);
