@@ -236,6 +236,10 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"help", {keys::f1}},
       {"help's search over help", {keys::f1, keys::f6}},
       {"the DTMF panel", {keys::alt_o, keys::down, keys::down, keys::down, keys::enter}},
+      {"an error over the file prompt",
+       {keys::f3, ascii_key('x'), ascii_key('.'), ascii_key('r'), keys::enter}},
+      {"the user's functions, a field of their own",
+       {keys::alt_o, keys::down, keys::down, keys::down, keys::down, keys::enter, keys::tab}},
   };
   const size_case to[] = {{30, 100}, {24, 80}, {60, 200}, {26, 81}};
   for (const auto& w : windows) {
