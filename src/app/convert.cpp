@@ -52,7 +52,7 @@ int convert_file(const char* in, const char* out, std::FILE* messages) {
   if (!read_input(in, messages)) return 1;
   const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();
   if (!save_bytes(out, text)) {
-    for (const std::string& m : panels.recorder.errors) say(messages, out, m);
+    for (const std::string& m : panels.recorder.errors) say(messages, out, with_save_cause(m));
     return 1;
   }
   return 0;

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr const char* cannot_open = "File Not Found or Cannot Open File";
-constexpr const char* not_rmp_file = "File Is Not An RMP Type File";
-
 list_file refused(std::vector<std::string> messages) {
   list_file list;
   list.messages = std::move(messages);
@@ -53,10 +50,10 @@ list_file read_list_bytes(std::string_view bytes) {
     list.messages = std::move(kept.recorder.errors);
   }
   if (r != load_result::ok) {
-    if (list.messages.empty()) list.messages.emplace_back(cannot_open);
+    if (list.messages.empty()) list.messages.emplace_back(list_file_messages::cannot_open);
     // Neither kind: what the CSV reader looked for and did not find follows the channel file's
     // own refusal.
-    if (list.messages.back() == not_rmp_file) list.messages.push_back(not_csv_reason(bytes));
+    if (list.messages.back() == chanfile_messages::not_rmp_file) list.messages.push_back(not_csv_reason(bytes));
     return refused(std::move(list.messages));
   }
   list.messages.clear();
@@ -68,7 +65,7 @@ list_file read_list_bytes(std::string_view bytes) {
 list_file read_list_file(const char* path) {
   std::string bytes;
   if (!fio_read_file(path, bytes, list_file_limit))
-    return refused({errno == EFBIG ? list_file_too_large : cannot_open});
+    return refused({errno == EFBIG ? list_file_messages::too_large : list_file_messages::cannot_open});
   return read_list_bytes(bytes);
 }
 

@@ -11,7 +11,10 @@
 
 // Files larger than this are refused before anything of them is looked at.
 constexpr size_t list_file_limit = 16u << 20;
-constexpr const char* list_file_too_large = "File Too Large; The Limit Is 16 MiB";
+namespace list_file_messages {
+constexpr const char* too_large = "File Too Large; The Limit Is 16 MiB";
+constexpr const char* cannot_open = "File Not Found or Cannot Open File";
+}  // namespace list_file_messages
 
 struct list_file {
   bool accepted = false;

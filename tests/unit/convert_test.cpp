@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "files/csv.h"
 #include "model/channel.h"
 #include "model/settings.h"
+#include "platform/fileio.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -118,8 +120,10 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
            ": File Is Not An DTMF RMP Type File"},
       {path("huge.rmp"), path("old.rmp"), path("huge.rmp") + ": File Too Large; The Limit Is 16 MiB"},
       {path("adir"), path("old.rmp"), path("adir") + ": File Not Found or Cannot Open File"},
-      {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output"},
-      {path("good.csv"), path("nodir/x.rmp"), path("nodir/x.rmp") + ": Cannot Open File For Output"},
+      // OUT that cannot be written: its name, the message and the cause.
+      {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output (Is a directory)"},
+      {path("good.csv"), path("nodir/x.rmp"),
+       path("nodir/x.rmp") + ": Cannot Open File For Output (No such file or directory)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " -> " + c.out);
@@ -130,6 +134,15 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory(path("adir")));
   EXPECT_FALSE(fs::exists(path("nodir")));
+
+  // A full disk while OUT is written: the cause is the disk's, and OUT is as it was.
+  fio_inject_failure(fio_op::write, ENOSPC, 1);
+  const auto [status, said] = run(path("good.csv"), path("old.rmp"));
+  fio_clear_failures();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, "rmp: " + path("old.rmp") +
+                      ": Write Error; File Not Saved (No space left on device)\n");
+  EXPECT_EQ(read_file(path("old.rmp")), "the old OUT\n");
 }
 
 // Lists as spreadsheets in other settings write them come in as the same channels; a header
