@@ -108,7 +108,7 @@ bool output_place_ok(batch_session& s, const std::string& path) {
 // Open.
 bool load_input(batch_session& s, const std::string& path, bool& has_settings) {
   const list_file list = read_list_file(path.c_str());
-  for (const std::string& m : list.messages) s.say(path, m);
+  for (const std::string& m : refusal_with_cause(list)) s.say(path, m);
   if (!list.accepted) return false;
   for (const std::string& line : list.report) s.say(path, line);
   commit_list_file(list);

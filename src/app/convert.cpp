@@ -30,7 +30,7 @@ void say(std::FILE* to, const char* file, const std::string& what) {
 // Reads IN into the table (and, from a channel file, the settings); false after its messages.
 bool read_input(const char* in, std::FILE* messages) {
   const list_file list = read_list_file(in);
-  for (const std::string& m : list.messages) say(messages, in, m);
+  for (const std::string& m : refusal_with_cause(list)) say(messages, in, m);
   if (!list.accepted) return false;
   for (const std::string& line : list.report) say(messages, in, line);
   commit_list_file(list);

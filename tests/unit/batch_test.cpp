@@ -260,6 +260,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        "", false, false},
       {"verify a file the reader refuses", {"--verify", "{dir}/refused.rmp"}, -1, absent, 1, "",
        "Bad Frequency; Line 40", false, false},
+      {"write a file that is not there", {"--write", "{dir}/none.rmp"}, -1, {}, 1, "",
+       "none.rmp: File Not Found or Cannot Open File (No such file or directory)", false, false},
       {"verify with no radio", {"--verify", g}, -1, absent, 1, "", "The Unit is Not Responding",
        false, false},
       {"read", {"--read", "{dir}/out.rmp"}, -1, {}, 0, "", "Reading channels", false, false},

@@ -109,7 +109,8 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   const struct {
     std::string in, out, said;
   } cases[] = {
-      {path("missing.csv"), path("old.rmp"), path("missing.csv") + ": File Not Found or Cannot Open File"},
+      {path("missing.csv"), path("old.rmp"),
+       path("missing.csv") + ": File Not Found or Cannot Open File (No such file or directory)"},
       {path("nofreq.csv"), path("old.rmp"), path("nofreq.csv") + ": CSV File Has No Frequency Column"},
       {path("unclosed.csv"), path("old.rmp"), path("unclosed.csv") + ": CSV File Has An Unclosed Quote; Line 2"},
       {path("binary.bin"), path("old.rmp"),
@@ -119,7 +120,10 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
        path("dial.rmp") + ": Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>\nrmp: " + path("dial.rmp") +
            ": File Is Not An DTMF RMP Type File"},
       {path("huge.rmp"), path("old.rmp"), path("huge.rmp") + ": File Too Large; The Limit Is 16 MiB"},
-      {path("adir"), path("old.rmp"), path("adir") + ": File Not Found or Cannot Open File"},
+      {path("adir"), path("old.rmp"),
+       path("adir") + ": File Not Found or Cannot Open File (Is a directory)"},
+      {"/dev/null", path("old.rmp"),
+       "/dev/null: File Not Found or Cannot Open File (not a regular file)"},
       // OUT that cannot be written: its name, the message and the cause.
       {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output (Is a directory)"},
       {path("good.csv"), path("nodir/x.rmp"),
