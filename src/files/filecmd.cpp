@@ -30,8 +30,6 @@ _history_data* filename_history = &history_record;
 namespace {
 
 constexpr const char* overwrite_question = "File Exists.  Overwrite?";
-constexpr const char* cannot_open = "File Not Found or Cannot Open File";
-constexpr const char* cannot_create = "Cannot Open File For Output";
 
 // The main window's frame.
 
@@ -62,7 +60,7 @@ int may_save_to(const char* name) {
   fio_target target;
   if (!*name || !fio_resolve_target(name, target) || (target.exists && !target.regular) ||
       (!target.exists && (std::strpbrk(name, "*?") || std::strpbrk(target.path.c_str(), "*?")))) {
-    error_panel(cannot_create);
+    error_panel(chanfile_messages::cannot_open_output);
     return 0;
   }
   return target.exists ? confirmation_panel(8, overwrite_question) : 1;
@@ -105,7 +103,7 @@ void open_file(const char* file) {
   if (file) {
     if (std::strlen(file) >= size_t(path_size)) {
       is_saved = was_saved;
-      error_panel(cannot_open);
+      error_panel(list_file_messages::cannot_open);
       return;
     }
     copy_path(name, file);

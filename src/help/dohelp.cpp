@@ -20,6 +20,12 @@
 #include "ui/relayout.h"
 #include "ui/window.h"
 
+namespace dohelp_messages {
+constexpr const char* special_characters =
+    "Special characters %,^,! and @ are prohibited in search strings";
+constexpr const char* no_memory = "not enough free memory";
+}  // namespace dohelp_messages
+
 namespace {
 
 constexpr unsigned hidden_cursor = 0x2000;
@@ -122,7 +128,7 @@ key_code hsearch_panel(std::string& text) {
     if (item == 1) {
       key = dialog_string(s);
       if (key != keys::esc && key != keys::f1 && std::strpbrk(field, "%^!@")) {
-        error_panel("Special characters %,^,! and @ are prohibited in search strings");
+        error_panel(dohelp_messages::special_characters);
         continue;
       }
     } else {
@@ -333,7 +339,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
       }
 
       if (next && my_coreleft() < memory_needed) {
-        error_panel("not enough free memory");
+        error_panel(dohelp_messages::no_memory);
         next.reset();
         redraw = true;
         if (selected) {  // the user stays, on the same link

@@ -7,6 +7,7 @@
 
 #include "help/dohelp.h"
 #include "platform/cp437.h"
+#include "platform/message.h"
 #include "help/puthelp.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
@@ -15,6 +16,12 @@
 
 _history_data hfile_history{};
 help_file_prompt_function help_file_prompt = nullptr;
+
+namespace help_messages {
+constexpr const char* cannot_open = "cannot open help file \"%s\"";
+constexpr const char* no_chapter = "chapter \"%s\" not found in file \"%s\"";
+constexpr const char* not_found = "search string \"%s\" not found";
+}  // namespace help_messages
 
 namespace {
 
@@ -78,16 +85,15 @@ int help_page(int depth, const std::string& path, const std::string& chapter,
       int r = get_help_info(path.c_str(), chapter.c_str(), search.c_str(), title, offset,
                             line_count, found_line);
       if (r < 0) {
-        error_panel(("cannot open help file \"" + name_to_cp437(path) + "\"").c_str());
+        error_panel(message_fill(help_messages::cannot_open, {name_to_cp437(path)}).c_str());
         return -1;
       }
       if (r == 0) {
-        error_panel(("chapter \"" + chapter + "\" not found in file \"" + path + "\"")
-                        .c_str());
+        error_panel(message_fill(help_messages::no_chapter, {chapter, path}).c_str());
         return -1;
       }
       if (!search.empty() && found_line < 0) {
-        error_panel(("search string \"" + search + "\" not found").c_str());
+        error_panel(message_fill(help_messages::not_found, {search}).c_str());
         return -1;
       }
       // Show the found line as the 11th row when the chapter allows it.
