@@ -33,6 +33,12 @@ struct libftdi_device : ftdi_device {
 
   ftdi_error open(int bus, int address) override {
     close();
+    const ftdi_error e = open_claimed(bus, address);
+    if (e != ftdi_error::none) close();
+    return e;
+  }
+
+  ftdi_error open_claimed(int bus, int address) {
     ctx = ftdi_new();
     if (!ctx) return fail("Out of Memory");
     ftdi_set_interface(ctx, INTERFACE_A);
@@ -187,7 +193,6 @@ bool ftdi_start(const usb_programmer& programmer, std::string& error) {
     error = ftdi_message(e, device.detail());
     if (e == ftdi_error::not_found && !programmer.path.empty())
       error = "FT232H at " + programmer.path + " Not Found (Unplugged?)";
-    device.close();
     return false;
   }
   e = device.reset();

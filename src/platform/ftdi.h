@@ -27,7 +27,7 @@ struct ftdi_device {
   virtual ~ftdi_device() = default;
   // Opens the FT232H at bus and address and claims its interface for this program alone. A
   // kernel driver bound to it is detached first, to be attached again by close. Nothing is sent
-  // to the chip when the claim fails.
+  // to the chip when the claim fails, and a failed open leaves nothing open.
   virtual ftdi_error open(int bus, int address) = 0;
   // Resets the chip's serial engine and purges both of its buffers.
   virtual ftdi_error reset() = 0;

@@ -371,6 +371,7 @@ void ft232h_emu::execute(const std::vector<uint8_t>& c) {
       default:
         in = {bad_command, op};
         ++bad_commands;
+        ++bad_by_opcode[op];
         break;
     }
   }

@@ -11,6 +11,7 @@
 // holds 1 KB: a stream whose replies outgrow it stalls until they are read, and a write that
 // cannot be taken then times out, as on the chip.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -51,6 +52,7 @@ struct ft232h_emu : ftdi_device {
   unsigned long round_trips = 0;  // read calls that waited for a reply
   unsigned long bytes_in = 0;     // command bytes the chip took
   unsigned long bad_commands = 0;  // answered 0xFA
+  std::array<unsigned long, 256> bad_by_opcode{};  // ... by the opcode
   unsigned long contentions = 0;  // a pin driving SDA or SCL high while the line was low
   unsigned long hold_violations = 0;  // SDA changed in the same instant SCL fell
   unsigned long opens = 0, closes = 0, reattached = 0;

@@ -1,0 +1,385 @@
+// The bus's FT232H interface over the emulated chip and the simulated 24C16: its transfers, the
+// round trips they take, the bus timing it keeps at both speeds, the radio switched by hand,
+// and the failures of the programmer, each said once and naming it.
+#include "radio/ft232h_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/clock.h"
+#include "platform/ftdi.h"
+#include "sim/ft232h_emu.h"
+#include "stdpanel/panels.h"
+
+namespace {
+
+usb_programmer board() {
+  usb_programmer p;
+  p.kind = "ft232h";
+  p.vendor = 0x0403;
+  p.product = 0x6014;
+  p.bus = 1;
+  p.address = 5;
+  p.path = "1-4.2";
+  return p;
+}
+
+struct ft232h : ::testing::Test {
+  ft232h_emu emu;
+  ft232h_bus bus{board(), 100};
+  panel_recorder panels;
+
+  void SetUp() override {
+    set_virtual_clock(true);
+    set_ftdi_device(&emu);
+    set_panel_recorder(&panels);
+    std::mt19937 rng(8191);
+    for (auto& b : emu.chip.memory) b = uint8_t(rng());
+  }
+  void TearDown() override {
+    bus.release();
+    set_message_route(nullptr);
+    set_panel_recorder(nullptr);
+    set_ftdi_device(nullptr);
+    set_virtual_clock(false);
+  }
+  // The programmer kept to what the chip and the bus allow: no command it did not mean as the
+  // markers of its streams.
+  void expect_clean() {
+    EXPECT_EQ(emu.bad_commands, emu.bad_by_opcode[0xAA] + emu.bad_by_opcode[0xAB]);
+    EXPECT_EQ(emu.contentions, 0u);
+    EXPECT_EQ(emu.hold_violations, 0u);
+  }
+};
+
+TEST_F(ft232h, reads_any_span_including_the_wrap_and_spans_longer_than_one_reply) {
+  ASSERT_EQ(bus.claim(), 1);
+  struct {
+    unsigned addr, len;
+  } cases[] = {{0, 1}, {0, 2048}, {0xF8, 16}, {0x3FF, 2}, {2040, 16}, {176, 1600}, {5, 509},
+               {5, 510}, {7, 1021}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.addr) + "+" + std::to_string(c.len));
+    std::vector<uint8_t> got(c.len, 0);
+    const unsigned long before = emu.round_trips;
+    ASSERT_EQ(bus.read(c.addr, got.data(), c.len), bus_status::ok) << bus.error();
+    for (unsigned i = 0; i < c.len; ++i)
+      ASSERT_EQ(got[i], emu.chip.memory[(c.addr + i) % 2048]) << i;
+    // The first round trip carries 3 acknowledges, each one the poll and the end marker.
+    const unsigned first = ft232h_bus::reply_limit - 6, later = ft232h_bus::reply_limit - 3;
+    const unsigned long trips = c.len <= first ? 1 : 1 + (c.len - first + later - 1) / later;
+    EXPECT_EQ(emu.round_trips - before, trips);
+  }
+  expect_clean();
+}
+
+TEST_F(ft232h, a_page_cycle_is_one_round_trip_and_its_poll_and_read_back_are_the_chips) {
+  ASSERT_EQ(bus.claim(), 1);
+  const uint8_t page[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const unsigned long before = emu.round_trips;
+  ASSERT_EQ(bus.write(0x5F0, page, 16), bus_status::ok);
+  EXPECT_EQ(bus.poll(0x5F0), bus_status::ok);
+  uint8_t back[16] = {};
+  ASSERT_EQ(bus.read(0x5F0, back, 16), bus_status::ok);
+  EXPECT_EQ(emu.round_trips - before, 1u);
+  EXPECT_TRUE(std::equal(page, page + 16, &emu.chip.memory[0x5F0]));
+  EXPECT_TRUE(std::equal(page, page + 16, back));
+
+  // The read-back is what the chip stored, not what was sent.
+  emu.chip.bytes_committed = 0;
+  emu.chip.mismatch_at_write = 3;
+  ASSERT_EQ(bus.write(0x100, page, 8), bus_status::ok);
+  ASSERT_EQ(bus.poll(0x100), bus_status::ok);
+  ASSERT_EQ(bus.read(0x100, back, 8), bus_status::ok);
+  EXPECT_EQ(back[3], page[3] ^ 1);
+  // Another span, or another block's poll, is asked of the chip.
+  ASSERT_EQ(bus.write(0x7F0, page, 4), bus_status::ok);
+  const unsigned long now = emu.round_trips;
+  EXPECT_EQ(bus.poll(0x0F0), bus_status::ok);
+  ASSERT_EQ(bus.read(0x7F0, back, 2), bus_status::ok);
+  EXPECT_EQ(emu.round_trips - now, 2u);
+  expect_clean();
+}
+
+TEST_F(ft232h, a_write_cycle_longer_than_the_streams_wait_is_seen_by_poll) {
+  emu.chip.write_cycle_us = 9000;
+  ASSERT_EQ(bus.claim(), 1);
+  const uint8_t page[4] = {9, 8, 7, 6};
+  ASSERT_EQ(bus.write(0x200, page, 4), bus_status::ok);
+  EXPECT_EQ(bus.poll(0x200), bus_status::no_ack);  // still storing the page
+  delay_ms(5);
+  EXPECT_EQ(bus.poll(0x200), bus_status::ok);
+  uint8_t back[4] = {};
+  ASSERT_EQ(bus.read(0x200, back, 4), bus_status::ok);
+  EXPECT_TRUE(std::equal(page, page + 4, back));
+}
+
+TEST_F(ft232h, a_caller_that_waits_out_the_write_cycle_itself_is_not_made_to_wait_twice) {
+  ASSERT_EQ(bus.claim(), 1);
+  // Byte writes each followed by the caller's own wait and a read, as the compatible Write does.
+  uint64_t per_byte[4] = {};
+  for (unsigned i = 0; i < 4; ++i) {
+    const uint64_t before = clock_now_us();
+    const uint8_t v = uint8_t(0x40 + i);
+    ASSERT_EQ(bus.write(0x300 + i, &v, 1), bus_status::ok);
+    delay_ms(10);
+    uint8_t back = 0;
+    ASSERT_EQ(bus.read(0x300 + i, &back, 1), bus_status::ok);
+    EXPECT_EQ(back, v);
+    per_byte[i] = clock_now_us() - before;
+  }
+  // The first write looked ahead; once no poll followed, the others do not wait in the stream.
+  EXPECT_GT(per_byte[0], per_byte[2] + 4000);
+  EXPECT_NEAR(double(per_byte[2]), double(per_byte[3]), 2);
+  EXPECT_LT(per_byte[3], 10000u + 2000u);
+  // A poll after a write brings the look-ahead back.
+  const uint8_t page[2] = {1, 2};
+  ASSERT_EQ(bus.write(0x310, page, 2), bus_status::ok);
+  delay_ms(5);
+  ASSERT_EQ(bus.poll(0x310), bus_status::ok);
+  const unsigned long before = emu.round_trips;
+  ASSERT_EQ(bus.write(0x320, page, 2), bus_status::ok);
+  ASSERT_EQ(bus.poll(0x320), bus_status::ok);
+  EXPECT_EQ(emu.round_trips - before, 1u);
+}
+
+TEST_F(ft232h, keeps_the_24c16s_bus_timing_at_both_speeds) {
+  for (unsigned khz : {100u, 400u}) {
+    SCOPED_TRACE(khz);
+    ft232h_emu e;
+    bus_timing_check timing;
+    ASSERT_TRUE(timing.set_khz(khz));
+    e.timing = &timing;
+    set_ftdi_device(&e);
+    ft232h_bus b(board(), khz);
+    ASSERT_EQ(b.claim(), 1);
+    const uint8_t page[16] = {0xFF, 0, 0xAA, 0x55, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x80};
+    const uint64_t before = clock_now_us();
+    ASSERT_EQ(b.write(0x40, page, 16), bus_status::ok);
+    ASSERT_EQ(b.poll(0x40), bus_status::ok);
+    const uint64_t page_cycle = clock_now_us() - before;
+    uint8_t back[600];
+    ASSERT_EQ(b.read(0x3F0, back, 600), bus_status::ok);
+    ASSERT_EQ(b.poll(0x3F0), bus_status::ok);
+    b.release();
+    EXPECT_EQ(timing.total(), 0u) << timing.summary();
+    EXPECT_EQ(e.contentions + e.hold_violations, 0u);
+    EXPECT_EQ(e.bad_commands, e.bad_by_opcode[0xAA] + e.bad_by_opcode[0xAB]);
+    // 37 bytes on the bus and the write cycle: a bit's time sets the rest.
+    const uint64_t bits_us = page_cycle - 5000;
+    if (khz == 100) {
+      EXPECT_GT(bits_us, 37u * 9 * 10);  // no faster than 100 kHz
+      EXPECT_LT(bits_us, 37u * 9 * 14);
+    } else {
+      EXPECT_GT(bits_us, 37u * 9 * 2);  // no faster than 400 kHz
+      EXPECT_LT(bits_us, 37u * 9 * 4);
+    }
+    set_ftdi_device(&emu);
+  }
+}
+
+TEST_F(ft232h, writes_outside_one_page_are_refused_unsent) {
+  ASSERT_EQ(bus.claim(), 1);
+  const unsigned long sent = emu.bytes_in;
+  uint8_t data[17] = {};
+  EXPECT_EQ(bus.write(0, data, 0), bus_status::failed);
+  EXPECT_EQ(bus.error(), "FT232H: The Programmer Cannot Make This Transfer");
+  EXPECT_EQ(emu.bytes_in, sent);
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_EQ(bus.write(0, data, 17), bus_status::failed);
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_EQ(bus.write(0x0F, data, 2), bus_status::failed);  // would wrap inside its page
+  ASSERT_EQ(bus.claim(), 1);
+  uint8_t big[2049];
+  EXPECT_EQ(bus.read(0, big, 2049), bus_status::failed);
+}
+
+TEST_F(ft232h, a_silent_chip_is_no_ack_and_not_a_failure_of_the_programmer) {
+  ASSERT_EQ(bus.claim(), 1);
+  uint8_t b[600] = {};
+  emu.chip_present = false;
+  EXPECT_EQ(bus.read(0, b, 1), bus_status::no_ack);
+  EXPECT_EQ(bus.read(0, b, 600), bus_status::no_ack);  // abandoned after its first round trip
+  EXPECT_EQ(bus.write(0, b, 1), bus_status::no_ack);
+  EXPECT_EQ(bus.poll(0), bus_status::no_ack);
+  EXPECT_EQ(bus.error(), "");
+  EXPECT_TRUE(panels.errors.empty());
+  emu.chip_present = true;
+  EXPECT_EQ(bus.read(0, b, 600), bus_status::ok);
+  // A chip that does not take one byte of a write: its address, the word address, the first or
+  // the last data byte.
+  const uint8_t page[8] = {};
+  for (long at : {0, 1, 2, 9}) {
+    SCOPED_TRACE(at);
+    delay_ms(6);  // the last write's cycle is over
+    emu.chip.bytes_received = 0;
+    emu.chip.nack_at_byte = at;
+    EXPECT_EQ(bus.write(0x80, page, 8), bus_status::no_ack);
+  }
+  emu.chip.nack_at_byte = -1;
+  delay_ms(6);
+  // A read whose chip stops answering half-way reads on, and its poll says so.
+  emu.chip.bytes_sent = 0;
+  emu.chip.power_lost_at_sent = 100;
+  EXPECT_EQ(bus.read(0, b, 600), bus_status::ok);
+  EXPECT_EQ(bus.poll(0), bus_status::no_ack);
+  expect_clean();
+}
+
+TEST_F(ft232h, each_failure_of_the_programmer_is_said_once_naming_it_and_ends_its_use) {
+  struct {
+    const char* what;
+    void (*arm)(ft232h_emu& e, long at);
+    const char* says;
+  } cases[] = {
+      {"timeout", [](ft232h_emu& e, long at) { e.stall_at_transfer = at; },
+       "FT232H Did Not Answer in Time"},
+      {"short", [](ft232h_emu& e, long at) { e.short_at_transfer = at + 1; },
+       "FT232H Gave a Short Reply"},
+      {"malformed", [](ft232h_emu& e, long at) { e.garbage_at_transfer = at; },
+       "FT232H Gave a Malformed Reply"},
+      // Last: an unplugged programmer stays away.
+      {"unplugged", [](ft232h_emu& e, long at) { e.unplug_at_transfer = at; },
+       "FT232H Has Gone (Unplugged?)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    panels.errors.clear();
+    ASSERT_EQ(bus.claim(), 1);
+    c.arm(emu, long(emu.transfers) + 4);  // the third exchange's write
+    uint8_t b[32] = {};
+    EXPECT_EQ(bus.read(0, b, 32), bus_status::ok);
+    EXPECT_EQ(bus.poll(0), bus_status::ok);  // from the read's stream
+    EXPECT_EQ(bus.read(0, b, 32), bus_status::ok);
+    const uint64_t before = clock_now_ms();
+    EXPECT_EQ(bus.read(0, b, 32), bus_status::failed);
+    EXPECT_LE(clock_now_ms() - before, 2 * ftdi_timeout_ms);  // bounded
+    const unsigned long sent = emu.transfers;
+    EXPECT_EQ(bus.write(0, b, 1), bus_status::failed);
+    EXPECT_EQ(bus.poll(0), bus_status::failed);
+    EXPECT_EQ(emu.transfers, sent);  // nothing more is sent
+    EXPECT_EQ(bus.error(), c.says);
+    EXPECT_EQ(panels.errors, std::vector<std::string>{c.says});
+    bus.release();
+    // The next command starts afresh, unless it has gone.
+    emu.stall_at_transfer = emu.short_at_transfer = emu.garbage_at_transfer = -1;
+    if (std::string(c.what) == "unplugged") {
+      EXPECT_EQ(bus.claim(), 0);
+      EXPECT_EQ(panels.errors.back(), "FT232H at 1-4.2 Not Found (Unplugged?)");
+      continue;
+    }
+    ASSERT_EQ(bus.claim(), 1);
+    EXPECT_EQ(bus.read(0, b, 32), bus_status::ok);
+    EXPECT_EQ(b[0], emu.chip.memory[0]);
+    bus.release();
+  }
+}
+
+TEST_F(ft232h, a_programmer_that_cannot_be_used_is_said_at_the_claim_with_nothing_sent) {
+  struct {
+    const char* what;
+    void (*arm)(ft232h_emu&);
+    const char* says;
+  } cases[] = {
+      {"held", [](ft232h_emu& e) { e.held_elsewhere = true; }, "FT232H In Use by Another Program"},
+      {"no permission", [](ft232h_emu& e) { e.deny_open = true; },
+       "FT232H: No Permission (the udev Rule and a Replug, or plugdev)"},
+      {"missing", [](ft232h_emu& e) { e.missing = true; },
+       "FT232H at 1-4.2 Not Found (Unplugged?)"},
+      {"driver stuck",
+       [](ft232h_emu& e) {
+         e.driver_bound = true;
+         e.detach_fails = true;
+       },
+       "FT232H: Its Serial Driver (ftdi_sio) Would Not Let It Go"},
+      {"no mpsse", [](ft232h_emu& e) { e.stall_at_transfer = 0; },
+       "FT232H: Its MPSSE Does Not Answer (Unplug It and Plug It In Again)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ft232h_emu e;
+    c.arm(e);
+    set_ftdi_device(&e);
+    panels.errors.clear();
+    ft232h_bus b(board(), 100);
+    EXPECT_EQ(b.claim(), 0);
+    EXPECT_EQ(panels.errors, std::vector<std::string>{c.says});
+    EXPECT_EQ(b.claim_failure(), c.says);
+    EXPECT_FALSE(e.is_open());
+    if (std::string(c.what) != "no mpsse") {
+      EXPECT_EQ(e.bytes_in, 0u);
+    }
+    for (const auto& m : panels.errors) EXPECT_LE(m.size(), 68u);
+    b.release();
+  }
+  set_ftdi_device(&emu);
+}
+
+TEST_F(ft232h, two_programs_on_one_programmer_the_second_is_refused) {
+  ASSERT_EQ(bus.claim(), 1);
+  ft232h_bus second(board(), 100);
+  EXPECT_EQ(second.claim(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H In Use by Another Program"});
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);  // the first goes on undisturbed
+  bus.release();
+  EXPECT_EQ(second.claim(), 1);
+  second.release();
+}
+
+TEST_F(ft232h, a_kernel_driver_is_detached_for_the_command_and_attached_again_after) {
+  emu.driver_bound = true;
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_FALSE(emu.driver_bound);
+  EXPECT_EQ(bus.release(), 1);
+  EXPECT_TRUE(emu.driver_bound);
+  EXPECT_TRUE(panels.errors.empty());
+  emu.reattach_fails = true;
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_EQ(bus.release(), 1);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{ftdi_reattach_message});
+}
+
+TEST_F(ft232h, the_lines_are_let_go_at_the_end_of_the_command) {
+  ASSERT_EQ(bus.claim(), 1);
+  uint8_t b = 0;
+  ASSERT_EQ(bus.read(0, &b, 1), bus_status::ok);
+  const unsigned long sent = emu.bytes_in;
+  bus.release();
+  EXPECT_GT(emu.bytes_in, sent);
+  EXPECT_FALSE(emu.is_open());
+  EXPECT_EQ(emu.closes, 1u);
+}
+
+std::vector<std::string> routed;
+ft232h_emu* switched_by_hand = nullptr;
+void switch_it_on(const char* message) {
+  routed.push_back(message);
+  if (switched_by_hand) switched_by_hand->radio_on = true;
+}
+
+TEST_F(ft232h, bring_up_asks_for_the_radio_and_looks_for_it_a_bounded_time) {
+  set_panel_recorder(nullptr);
+  set_message_route(switch_it_on);
+  routed.clear();
+  emu.radio_on = false;
+  ASSERT_EQ(bus.claim(), 1);
+  uint64_t before = clock_now_ms();
+  bus.bring_up();
+  ASSERT_EQ(routed.size(), 1u);
+  EXPECT_EQ(routed[0], "FT232H Cannot Switch the Radio On: Switch It On Now");
+  EXPECT_GE(clock_now_ms() - before, hand_power_find_chip_ms);
+  EXPECT_LT(clock_now_ms() - before, hand_power_find_chip_ms + 200);
+  switched_by_hand = &emu;
+  before = clock_now_ms();
+  bus.bring_up();
+  EXPECT_EQ(routed.size(), 2u);
+  EXPECT_LE(clock_now_ms() - before, 2 * hand_power_find_chip_every_ms);
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);
+  switched_by_hand = nullptr;
+}
+
+}  // namespace
