@@ -353,33 +353,26 @@ TEST_F(ft232h, the_lines_are_let_go_at_the_end_of_the_command) {
   EXPECT_EQ(emu.closes, 1u);
 }
 
-std::vector<std::string> routed;
+// The asking itself is hand_powered_bus's (tested with the kernel adapter); here, that the
+// programmer's poll finds the radio once it is switched on, and its name in the question.
 ft232h_emu* switched_by_hand = nullptr;
+std::vector<std::string> asked;
 void switch_it_on(const char* message) {
-  routed.push_back(message);
-  if (switched_by_hand) switched_by_hand->radio_on = true;
+  asked.push_back(message);
+  switched_by_hand->radio_on = true;
 }
 
-TEST_F(ft232h, bring_up_asks_for_the_radio_and_looks_for_it_a_bounded_time) {
+TEST_F(ft232h, bring_up_asks_for_the_radio_by_the_programmers_name_and_finds_it) {
   set_panel_recorder(nullptr);
   set_message_route(switch_it_on);
-  routed.clear();
+  switched_by_hand = &emu;
   emu.radio_on = false;
   ASSERT_EQ(bus.claim(), 1);
-  uint64_t before = clock_now_ms();
   bus.bring_up();
-  ASSERT_EQ(routed.size(), 1u);
-  EXPECT_EQ(routed[0], "FT232H Cannot Switch the Radio On: Switch It On Now");
-  EXPECT_GE(clock_now_ms() - before, hand_power_find_chip_ms);
-  EXPECT_LT(clock_now_ms() - before, hand_power_find_chip_ms + 200);
-  switched_by_hand = &emu;
-  before = clock_now_ms();
-  bus.bring_up();
-  EXPECT_EQ(routed.size(), 2u);
-  EXPECT_LE(clock_now_ms() - before, 2 * hand_power_find_chip_every_ms);
+  EXPECT_EQ(asked, std::vector<std::string>{"FT232H Cannot Switch the Radio On: Switch It On Now"});
   uint8_t b = 0;
   EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);
-  switched_by_hand = nullptr;
+  EXPECT_EQ(b, emu.chip.memory[0]);
 }
 
 }  // namespace
