@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bus_equivalence.h"
 #include "harness.h"
 #include "model/channel.h"
 #include "model/settings.h"
@@ -29,126 +29,13 @@
 
 namespace {
 
-struct quiet_progress : progress_sink {
-  void phase(radio_phase) override {}
-  void done(int, int) override {}
-};
-struct kept_messages : message_sink {
-  std::vector<std::string> lines;
-  void message(const char* text) override { lines.emplace_back(text); }
-  void capacity_exceeded(int channel, int capacity) override {
-    lines.push_back("capacity " + std::to_string(channel) + " " + std::to_string(capacity));
-  }
-};
-
-enum class command { read, write_fast, write_compatible, info, backup, restore };
-constexpr command all_commands[] = {command::read,   command::write_fast, command::write_compatible,
-                                    command::info,   command::backup,     command::restore};
-
-// What a command left behind.
-struct outcome {
-  radio_result result = radio_result::done;
-  eeprom_image memory{};
-  std::vector<std::string> messages;
-  std::vector<std::string> rows;
-  std::string settings;
-  eeprom_image taken{};  // what a backup read
-  bool operator==(const outcome&) const = default;
-};
-
-// The messages only the adapter gives: it cannot switch the radio itself.
-bool adapter_only(const std::string& m) {
-  return m.find("Switch") != std::string::npos || m.find("switch") != std::string::npos;
-}
-
-struct i2c_radio : ::testing::Test {
-  headless_session session;
-  panel_recorder panels;
-  temp_state_home state;
+struct i2c_radio : bus_against_writer {
   sim_i2c_kernel kernel;
   i2c_bus bus{kernel.device, i2c_default_address};
 
-  void SetUp() override {
-    set_panel_recorder(&panels);
-    set_virtual_clock(true);
-    reset_radio_settings();
-    new_channel_list();
-  }
   void TearDown() override {
-    use_radio_bus(nullptr);
     set_i2c_kernel(nullptr);
-    set_port_backend(nullptr);
-    set_virtual_clock(false);
-    set_panel_recorder(nullptr);
-    compatible_write = false;
-    reset_radio_settings();
-    new_channel_list();
-  }
-
-  // The table and settings a Read of `source` leaves, through the writer.
-  void take_table_from(const eeprom_image& source) {
-    reset_radio_settings();
-    new_channel_list();
-    sim_radio r;
-    r.chip.memory = source;
-    set_port_backend(&r);
-    quiet_progress p;
-    kept_messages m;
-    read_radio(p, m);
-    set_port_backend(nullptr);
-  }
-
-  radio_result run(command c, const eeprom_image& restore_image, outcome& o) {
-    quiet_progress p;
-    kept_messages m;
-    radio_result r = radio_result::done;
-    compatible_write = c == command::write_compatible;
-    switch (c) {
-      case command::read: r = read_radio(p, m); break;
-      case command::write_fast:
-      case command::write_compatible: r = write_radio(p, m, "random.rmp"); break;
-      case command::info: r = radio_information(p, m, [] {}); break;
-      case command::backup: r = backup_radio(o.taken, p, m); break;
-      case command::restore: r = restore_radio(restore_image, p, m, "random.img"); break;
-    }
-    compatible_write = false;
-    for (const std::string& line : m.lines)
-      if (!adapter_only(line)) o.messages.push_back(line);
-    for (const std::string& e : panels.errors)
-      if (!adapter_only(e)) o.messages.push_back(e);
-    panels.errors.clear();
-    o.result = r;
-    o.rows = channel_rows();
-    o.settings = settings_text();
-    return r;
-  }
-
-  outcome through_writer(command c, const eeprom_image& radio, const eeprom_image& table_from,
-                         const eeprom_image& restore_image) {
-    take_table_from(table_from);
-    sim_radio r;
-    r.chip.memory = radio;
-    set_port_backend(&r);
-    use_radio_bus(nullptr);
-    outcome o;
-    run(c, restore_image, o);
-    set_port_backend(nullptr);
-    o.memory = r.chip.memory;
-    return o;
-  }
-
-  outcome through_adapter(command c, const eeprom_image& radio, const eeprom_image& table_from,
-                          const eeprom_image& restore_image) {
-    take_table_from(table_from);
-    kernel.chip.memory = radio;
-    set_i2c_kernel(&kernel);
-    use_radio_bus(&bus);
-    outcome o;
-    run(c, restore_image, o);
-    use_radio_bus(nullptr);
-    set_i2c_kernel(nullptr);
-    o.memory = kernel.chip.memory;
-    return o;
+    bus_against_writer::TearDown();
   }
 };
 
@@ -157,50 +44,22 @@ struct i2c_random_radios : i2c_radio, ::testing::WithParamInterface<unsigned> {}
 // For each seed, 6 commands x 15 random radios, each with a table read from another random radio
 // and, for a restore, a third random image: 540 cases over the six seeds.
 TEST_P(i2c_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
-  image_maker maker(GetParam());
-  int changed = 0, refused = 0;
-  for (int i = 0; i < 15; ++i) {
-    const eeprom_image radio = maker.make();
-    const eeprom_image table_from = maker.make();
-    const eeprom_image restore_image = maker.make();
-    for (command c : all_commands) {
-      SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", radio " + std::to_string(i) +
-                   ", command " + std::to_string(int(c)));
-      const outcome writer = through_writer(c, radio, table_from, restore_image);
-      const outcome adapter = through_adapter(c, radio, table_from, restore_image);
-      ASSERT_EQ(adapter.memory, writer.memory);
-      ASSERT_EQ(adapter.messages, writer.messages);
-      ASSERT_EQ(adapter.result, writer.result);
-      ASSERT_EQ(adapter.rows, writer.rows);
-      ASSERT_EQ(adapter.settings, writer.settings);
-      ASSERT_EQ(adapter.taken, writer.taken);
-      if (writer.memory != radio) ++changed;
-      if (writer.result != radio_result::done) ++refused;
-    }
-  }
-  // Both kinds of outcome must be common, or half of the property goes untested.
-  EXPECT_GT(changed, 5);
-  EXPECT_GT(refused, 0);
+  expect_same_as_writer(GetParam(), [&](radio_command c, int, const eeprom_image& radio,
+                                        const eeprom_image& table_from,
+                                        const eeprom_image& restore_image) {
+    kernel.chip.memory = radio;
+    set_i2c_kernel(&kernel);
+    command_outcome o = through(bus, c, table_from, restore_image);
+    set_i2c_kernel(nullptr);
+    o.memory = kernel.chip.memory;
+    return o;
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, i2c_random_radios, ::testing::Values(11u, 12u, 13u, 14u, 15u, 16u));
 
 // ---- the adapter's faults during a Write -------------------------------------------------------
-struct fault {
-  const char* name;
-  void (*arm)(sim_i2c_kernel& k, long at);
-  long first, last;   // where it may strike: a received byte, or an I2C_RDWR call
-  const char* says;   // what the adapter says first; empty: nothing of its own
-};
-
-// What a Write that did not get through may end with.
-bool write_failure(const std::string& m) {
-  for (const char* text : {"Information Block Write Failed", "DTMF Information Block Write Failed",
-                           "Write Operation Failed; Channel ", "Backup Read Failed; Radio Not Changed",
-                           "The Unit is Not Responding"})
-    if (m.rfind(text, 0) == 0) return true;
-  return false;
-}
+using fault = write_fault<sim_i2c_kernel>;  // striking at a transfer, or a byte the chip receives
 
 TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
   const fault faults[] = {
@@ -223,12 +82,7 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
        10, 400, "I2C-7: Bus Busy (Another Master, or a Line Held Low)"},
   };
   image_maker maker(4711);
-  // A table of 200 channels, so that a Write into an empty radio has every block to write.
-  eeprom_image full = sim_radio::empty_image();
-  for (int n = 0; n < 200; ++n) {
-    const block b = maker.valid_channel();
-    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-  }
+  const eeprom_image full = full_table_image(maker);
   const eeprom_image radio = sim_radio::empty_image();
   for (const fault& f : faults) {
     int restored = 0;
@@ -243,44 +97,8 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
       i2c_bus b{k.device, i2c_default_address};
       set_i2c_kernel(&k);
       use_radio_bus(&b);
-      quiet_progress p;
-      kept_messages m;
-      std::string backup;
-      compatible_write = i % 2;
-      const radio_result r = write_radio(p, m, "fault.rmp", &backup);
-      compatible_write = false;
-      use_radio_bus(nullptr);
-      set_i2c_kernel(nullptr);
-      ASSERT_NE(r, radio_result::done);
-      // The adapter's own word comes first, then the command's.
-      if (*f.says) {
-        ASSERT_FALSE(panels.errors.empty());
-        EXPECT_EQ(panels.errors.front(), f.says);
-      }
-      std::vector<std::string> said = panels.errors;
-      said.insert(said.end(), m.lines.begin(), m.lines.end());
-      EXPECT_TRUE(std::any_of(said.begin(), said.end(), write_failure)) << said.back();
-      panels.errors.clear();
-      if (backup.empty()) {
-        // No backup kept: the Write never began, and the radio holds what it held.
-        EXPECT_EQ(k.chip.memory, radio);
-        continue;
-      }
-      // The backup, restored through the writer, gives the radio back byte for byte.
-      eeprom_image kept{};
-      std::string error;
-      ASSERT_TRUE(load_image_file((state.backups() / backup).string(), kept, error) ||
-                  load_image_file(backup, kept, error))
-          << error;
-      EXPECT_EQ(kept, radio);
-      const bool written = k.chip.memory != radio;
-      sim_radio after;
-      after.chip.memory = k.chip.memory;
-      set_port_backend(&after);
-      kept_messages rm;
-      EXPECT_EQ(restore_radio(kept, p, rm, "back.img"), radio_result::done);
-      set_port_backend(nullptr);
-      EXPECT_EQ(after.chip.memory, radio);
+      const bool written = expect_struck_write(
+          i % 2, f.says, radio, [&] { return k.chip.memory; }, [] { set_i2c_kernel(nullptr); });
       if (written) ++restored;
     }
     // Apart from a radio that never answered, faults struck once the radio had taken bytes.

@@ -15,20 +15,11 @@
 
 namespace {
 
-usb_programmer board() {
-  usb_programmer p;
-  p.kind = "ft232h";
-  p.vendor = 0x0403;
-  p.product = 0x6014;
-  p.bus = 1;
-  p.address = 5;
-  p.path = "1-4.2";
-  return p;
-}
+const usb_programmer board{"ft232h", 0x0403, 0x6014, 1, 5, "1-4.2", ""};
 
 struct ft232h : ::testing::Test {
   ft232h_emu emu;
-  ft232h_bus bus{board(), 100};
+  ft232h_bus bus{board, 100};
   panel_recorder panels;
 
   void SetUp() override {
@@ -153,7 +144,7 @@ TEST_F(ft232h, keeps_the_24c16s_bus_timing_at_both_speeds) {
     ASSERT_TRUE(timing.set_khz(khz));
     e.timing = &timing;
     set_ftdi_device(&e);
-    ft232h_bus b(board(), khz);
+    ft232h_bus b(board, khz);
     ASSERT_EQ(b.claim(), 1);
     const uint8_t page[16] = {0xFF, 0, 0xAA, 0x55, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x80};
     const uint64_t before = clock_now_us();
@@ -303,7 +294,7 @@ TEST_F(ft232h, a_programmer_that_cannot_be_used_is_said_at_the_claim_with_nothin
     c.arm(e);
     set_ftdi_device(&e);
     panels.errors.clear();
-    ft232h_bus b(board(), 100);
+    ft232h_bus b(board, 100);
     EXPECT_EQ(b.claim(), 0);
     EXPECT_EQ(panels.errors, std::vector<std::string>{c.says});
     EXPECT_EQ(b.claim_failure(), c.says);
@@ -319,7 +310,7 @@ TEST_F(ft232h, a_programmer_that_cannot_be_used_is_said_at_the_claim_with_nothin
 
 TEST_F(ft232h, two_programs_on_one_programmer_the_second_is_refused) {
   ASSERT_EQ(bus.claim(), 1);
-  ft232h_bus second(board(), 100);
+  ft232h_bus second(board, 100);
   EXPECT_EQ(second.claim(), 0);
   EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H In Use by Another Program"});
   uint8_t b = 0;
