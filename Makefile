@@ -10,13 +10,13 @@
 BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev \
-            libusb-1.0-0-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang \
-            libclang-rt-14-dev tmux sigrok-cli procps \
-            dpkg-dev debhelper fakeroot lintian
+PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
+            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps \
+            dpkg-dev debhelper fakeroot lintian \
+            libusb-1.0-0-dev libftdi1-dev umockdev libumockdev-dev
 # What `make run` needs: the program alone, without the test suites.
-RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libftdi1-dev \
-                libusb-1.0-0-dev
+RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
+                libftdi1-dev
 
 .PHONY: all deps run-deps configure run test fuzz check install bench deb screens clean
 

@@ -2,12 +2,14 @@
 // of the program, and the terminal given back on every way out.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "app/convert.h"
 #include "app/list_ports.h"
 #include "app/batch.h"
 #include "app/options.h"
+#include "app/programmer_bus.h"
 #include "app/startup.h"
 #include "files/emergency.h"
 #include "files/filecmd.h"
@@ -23,6 +25,7 @@
 #include "platform/port.h"
 #include "platform/progdir.h"
 #include "platform/signals.h"
+#include "platform/usb.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "radio/commands.h"
@@ -100,7 +103,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.convert) return convert_file(o.convert_in.c_str(), o.convert_out.c_str(), stderr);
-  if (o.list_ports) return list_ports(list_parallel_ports(), "/sys", o.probe, o.i2c_address, stdout);
+  if (o.list_ports) {
+    list_ports(list_parallel_ports(), "/sys", o.probe, o.i2c_address, stdout);
+    return list_programmers(o.probe, o.bus_khz, stdout);
+  }
 
   compatible_write = o.compatible_write;
   std::string error;
@@ -110,7 +116,17 @@ int main(int argc, char** argv) {
   // The radio through a kernel I2C adapter: every radio command, on the screen and off it, uses
   // it in place of the writer, and the STATUS box names it where it names the printer port.
   static i2c_bus adapter(o.i2c, o.i2c_address);
-  if (!o.i2c.empty()) {
+  static std::unique_ptr<hand_powered_bus> programmer;
+  if (!o.programmer.empty()) {
+    // A USB programmer: chosen once at the start, found again by its path at each command.
+    usb_programmer chosen;
+    if (!usb_choose(o.programmer, o.programmer_path, o.programmer_path_given, chosen, error))
+      return refuse(error, 1);
+    programmer = make_programmer_bus(chosen, o.bus_khz, error);
+    if (!programmer) return refuse(error, 1);
+    use_radio_bus(programmer.get());
+    set_status_adapter(programmer->label());
+  } else if (!o.i2c.empty()) {
     use_radio_bus(&adapter);
     const int bus = i2c_bus_number(i2c_device_path(o.i2c));
     set_status_adapter(bus >= 0 ? "I2C-" + std::to_string(bus) : "I2C");

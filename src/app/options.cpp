@@ -1,10 +1,13 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/usb.h"
 
 const char* const usage_text =
     "Usage: rmp [OPTIONS] [CHANNEL-FILE]\n"
@@ -31,11 +34,17 @@ const char* const usage_text =
     "  --i2c DEVICE        reach the radio through the kernel's I2C adapter\n"
     "                      DEVICE (/dev/i2c-1, or the bus number 1) instead\n"
     "                      of the writer; the radio is switched on by hand\n"
+    "  --i2c KIND[:PATH]   reach it through a USB programmer: ch341a or ft232h,\n"
+    "                      the only one of that kind plugged in, or the one at\n"
+    "                      the USB path PATH (ch341a:1-4.2, as --list-ports\n"
+    "                      shows); --bus-khz sets its speed\n"
     "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
     "                      default 0x50); block b answers at ADDR + b\n"
-    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
-    "  --probe             with --list-ports: ask each I2C adapter whether a\n"
-    "                      24C16 answers\n"
+    "  --list-ports        list the parallel ports, I2C adapters and USB\n"
+    "                      programmers (with their paths and serial numbers),\n"
+    "                      and exit\n"
+    "  --probe             with --list-ports: ask each I2C adapter and\n"
+    "                      programmer whether a 24C16 answers\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each,\n"
     "                      and read it byte by byte, for a radio whose memory needs\n"
     "                      the old timing (the default writes only the changed\n"
@@ -102,7 +111,9 @@ const char* const usage_text =
     "written (as for an installed copy), and keeps it current once it exists.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of\n"
     "group lp). An I2C adapter needs read and write access to /dev/i2c-N: on Debian,\n"
-    "membership of group i2c (adduser USER i2c, then log in again).\n";
+    "membership of group i2c (adduser USER i2c, then log in again). A USB\n"
+    "programmer needs the package's udev rule (the logged-in user and group\n"
+    "plugdev may open it); unplug it and plug it in again once the rule is there.\n";
 
 namespace {
 struct named_command {
@@ -215,6 +226,23 @@ options parse_options(int argc, char** argv) {
         break;
       }
       o.i2c = v;
+      // A word of letters and digits, with or without ":PATH", names a USB programmer's kind;
+      // a kernel adapter is a bus number or a path.
+      const std::string word = std::string(v).substr(0, std::strcspn(v, ":"));
+      const bool is_kind = !word.empty() && std::islower((unsigned char)word[0]) &&
+                           std::all_of(word.begin(), word.end(), [](char c) {
+                             return std::islower((unsigned char)c) || std::isdigit((unsigned char)c);
+                           });
+      if (is_kind) {
+        if (!usb_kind_named(word)) {
+          o.error = "unknown programmer '" + word + "' for --i2c (the kinds: " + usb_kind_list() +
+                    "; a device path has a '/')";
+          break;
+        }
+        o.programmer = word;
+        o.programmer_path_given = word.size() < o.i2c.size();
+        if (o.programmer_path_given) o.programmer_path = o.i2c.substr(word.size() + 1);
+      }
     } else if (std::strcmp(a, "--i2c-address") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -262,6 +290,8 @@ options parse_options(int argc, char** argv) {
     o.error = "--i2c and --port both choose how the radio is reached: give one of them";
   if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
     o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.i2c_address_given && !o.programmer.empty())
+    o.error = "--i2c-address is for a kernel adapter: a programmer's 24C16 answers at 0x50";
   if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
     o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
   if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";

@@ -70,11 +70,29 @@ struct eeprom_bus {
 
   // Why the last transfer that returned failed did, in words for the user.
   virtual std::string error() const { return {}; }
+
+  // ---- optional ------------------------------------------------------------------------------
+  // A page written (as write), its write cycle waited for (at most limit_ms from the write's
+  // end) and the page read back into `back` (as read), for an interface that carries the three
+  // in fewer round trips than one after another: a USB programmer puts the wait inside one
+  // exchange. false when the interface does not offer it: the caller then writes, polls and
+  // reads itself. Else `status` is what the three came to; ok: `back` holds the chip's page.
+  virtual bool page_cycle(unsigned addr, const uint8_t* data, unsigned len, uint8_t* back,
+                          unsigned limit_ms, bus_status& status) {
+    (void)addr, (void)data, (void)len, (void)back, (void)limit_ms, (void)status;
+    return false;
+  }
 };
 
 // The device address of EEPROM address `addr` as it goes on the bus: 1010, the block bits, and
 // the write form's 0 (the read form has bit 0 set).
 uint8_t device_address(unsigned addr);
+
+// The end of a page cycle whose stream waited `waited_ms` for the write cycle and found the chip
+// still in it (a slower part): polled, a round trip each with a 1 ms pause, until it answers or
+// `limit_ms` from the write has passed (no_ack), then the page read back into `back`.
+bus_status finish_page_cycle(eeprom_bus& bus, unsigned addr, uint8_t* back, unsigned len,
+                             unsigned waited_ms, unsigned limit_ms);
 
 // The interface the commands use: the writer link unless another was chosen.
 eeprom_bus& radio_bus();

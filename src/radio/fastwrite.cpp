@@ -61,9 +61,7 @@ enum class page_outcome {
 
 page_outcome write_page(const eeprom_image& target, const page& p, uint8_t* back) {
   const unsigned len = p.end - p.first;
-  if (!page_write(&target[p.first], p.first, len) || !ack_poll(p.first) ||
-      !sequential_read(back, p.first, len))
-    return page_outcome::unanswered;
+  if (!page_cycle(&target[p.first], p.first, len, back)) return page_outcome::unanswered;
   return std::memcmp(back, &target[p.first], len) == 0 ? page_outcome::verified
                                                        : page_outcome::differs;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/ftdi.h"
 #include "stdpanel/panels.h"
 
@@ -139,11 +140,6 @@ struct ft232h_bus::stream {
 ft232h_bus::ft232h_bus(usb_programmer programmer_, unsigned khz_)
     : programmer(std::move(programmer_)), khz(khz_ == 400 ? 400 : 100) {}
 
-void ft232h_bus::forget_ahead() {
-  poll_ahead = false;
-  read_ahead = false;
-}
-
 int ft232h_bus::claim() {
   if (opened) get_ftdi_device().close();
   opened = false;
@@ -151,9 +147,7 @@ int ft232h_bus::claim() {
   failure_said = false;
   last_error.clear();
   claim_error.clear();
-  forget_ahead();
-  after_write = false;
-  look_ahead = true;
+  poll_ahead = false;
   reset_power_asks();
 
   std::string error;
@@ -189,7 +183,7 @@ int ft232h_bus::claim() {
 
 int ft232h_bus::release() {
   ask_off_if_stopped();
-  forget_ahead();
+  poll_ahead = false;
   if (!opened) return 1;
   if (!lost) {
     stream s(khz, true);
@@ -203,7 +197,7 @@ int ft232h_bus::release() {
 
 bus_status ft232h_bus::failure(const std::string& message) {
   lost = true;
-  forget_ahead();
+  poll_ahead = false;
   last_error = message;
   if (!failure_said) {
     failure_said = true;
@@ -243,58 +237,67 @@ namespace {
 bool acked(uint8_t reply) { return (reply & 0x01) == 0; }
 }  // namespace
 
-bus_status ft232h_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
-  if (after_write) look_ahead = false;  // no poll came after the last write
-  after_write = false;
-  forget_ahead();
-  addr %= 2048;
-  if (lost) return bus_status::failed;
-  if (len < 1 || len > 16 || (addr % 16) + len > 16)
-    return failure(label() + ": The Programmer Cannot Make This Transfer");
-  const uint8_t device = device_address(addr);
-  stream s(khz, true);
+bool ft232h_bus::page_fits(unsigned addr, unsigned len) const {
+  return len >= 1 && len <= 16 && (addr % 16) + len <= 16;
+}
+
+void ft232h_bus::add_write(stream& s, unsigned addr, const uint8_t* data, unsigned len) const {
   s.start();
-  const unsigned acks_from = s.put(device);
+  s.put(device_address(addr));
   s.put(uint8_t(addr & 0xFF));
   for (unsigned i = 0; i < len; ++i) s.put(data[i]);
   s.stop();
-  unsigned ahead_from = 0, ahead_data_from = 0;
-  if (look_ahead) {
-    // The write cycle waited for, then the page read back: the chip's acknowledge of its address
-    // is the poll, and the bytes are the read-back.
-    s.wait_us(write_cycle_wait_us);
-    s.start();
-    ahead_from = s.put(device);
-    s.put(uint8_t(addr & 0xFF));
-    s.start();
-    s.put(uint8_t(device | 1));
-    for (unsigned i = 0; i < len; ++i) {
-      const unsigned at = s.get(i + 1 < len);
-      if (i == 0) ahead_data_from = at;
-    }
-    s.stop();
-  }
+}
+
+bus_status ft232h_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
+  poll_ahead = false;
+  addr %= 2048;
+  if (lost) return bus_status::failed;
+  if (!page_fits(addr, len)) return failure(label() + ": The Programmer Cannot Make This Transfer");
+  stream s(khz, true);
+  add_write(s, addr, data, len);
   s.end();
   std::vector<uint8_t> reply;
   if (bus_status st = exchange(s, reply); st != bus_status::ok) return st;
-  after_write = true;
-  for (unsigned i = acks_from; i < acks_from + len + 2; ++i)
-    if (!acked(reply[i])) return bus_status::no_ack;
-  if (look_ahead && acked(reply[ahead_from]) && acked(reply[ahead_from + 1]) &&
-      acked(reply[ahead_from + 2])) {
-    poll_ahead = true;
-    ahead_device = device;
-    read_ahead = true;
-    ahead_addr = addr;
-    ahead_len = len;
-    std::copy(&reply[ahead_data_from], &reply[ahead_data_from] + len, ahead_data);
+  return std::all_of(reply.begin(), reply.end(), acked) ? bus_status::ok : bus_status::no_ack;
+}
+
+bool ft232h_bus::page_cycle(unsigned addr, const uint8_t* data, unsigned len, uint8_t* back,
+                            unsigned limit_ms, bus_status& status) {
+  poll_ahead = false;
+  addr %= 2048;
+  if (lost) return status = bus_status::failed, true;
+  if (!page_fits(addr, len))
+    return status = failure(label() + ": The Programmer Cannot Make This Transfer"), true;
+  // The write, the longest write cycle waited out with the lines let go, and the page read
+  // back: the read-back's acknowledged address is the poll that says the cycle is over.
+  const uint8_t device = device_address(addr);
+  stream s(khz, true);
+  add_write(s, addr, data, len);
+  s.wait_us(write_cycle_wait_us);
+  s.start();
+  const unsigned ahead = s.put(device);
+  s.put(uint8_t(addr & 0xFF));
+  s.start();
+  s.put(uint8_t(device | 1));
+  const unsigned data_from = s.replies;
+  for (unsigned i = 0; i < len; ++i) s.get(i + 1 < len);
+  s.stop();
+  s.end();
+  std::vector<uint8_t> reply;
+  if (bus_status st = exchange(s, reply); st != bus_status::ok) return status = st, true;
+  if (!std::all_of(reply.begin(), reply.begin() + ahead, acked))
+    return status = bus_status::no_ack, true;
+  if (std::all_of(reply.begin() + ahead, reply.begin() + data_from, acked)) {
+    std::copy(reply.begin() + data_from, reply.begin() + data_from + len, back);
+    return status = bus_status::ok, true;
   }
-  return bus_status::ok;
+  // A slower part still in its cycle.
+  status = finish_page_cycle(*this, addr, back, len, write_cycle_wait_us / 1000, limit_ms);
+  return true;
 }
 
 bus_status ft232h_bus::poll(unsigned addr) {
-  if (after_write) look_ahead = true;
-  after_write = false;
   if (lost) return bus_status::failed;
   const uint8_t device = device_address(addr % 2048);
   if (poll_ahead && device == ahead_device) {
@@ -313,18 +316,10 @@ bus_status ft232h_bus::poll(unsigned addr) {
 }
 
 bus_status ft232h_bus::read(unsigned addr, uint8_t* data, unsigned len) {
-  if (after_write) look_ahead = false;  // the caller waited out the write cycle itself
-  after_write = false;
+  poll_ahead = false;
   if (lost) return bus_status::failed;
   if (len < 1 || len > 2048) return failure(label() + ": The Programmer Cannot Make This Transfer");
-  addr %= 2048;
-  if (read_ahead && addr == ahead_addr && len == ahead_len) {
-    std::copy(ahead_data, ahead_data + len, data);
-    forget_ahead();
-    return bus_status::ok;
-  }
-  forget_ahead();
-  return read_now(addr, data, len);
+  return read_now(addr % 2048, data, len);
 }
 
 bus_status ft232h_bus::read_now(unsigned addr, uint8_t* data, unsigned len) {

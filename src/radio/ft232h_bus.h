@@ -24,12 +24,11 @@
 //
 // Round trips. Each transfer is one stream of commands and one reply (the acknowledge bits and
 // the bytes read), which ends with a marker the chip answers in a known way, so a reply that has
-// lost or gained a byte is seen. A page write carries its write cycle's wait and the page's
-// read-back in the same stream: the caller's poll and read that follow are answered from it
-// without another round trip, while callers follow page writes with polls; a caller that waits
-// out the write cycle itself is not made to wait twice. A read carries the poll a caller makes to
-// learn whether the chip answered throughout. Reads longer than the chip's reply buffer go on in
-// further round trips inside the same sequential read.
+// lost or gained a byte is seen. A page cycle (the page written, its write cycle waited out with
+// the lines let go, the page read back) is one round trip. A read carries the poll a caller makes
+// to learn whether the chip answered throughout, and the poll that follows is answered from it.
+// Reads longer than the chip's reply buffer go on in further round trips inside the same
+// sequential read.
 //
 // A failure of the programmer (unplugged, a timeout, a malformed reply) is said once per command,
 // and the programmer is not used again until the next claim, which starts it afresh.
@@ -52,6 +51,8 @@ struct ft232h_bus : hand_powered_bus {
   bus_status write(unsigned addr, const uint8_t* data, unsigned len) override;
   bus_status read(unsigned addr, uint8_t* data, unsigned len) override;
   bus_status poll(unsigned addr) override;
+  bool page_cycle(unsigned addr, const uint8_t* data, unsigned len, uint8_t* back,
+                  unsigned limit_ms, bus_status& status) override;
   std::string error() const override { return last_error; }
 
   std::string label() const override { return "FT232H"; }
@@ -68,21 +69,18 @@ struct ft232h_bus : hand_powered_bus {
   std::string last_error;
   std::string claim_error;
 
-  // What a page write's stream learnt after the write cycle, for the calls that follow it.
-  bool poll_ahead = false;        // the chip acknowledged `ahead_device` after the write
+  // The chip acknowledged `ahead_device` at the end of the last read, which the poll that
+  // follows it is answered from.
+  bool poll_ahead = false;
   uint8_t ahead_device = 0;
-  bool read_ahead = false;        // `ahead_data` holds the bytes at ahead_addr..+ahead_len
-  unsigned ahead_addr = 0, ahead_len = 0;
-  uint8_t ahead_data[16] = {};
-  bool after_write = false;       // the last call was a write
-  bool look_ahead = true;         // callers poll after page writes
 
   struct stream;
   bus_status failure(const std::string& message);
   // Sends the stream and reads its reply into `reply` (without the end marker).
   bus_status exchange(const stream& s, std::vector<uint8_t>& reply);
   bool send_only(const stream& s);
-  void forget_ahead();
+  bool page_fits(unsigned addr, unsigned len) const;
+  void add_write(stream& s, unsigned addr, const uint8_t* data, unsigned len) const;
   bus_status read_now(unsigned addr, uint8_t* data, unsigned len);
 };
 

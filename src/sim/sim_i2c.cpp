@@ -147,80 +147,27 @@ int sim_i2c_kernel::rdwr(void* arg) {
   }
 
   chip.set_power(radio_on && chip_present);
+  master.khz = khz;
   int result = int(data->nmsgs);
   for (unsigned i = 0; i < data->nmsgs && result > 0; ++i) {
     const i2c_msg& m = data->msgs[i];
     const bool read = m.flags & I2C_M_RD;
-    start();  // a repeated start after the first message
-    if (!write_byte(uint8_t((m.addr << 1) | (read ? 1 : 0)))) {
+    master.start();  // a repeated start after the first message
+    if (!master.write_byte(uint8_t((m.addr << 1) | (read ? 1 : 0)))) {
       errno = ENXIO;
       result = -1;
       break;
     }
     for (unsigned j = 0; j < m.len; ++j) {
       if (read) {
-        m.buf[j] = read_byte(j + 1 < m.len);
-      } else if (!write_byte(m.buf[j])) {
+        m.buf[j] = master.read_byte(j + 1 < m.len);
+      } else if (!master.write_byte(m.buf[j])) {
         errno = EIO;
         result = -1;
         break;
       }
     }
   }
-  stop();
+  master.stop();
   return result;
-}
-
-// ---- the bit level ---------------------------------------------------------------------------
-bool sim_i2c_kernel::sda_wire() const { return sda && !chip.sda_pulled_low(); }
-
-void sim_i2c_kernel::lines(bool new_scl, bool new_sda) {
-  scl = new_scl;
-  sda = new_sda;
-  clock_advance_ns(250000 / (khz ? khz : 100));  // a quarter of a bit
-  chip.bus(scl, sda_wire(), clock_now_us());
-}
-
-void sim_i2c_kernel::start() {
-  if (!scl) {
-    lines(false, true);
-    lines(true, true);
-  }
-  lines(true, false);
-  lines(false, false);
-}
-
-void sim_i2c_kernel::stop() {
-  lines(false, false);
-  lines(true, false);
-  lines(true, true);
-}
-
-bool sim_i2c_kernel::write_byte(uint8_t byte) {
-  for (int bit = 7; bit >= 0; --bit) {
-    const bool level = (byte >> bit) & 1;
-    lines(false, level);
-    lines(true, level);
-    lines(false, level);
-  }
-  lines(false, true);  // released for the acknowledge
-  lines(true, true);
-  const bool acked = !sda_wire();
-  lines(false, true);
-  return acked;
-}
-
-uint8_t sim_i2c_kernel::read_byte(bool ack) {
-  uint8_t value = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    lines(false, true);
-    lines(true, true);
-    if (sda_wire()) value = uint8_t(value | (1u << bit));
-    lines(false, true);
-  }
-  lines(false, !ack);
-  lines(true, !ack);
-  lines(false, !ack);
-  lines(false, true);
-  return value;
 }

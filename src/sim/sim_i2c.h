@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/i2c.h"
+#include "sim/bus_master.h"
 #include "sim/eeprom24c16.h"
 
 struct sim_i2c_kernel : i2c_kernel {
@@ -53,7 +54,7 @@ struct sim_i2c_kernel : i2c_kernel {
  private:
   static constexpr int fake_fd = 4242;  // the adapter's descriptor; nothing real has it
   bool vanished = false;
-  bool scl = true, sda = true;  // what the adapter drives (true: released)
+  bus_master master{chip};  // the adapter's side of the lines
   std::mutex hang_mutex;
   std::condition_variable hang_cv;
   bool hanging = false, hang_released = false, hang_closed = false;
@@ -61,11 +62,4 @@ struct sim_i2c_kernel : i2c_kernel {
   bool ours(const char* path) const;
   void fill_stat(struct stat* st) const;
   int rdwr(void* arg);
-  // The bit level, as an adapter drives the lines.
-  void lines(bool new_scl, bool new_sda);
-  bool sda_wire() const;
-  void start();
-  void stop();
-  bool write_byte(uint8_t byte);  // true when acknowledged
-  uint8_t read_byte(bool ack);
 };

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "bus_equivalence.h"
 #include "harness.h"
 #include "model/channel.h"
 #include "model/settings.h"
@@ -20,6 +20,7 @@
 #include "radio/bus.h"
 #include "radio/fastwrite.h"
 #include "radio/ft232h_bus.h"
+#include "radio_outcome.h"
 #include "random_radio.h"
 #include "sim/ft232h_emu.h"
 #include "sim/sim.h"
@@ -39,10 +40,42 @@ void expect_clean(const ft232h_emu& emu) {
             emu.bad_by_opcode[0xAA] + emu.bad_by_opcode[0xAB] + emu.bad_by_opcode[0xB2]);
 }
 
-struct ft232h_radio : bus_against_writer {
+struct ft232h_radio : ::testing::Test {
+  headless_session session;
+  panel_recorder panels;
+  temp_state_home state;
+
+  void SetUp() override {
+    set_panel_recorder(&panels);
+    set_virtual_clock(true);
+    reset_radio_settings();
+    new_channel_list();
+  }
   void TearDown() override {
+    use_radio_bus(nullptr);
     set_ftdi_device(nullptr);
-    bus_against_writer::TearDown();
+    set_virtual_clock(false);
+    set_panel_recorder(nullptr);
+    compatible_write = false;
+    reset_radio_settings();
+    new_channel_list();
+  }
+
+  outcome through_programmer(command c, const eeprom_image& radio, const eeprom_image& table_from,
+                             const eeprom_image& restore_image, unsigned khz) {
+    take_table_from(table_from);
+    ft232h_emu emu;
+    emu.chip.memory = radio;
+    ft232h_bus bus(board, khz);
+    set_ftdi_device(&emu);
+    use_radio_bus(&bus);
+    outcome o;
+    run_command(c, restore_image, panels, o);
+    use_radio_bus(nullptr);
+    set_ftdi_device(nullptr);
+    expect_clean(emu);
+    o.memory = emu.chip.memory;
+    return o;
   }
 };
 
@@ -52,26 +85,38 @@ struct ft232h_random_radios : ft232h_radio, ::testing::WithParamInterface<unsign
 // and, for a restore, a third random image: 540 cases over the six seeds, half of the radios with
 // the bus at 100 kHz and half at 400.
 TEST_P(ft232h_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
-  expect_same_as_writer(GetParam(), [&](radio_command c, int i, const eeprom_image& radio,
-                                        const eeprom_image& table_from,
-                                        const eeprom_image& restore_image) {
-    ft232h_emu emu;
-    emu.chip.memory = radio;
-    ft232h_bus bus(board, i % 2 ? 400 : 100);
-    set_ftdi_device(&emu);
-    command_outcome o = through(bus, c, table_from, restore_image);
-    set_ftdi_device(nullptr);
-    expect_clean(emu);
-    o.memory = emu.chip.memory;
-    return o;
-  });
+  image_maker maker(GetParam());
+  int changed = 0, refused = 0;
+  for (int i = 0; i < 15; ++i) {
+    const eeprom_image radio = maker.make();
+    const eeprom_image table_from = maker.make();
+    const eeprom_image restore_image = maker.make();
+    const unsigned khz = i % 2 ? 400 : 100;
+    for (command c : all_commands) {
+      SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", radio " + std::to_string(i) +
+                   ", command " + std::to_string(int(c)) + " at " + std::to_string(khz));
+      const outcome writer = through_writer(c, radio, table_from, restore_image, panels);
+      const outcome usb = through_programmer(c, radio, table_from, restore_image, khz);
+      ASSERT_EQ(usb, writer);
+      if (writer.memory != radio) ++changed;
+      if (writer.result != radio_result::done) ++refused;
+    }
+  }
+  // Both kinds of outcome must be common, or half of the property goes untested.
+  EXPECT_GT(changed, 5);
+  EXPECT_GT(refused, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, ft232h_random_radios,
                          ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
 
 // ---- the programmer's faults during a Write ----------------------------------------------------
-using fault = write_fault<ft232h_emu>;  // striking at a transfer, or a byte the chip receives
+struct fault {
+  const char* name;
+  void (*arm)(ft232h_emu& e, long at);
+  long first, last;  // where it may strike: a USB transfer, or a byte the chip receives
+  const char* says;  // what the programmer says first; empty: nothing of its own
+};
 
 TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_radio) {
   const fault faults[] = {
@@ -93,7 +138,11 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
        200, "FT232H Gave a Malformed Reply"},
   };
   image_maker maker(1913);
-  const eeprom_image full = full_table_image(maker);
+  eeprom_image full = sim_radio::empty_image();
+  for (int n = 0; n < 200; ++n) {
+    const block b = maker.valid_channel();
+    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
+  }
   const eeprom_image radio = sim_radio::empty_image();
   for (const fault& f : faults) {
     int restored = 0;
@@ -108,8 +157,19 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
       ft232h_bus bus(board, i % 4 < 2 ? 100 : 400);
       set_ftdi_device(&emu);
       use_radio_bus(&bus);
-      const bool written = expect_struck_write(
-          i % 2, f.says, radio, [&] { return emu.chip.memory; }, [] { set_ftdi_device(nullptr); });
+      quiet_progress p;
+      kept_messages m;
+      std::string backup;
+      compatible_write = i % 2;
+      const radio_result r = write_radio(p, m, "fault.rmp", &backup);
+      compatible_write = false;
+      use_radio_bus(nullptr);
+      set_ftdi_device(nullptr);
+      ASSERT_NE(r, radio_result::done);
+      if (*f.says) {
+        ASSERT_FALSE(panels.errors.empty());
+        EXPECT_EQ(panels.errors.front(), f.says);
+      }
       // A programmer that failed is given up at once: nothing more is sent to it, so no
       // further transfer waits out its bound.
       if (*f.says && std::string(f.name) != "no chip") {
@@ -117,7 +177,8 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
       }
       EXPECT_FALSE(emu.is_open());
       expect_clean(emu);
-      if (written) ++restored;
+      if (failed_write_restores(backup, state.backups(), radio, emu.chip.memory, panels, m))
+        ++restored;
     }
     // Apart from a radio that never answered, faults struck once the radio had taken bytes.
     if (std::string(f.name) != "no chip") {
@@ -127,23 +188,25 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
 }
 
 TEST_F(ft232h_radio, a_second_program_on_the_programmer_is_refused_and_sends_nothing) {
-  image_maker maker(77);
-  take_table_from(full_table_image(maker));
+  take_table_from(sim_radio::empty_image());
   ft232h_emu emu;
   emu.chip.memory = sim_radio::empty_image();
   set_ftdi_device(&emu);
   ft232h_bus first(board, 400), second(board, 400);
   ASSERT_EQ(first.claim(), 1);  // the other program, in the middle of its command
-  const unsigned long sent = emu.bytes_in;
+  const unsigned long sent = emu.bytes_in, transfers = emu.transfers;
   use_radio_bus(&second);
-  const kept_write w = write_keeping_backup(false, panels);
+  quiet_progress p;
+  kept_messages m;
+  std::string backup;
+  EXPECT_NE(write_radio(p, m, "second.rmp", &backup), radio_result::done);
   use_radio_bus(nullptr);
-  EXPECT_NE(w.result, radio_result::done);
-  ASSERT_FALSE(w.said.empty());
-  EXPECT_EQ(w.said.front(), "FT232H In Use by Another Program");
+  ASSERT_FALSE(panels.errors.empty());
+  EXPECT_EQ(panels.errors.front(), "FT232H In Use by Another Program");
+  EXPECT_EQ(second.claim_failure(), "FT232H In Use by Another Program");
   EXPECT_EQ(emu.bytes_in, sent);
-  EXPECT_EQ(emu.chip.memory, sim_radio::empty_image());
-  EXPECT_TRUE(w.backup.empty());
+  EXPECT_EQ(emu.transfers, transfers);
+  EXPECT_TRUE(backup.empty());
   // The first goes on as if nothing had happened.
   uint8_t b = 0;
   EXPECT_EQ(first.read(0, &b, 1), bus_status::ok);

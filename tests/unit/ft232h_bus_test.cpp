@@ -66,14 +66,14 @@ TEST_F(ft232h, reads_any_span_including_the_wrap_and_spans_longer_than_one_reply
   expect_clean();
 }
 
-TEST_F(ft232h, a_page_cycle_is_one_round_trip_and_its_poll_and_read_back_are_the_chips) {
+TEST_F(ft232h, a_page_cycle_is_one_round_trip_and_its_read_back_is_the_chips) {
   ASSERT_EQ(bus.claim(), 1);
   const uint8_t page[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  const unsigned long before = emu.round_trips;
-  ASSERT_EQ(bus.write(0x5F0, page, 16), bus_status::ok);
-  EXPECT_EQ(bus.poll(0x5F0), bus_status::ok);
   uint8_t back[16] = {};
-  ASSERT_EQ(bus.read(0x5F0, back, 16), bus_status::ok);
+  bus_status st = bus_status::failed;
+  unsigned long before = emu.round_trips;
+  ASSERT_TRUE(bus.page_cycle(0x5F0, page, 16, back, 20, st));
+  ASSERT_EQ(st, bus_status::ok);
   EXPECT_EQ(emu.round_trips - before, 1u);
   EXPECT_TRUE(std::equal(page, page + 16, &emu.chip.memory[0x5F0]));
   EXPECT_TRUE(std::equal(page, page + 16, back));
@@ -81,59 +81,72 @@ TEST_F(ft232h, a_page_cycle_is_one_round_trip_and_its_poll_and_read_back_are_the
   // The read-back is what the chip stored, not what was sent.
   emu.chip.bytes_committed = 0;
   emu.chip.mismatch_at_write = 3;
-  ASSERT_EQ(bus.write(0x100, page, 8), bus_status::ok);
-  ASSERT_EQ(bus.poll(0x100), bus_status::ok);
-  ASSERT_EQ(bus.read(0x100, back, 8), bus_status::ok);
+  ASSERT_TRUE(bus.page_cycle(0x100, page, 8, back, 20, st));
+  ASSERT_EQ(st, bus_status::ok);
   EXPECT_EQ(back[3], page[3] ^ 1);
-  // Another span, or another block's poll, is asked of the chip.
-  ASSERT_EQ(bus.write(0x7F0, page, 4), bus_status::ok);
-  const unsigned long now = emu.round_trips;
-  EXPECT_EQ(bus.poll(0x0F0), bus_status::ok);
-  ASSERT_EQ(bus.read(0x7F0, back, 2), bus_status::ok);
-  EXPECT_EQ(emu.round_trips - now, 2u);
+  EXPECT_EQ(emu.chip.memory[0x103], page[3] ^ 1);
+
+  // A part slower than the stream's wait: polled to its end, then read, within the limit.
+  emu.chip.write_cycle_us = 9000;
+  before = emu.round_trips;
+  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 4, back, 20, st));
+  ASSERT_EQ(st, bus_status::ok);
+  EXPECT_TRUE(std::equal(page, page + 4, back));
+  EXPECT_GT(emu.round_trips - before, 2u);
+  // One whose cycle outlasts the limit: no acknowledge once the limit has passed.
+  emu.chip.write_cycle_us = 1000000;
+  const uint64_t began = clock_now_ms();
+  ASSERT_TRUE(bus.page_cycle(0x7E0, page, 4, back, 20, st));
+  EXPECT_EQ(st, bus_status::no_ack);
+  EXPECT_LE(clock_now_ms() - began, 25u);
+  EXPECT_GE(clock_now_ms() - began, 20u);
   expect_clean();
 }
 
-TEST_F(ft232h, a_write_cycle_longer_than_the_streams_wait_is_seen_by_poll) {
-  emu.chip.write_cycle_us = 9000;
+TEST_F(ft232h, a_write_that_the_chip_does_not_take_is_no_ack) {
+  // A page cycle or a write alone: its address, the word address, the first or the last data byte not acknowledged.
+  ASSERT_EQ(bus.claim(), 1);
+  const uint8_t page[8] = {};
+  uint8_t back[8];
+  for (long at : {0, 1, 2, 9}) {
+    SCOPED_TRACE(at);
+    delay_ms(6);  // the last cycle is over
+    emu.chip.bytes_received = 0;
+    emu.chip.nack_at_byte = at;
+    bus_status st = bus_status::ok;
+    ASSERT_TRUE(bus.page_cycle(0x80, page, 8, back, 20, st));
+    EXPECT_EQ(st, bus_status::no_ack);
+    delay_ms(6);
+    emu.chip.bytes_received = 0;
+    EXPECT_EQ(bus.write(0x80, page, 8), bus_status::no_ack);
+  }
+  ASSERT_EQ(bus.claim(), 1);
+  bus_status st = bus_status::ok;
+  ASSERT_TRUE(bus.page_cycle(0x0F, page, 2, back, 20, st));  // would wrap inside its page
+  EXPECT_EQ(st, bus_status::failed);
+}
+
+TEST_F(ft232h, a_write_alone_is_one_round_trip_and_poll_sees_its_write_cycle) {
   ASSERT_EQ(bus.claim(), 1);
   const uint8_t page[4] = {9, 8, 7, 6};
+  const unsigned long before = emu.round_trips;
+  const uint64_t began = clock_now_us();
   ASSERT_EQ(bus.write(0x200, page, 4), bus_status::ok);
+  EXPECT_EQ(emu.round_trips - before, 1u);
+  EXPECT_LT(clock_now_us() - began, 1000u);  // its bits: no wait of the write cycle
   EXPECT_EQ(bus.poll(0x200), bus_status::no_ack);  // still storing the page
   delay_ms(5);
   EXPECT_EQ(bus.poll(0x200), bus_status::ok);
   uint8_t back[4] = {};
   ASSERT_EQ(bus.read(0x200, back, 4), bus_status::ok);
   EXPECT_TRUE(std::equal(page, page + 4, back));
-}
-
-TEST_F(ft232h, a_caller_that_waits_out_the_write_cycle_itself_is_not_made_to_wait_twice) {
-  ASSERT_EQ(bus.claim(), 1);
-  // Byte writes each followed by the caller's own wait and a read, as the compatible Write does.
-  uint64_t per_byte[4] = {};
-  for (unsigned i = 0; i < 4; ++i) {
-    const uint64_t before = clock_now_us();
-    const uint8_t v = uint8_t(0x40 + i);
-    ASSERT_EQ(bus.write(0x300 + i, &v, 1), bus_status::ok);
-    delay_ms(10);
-    uint8_t back = 0;
-    ASSERT_EQ(bus.read(0x300 + i, &back, 1), bus_status::ok);
-    EXPECT_EQ(back, v);
-    per_byte[i] = clock_now_us() - before;
-  }
-  // The first write looked ahead; once no poll followed, the others do not wait in the stream.
-  EXPECT_GT(per_byte[0], per_byte[2] + 4000);
-  EXPECT_NEAR(double(per_byte[2]), double(per_byte[3]), 2);
-  EXPECT_LT(per_byte[3], 10000u + 2000u);
-  // A poll after a write brings the look-ahead back.
-  const uint8_t page[2] = {1, 2};
-  ASSERT_EQ(bus.write(0x310, page, 2), bus_status::ok);
-  delay_ms(5);
-  ASSERT_EQ(bus.poll(0x310), bus_status::ok);
-  const unsigned long before = emu.round_trips;
-  ASSERT_EQ(bus.write(0x320, page, 2), bus_status::ok);
-  ASSERT_EQ(bus.poll(0x320), bus_status::ok);
-  EXPECT_EQ(emu.round_trips - before, 1u);
+  // The poll after a read comes from the read's own stream; another block's is asked anew.
+  const unsigned long after_read = emu.round_trips;
+  EXPECT_EQ(bus.poll(0x200), bus_status::ok);
+  EXPECT_EQ(emu.round_trips, after_read);
+  EXPECT_EQ(bus.poll(0x400), bus_status::ok);
+  EXPECT_EQ(emu.round_trips, after_read + 1);
+  expect_clean();
 }
 
 TEST_F(ft232h, keeps_the_24c16s_bus_timing_at_both_speeds) {
@@ -147,11 +160,12 @@ TEST_F(ft232h, keeps_the_24c16s_bus_timing_at_both_speeds) {
     ft232h_bus b(board, khz);
     ASSERT_EQ(b.claim(), 1);
     const uint8_t page[16] = {0xFF, 0, 0xAA, 0x55, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x80};
-    const uint64_t before = clock_now_us();
-    ASSERT_EQ(b.write(0x40, page, 16), bus_status::ok);
-    ASSERT_EQ(b.poll(0x40), bus_status::ok);
-    const uint64_t page_cycle = clock_now_us() - before;
     uint8_t back[600];
+    const uint64_t before = clock_now_us();
+    bus_status st = bus_status::failed;
+    ASSERT_TRUE(b.page_cycle(0x40, page, 16, back, 20, st));
+    ASSERT_EQ(st, bus_status::ok);
+    const uint64_t page_cycle = clock_now_us() - before;
     ASSERT_EQ(b.read(0x3F0, back, 600), bus_status::ok);
     ASSERT_EQ(b.poll(0x3F0), bus_status::ok);
     b.release();
@@ -199,18 +213,6 @@ TEST_F(ft232h, a_silent_chip_is_no_ack_and_not_a_failure_of_the_programmer) {
   EXPECT_TRUE(panels.errors.empty());
   emu.chip_present = true;
   EXPECT_EQ(bus.read(0, b, 600), bus_status::ok);
-  // A chip that does not take one byte of a write: its address, the word address, the first or
-  // the last data byte.
-  const uint8_t page[8] = {};
-  for (long at : {0, 1, 2, 9}) {
-    SCOPED_TRACE(at);
-    delay_ms(6);  // the last write's cycle is over
-    emu.chip.bytes_received = 0;
-    emu.chip.nack_at_byte = at;
-    EXPECT_EQ(bus.write(0x80, page, 8), bus_status::no_ack);
-  }
-  emu.chip.nack_at_byte = -1;
-  delay_ms(6);
   // A read whose chip stops answering half-way reads on, and its poll says so.
   emu.chip.bytes_sent = 0;
   emu.chip.power_lost_at_sent = 100;
