@@ -121,6 +121,7 @@ struct libftdi_device : ftdi_device {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ftdi_timeout_ms);
     while (got < len) {
       const int r = ftdi_read_data(ctx, data + got, int(len - got));
+      if (r == LIBUSB_ERROR_TIMEOUT) return ftdi_error::timeout;  // libusb's code, passed on
       if (r < 0) return transfer_error();
       got += size_t(r);
       if (got == len) break;

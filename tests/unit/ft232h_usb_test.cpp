@@ -1,0 +1,214 @@
+// The FT232H through the real libftdi1 and libusb-1.0, against umockdev's emulated device answered
+// by the FT232H emulator: found with its path and serial number, its serial driver detached for
+// the command and attached again, its control requests (reset, purges, latency, MPSSE mode) and
+// its bulk transfers carried with the chip's status bytes at the head of every packet, the chip
+// holding what was written; refused with nothing sent while another program holds it; a reply
+// that never comes and an unplugging each said once, within the transfer's bound.
+//
+// What umockdev cannot carry is held at the replaceable object instead (ft232h_bus_test): a
+// node the user may not open (the suite runs as root, and the testbed's node is a socket), a
+// driver that will not let go, and a chip that runs commands out of step.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/ftdi.h"
+#include "platform/usb.h"
+#include "radio/ft232h_bus.h"
+#include "sim/ft232h_emu.h"
+#include "stdpanel/panels.h"
+#include "usb_testbed.h"
+
+namespace {
+
+// FTDI's vendor requests, as libftdi1 makes them.
+constexpr uint8_t sio_reset = 0x00, sio_set_baudrate = 0x03, sio_set_latency = 0x09,
+                  sio_set_bitmode = 0x0B;
+constexpr uint16_t max_packet = 512;  // high speed
+
+// The emulator as the device side of an emulated FT232H.
+struct emulated_ft232h : usb_testbed_function {
+  ft232h_emu& emu;
+  bool mute = false;  // the engine sends nothing: every packet is the status bytes alone
+  std::vector<uint8_t> requests;  // the vendor requests, in order
+  explicit emulated_ft232h(ft232h_emu& e) : emu(e) { emu.open(1, 7); }
+
+  int bulk_out(uint8_t endpoint, const uint8_t* data, size_t len) override {
+    if (endpoint != 0x02) return -EPIPE;
+    return emu.write(data, len) == ftdi_error::none ? 0 : -ETIMEDOUT;
+  }
+  int bulk_in(uint8_t endpoint, uint8_t* data, size_t len) override {
+    if (endpoint != 0x81 || len < 2) return -EPIPE;
+    // Every packet starts with the modem and line status; the data follows, a packet at most.
+    data[0] = 0x32;
+    data[1] = 0x60;
+    if (mute) return 2;
+    size_t n = 0;
+    while (2 + n < std::min<size_t>(len, max_packet)) {
+      size_t got = 0;
+      if (emu.read(data + 2 + n, 1, got) != ftdi_error::none) break;
+      ++n;
+    }
+    return int(2 + n);
+  }
+  int control(uint8_t request_type, uint8_t request, uint16_t value, uint16_t, uint8_t*,
+              size_t) override {
+    if (request_type != 0x40) return -EPIPE;
+    requests.push_back(request);
+    switch (request) {
+      case sio_reset:
+        return emu.reset() == ftdi_error::none ? 0 : -EPIPE;
+      case sio_set_baudrate:
+        return 0;
+      case sio_set_latency:
+        return emu.set_latency(value & 0xFF) == ftdi_error::none ? 0 : -EPIPE;
+      case sio_set_bitmode:
+        if ((value >> 8) == 0x02) return emu.set_mpsse() == ftdi_error::none ? 0 : -EPIPE;
+        return 0;
+      default:
+        return -EPIPE;
+    }
+  }
+};
+
+usb_testbed_device ft232h_device(const std::string& driver = "") {
+  usb_testbed_device d;
+  d.vendor = 0x0403;
+  d.product = 0x6014;
+  d.bcd_device = 0x0900;
+  d.bus = 1;
+  d.address = 7;
+  d.port_path = "1-4.2";
+  d.serial = "FT4ZQ2VJ";
+  d.speed_mbps = 480;
+  d.endpoints = {{0x81, 2, max_packet}, {0x02, 2, max_packet}};
+  d.driver = driver;
+  return d;
+}
+
+struct through_libftdi : ::testing::Test {
+  usb_testbed bed;
+  ft232h_emu emu;
+  emulated_ft232h function{emu};
+  panel_recorder panels;
+  void SetUp() override { set_panel_recorder(&panels); }
+  void TearDown() override { set_panel_recorder(nullptr); }
+  usb_programmer found() {
+    const std::vector<usb_programmer> all = usb_find_programmers();
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? usb_programmer{} : all[0];
+  }
+};
+
+TEST_F(through_libftdi, found_its_driver_detached_written_read_and_its_driver_given_back) {
+  const int i = bed.add(ft232h_device("ftdi_sio"), &function);
+  const usb_programmer p = found();
+  EXPECT_EQ(p.kind, "ft232h");
+  EXPECT_EQ(p.path, "1-4.2");
+  EXPECT_EQ(p.address, 7);
+  EXPECT_EQ(p.serial, "FT4ZQ2VJ");
+  for (auto& b : emu.chip.memory) b = uint8_t(&b - emu.chip.memory.data());
+  ft232h_bus bus(p, 400);
+  ASSERT_EQ(bus.claim(), 1) << (panels.errors.empty() ? "" : panels.errors[0]);
+  {
+    auto hold = bed.lock();
+    EXPECT_TRUE(bed.state(i).claimed);
+    EXPECT_EQ(bed.state(i).detaches, 1u);
+    EXPECT_EQ(bed.state(i).driver, "");
+  }
+  // The chip reset and purged, its latency set, the MPSSE started after a reset of the mode.
+  EXPECT_NE(std::find(function.requests.begin(), function.requests.end(), sio_reset),
+            function.requests.end());
+  EXPECT_NE(std::find(function.requests.begin(), function.requests.end(), sio_set_latency),
+            function.requests.end());
+  EXPECT_EQ(function.requests.back(), sio_set_bitmode);
+
+  uint8_t page[16], back[16] = {};
+  for (int k = 0; k < 16; ++k) page[k] = uint8_t(0xC0 + k);
+  bus_status s = bus_status::failed;
+  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 16, back, 20, s));
+  EXPECT_EQ(s, bus_status::ok);
+  EXPECT_EQ(std::memcmp(back, page, 16), 0);
+  // A read longer than a packet and than one round trip's reply.
+  std::vector<uint8_t> all(2048);
+  ASSERT_EQ(bus.read(0, all.data(), 2048), bus_status::ok);
+  EXPECT_EQ(all, std::vector<uint8_t>(emu.chip.memory.begin(), emu.chip.memory.end()));
+  EXPECT_EQ(std::memcmp(all.data() + 0x7F0, page, 16), 0);
+  EXPECT_EQ(bus.release(), 1);
+  EXPECT_TRUE(panels.errors.empty());
+  auto hold = bed.lock();
+  EXPECT_FALSE(bed.state(i).claimed);
+  EXPECT_EQ(bed.state(i).attaches, 1u);
+  EXPECT_EQ(bed.state(i).driver, "ftdi_sio");
+  EXPECT_EQ(emu.contentions + emu.hold_violations, 0u);
+  EXPECT_EQ(emu.bad_commands, emu.bad_by_opcode[0xAA] + emu.bad_by_opcode[0xAB]);
+}
+
+TEST_F(through_libftdi, a_driver_that_is_not_given_back_is_said) {
+  const int i = bed.add(ft232h_device("ftdi_sio"), &function);
+  {
+    auto hold = bed.lock();
+    bed.state(i).reattach_fails = true;
+  }
+  ft232h_bus bus(found(), 100);
+  ASSERT_EQ(bus.claim(), 1);
+  EXPECT_EQ(bus.release(), 1);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{ftdi_reattach_message});
+}
+
+TEST_F(through_libftdi, held_by_another_program_it_is_refused_with_nothing_sent) {
+  const int i = bed.add(ft232h_device(), &function);
+  {
+    auto hold = bed.lock();
+    bed.state(i).held_elsewhere = true;
+  }
+  ft232h_bus bus(found(), 100);
+  EXPECT_EQ(bus.claim(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H In Use by Another Program"});
+  auto hold = bed.lock();
+  EXPECT_EQ(bed.state(i).out_transfers, 0u);
+  EXPECT_EQ(bed.state(i).control_transfers, 0u);
+  EXPECT_FALSE(bed.state(i).claimed);
+}
+
+TEST_F(through_libftdi, a_reply_that_never_comes_and_an_unplugging_are_said_once_in_time) {
+  struct {
+    const char* what;
+    bool unplug;
+    const char* says;
+    std::chrono::milliseconds least;
+  } cases[] = {
+      {"silent", false, "FT232H Did Not Answer in Time", std::chrono::milliseconds(ftdi_timeout_ms)},
+      {"unplugged", true, "FT232H Has Gone (Unplugged?)", std::chrono::milliseconds(0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb_testbed b;
+    ft232h_emu e;
+    emulated_ft232h f{e};
+    const int i = b.add(ft232h_device(), &f);
+    panels.errors.clear();
+    ft232h_bus bus(usb_find_programmers().at(0), 100);
+    ASSERT_EQ(bus.claim(), 1);
+    if (c.unplug) {
+      auto hold = b.lock();
+      b.state(i).unplugged = true;
+    } else {
+      f.mute = true;
+    }
+    uint8_t buf[4];
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(bus.read(0, buf, 4), bus_status::failed);
+    EXPECT_EQ(bus.poll(0), bus_status::failed);  // not asked again in this command
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(panels.errors, std::vector<std::string>{c.says});
+    EXPECT_GE(took, c.least);
+    EXPECT_LT(took, std::chrono::milliseconds(ftdi_timeout_ms + 2000));
+    bus.release();
+  }
+}
+
+}  // namespace
