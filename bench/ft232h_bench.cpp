@@ -42,18 +42,8 @@ struct silent : message_sink {
   void capacity_exceeded(int, int) override {}
 };
 
-void a_full_table() {
-  reset_radio_settings();
-  new_channel_list();
-  for (int n = 0; n < channel_count; ++n) {
-    char row[channel_row_size];
-    merge_channel(row, n, "145.62", 3, "-00.60", 1, 2, n % tone_count + 1);
-    replace_channel(n, row);
-  }
-}
-
 void write_through(unsigned khz, bool compatible) {
-  a_full_table();
+  fill_radio_table();
   ft232h_emu emu;
   emu.chip.memory = sim_radio::empty_image();
   emu.round_trip_us = 1000;
