@@ -144,6 +144,7 @@ int ft232h_bus::claim() {
   if (opened) get_ftdi_device().close();
   opened = false;
   lost = false;
+  gone = false;
   failure_said = false;
   last_error.clear();
   claim_error.clear();
@@ -191,12 +192,14 @@ int ft232h_bus::release() {
     get_ftdi_device().write(s.bytes.data(), s.bytes.size());
   }
   opened = false;
-  if (!get_ftdi_device().close()) error_panel(ftdi_reattach_message);
+  // A programmer that has gone takes no driver; the kernel binds one when it is plugged in again.
+  if (!get_ftdi_device().close() && !gone) error_panel(ftdi_reattach_message);
   return 1;
 }
 
-bus_status ft232h_bus::failure(const std::string& message) {
+bus_status ft232h_bus::failure(const std::string& message, ftdi_error why) {
   lost = true;
+  gone = why == ftdi_error::gone;
   poll_ahead = false;
   last_error = message;
   if (!failure_said) {
@@ -211,7 +214,7 @@ bool ft232h_bus::send_only(const stream& s) {
   ftdi_device& device = get_ftdi_device();
   const ftdi_error e = device.write(s.bytes.data(), s.bytes.size());
   if (e == ftdi_error::none) return true;
-  failure(ftdi_message(e, device.detail()));
+  failure(ftdi_message(e, device.detail()), e);
   return false;
 }
 
@@ -220,12 +223,12 @@ bus_status ft232h_bus::exchange(const stream& s, std::vector<uint8_t>& reply) {
   if (lost) return bus_status::failed;
   ftdi_device& device = get_ftdi_device();
   ftdi_error e = device.write(s.bytes.data(), s.bytes.size());
-  if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()));
+  if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()), e);
   reply.assign(s.replies + 2, 0);
   size_t got = 0;
   e = device.read(reply.data(), reply.size(), got);
   if (e == ftdi_error::timeout && got > 0) return failure("FT232H Gave a Short Reply");
-  if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()));
+  if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()), e);
   if (reply[s.replies] != bad_command || reply[s.replies + 1] != end_marker)
     return failure("FT232H Gave a Malformed Reply");
   reply.resize(s.replies);

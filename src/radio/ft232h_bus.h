@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ftdi.h"
 #include "platform/usb_device.h"
 #include "radio/hand_power.h"
 
@@ -65,6 +66,7 @@ struct ft232h_bus : hand_powered_bus {
   unsigned khz;
   bool opened = false;
   bool lost = false;          // the programmer failed: nothing more is sent until the next claim
+  bool gone = false;          // ... because it was unplugged
   bool failure_said = false;  // the failure was told in this command
   std::string last_error;
   std::string claim_error;
@@ -75,7 +77,7 @@ struct ft232h_bus : hand_powered_bus {
   uint8_t ahead_device = 0;
 
   struct stream;
-  bus_status failure(const std::string& message);
+  bus_status failure(const std::string& message, ftdi_error why = ftdi_error::failed);
   // Sends the stream and reads its reply into `reply` (without the end marker).
   bus_status exchange(const stream& s, std::vector<uint8_t>& reply);
   bool send_only(const stream& s);

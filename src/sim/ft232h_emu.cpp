@@ -78,7 +78,7 @@ bool ft232h_emu::close() {
   ++closes;
   if (!detached) return true;
   detached = false;
-  if (reattach_fails) return false;
+  if (reattach_fails || unplugged) return false;  // no driver takes a device that has gone
   driver_bound = true;
   ++reattached;
   return true;

@@ -333,6 +333,18 @@ TEST_F(ft232h, a_kernel_driver_is_detached_for_the_command_and_attached_again_af
   ASSERT_EQ(bus.claim(), 1);
   EXPECT_EQ(bus.release(), 1);
   EXPECT_EQ(panels.errors, std::vector<std::string>{ftdi_reattach_message});
+  // Unplugged during the command: no driver can take it, and that is not said as a fault.
+  ft232h_emu e;
+  e.driver_bound = true;
+  set_ftdi_device(&e);
+  panels.errors.clear();
+  ASSERT_EQ(bus.claim(), 1);
+  e.unplug_at_transfer = long(e.transfers);
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::failed);
+  EXPECT_EQ(bus.release(), 1);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H Has Gone (Unplugged?)"});
+  set_ftdi_device(&emu);
 }
 
 TEST_F(ft232h, the_lines_are_let_go_at_the_end_of_the_command) {

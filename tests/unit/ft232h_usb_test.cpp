@@ -5,21 +5,33 @@
 // holding what was written; refused with nothing sent while another program holds it; a reply
 // that never comes and an unplugging each said once, within the transfer's bound.
 //
+// Then the program itself as a user runs it, a child process seeing the same emulated device:
+// a Write of a channel file and its Verify, and a Write the programmer is unplugged from half-way,
+// whose backup restores the radio byte for byte once it is plugged in again.
+//
 // What umockdev cannot carry is held at the replaceable object instead (ft232h_bus_test): a
 // node the user may not open (the suite runs as root, and the testbed's node is a socket), a
 // driver that will not let go, and a chip that runs commands out of step.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/ftdi.h"
 #include "platform/usb.h"
 #include "radio/ft232h_bus.h"
 #include "sim/ft232h_emu.h"
+#include "radio/backup.h"
+#include "sim/sim.h"
 #include "stdpanel/panels.h"
+#include "temp_dir.h"
 #include "usb_testbed.h"
 
 namespace {
@@ -34,11 +46,21 @@ struct emulated_ft232h : usb_testbed_function {
   ft232h_emu& emu;
   bool mute = false;  // the engine sends nothing: every packet is the status bytes alone
   std::vector<uint8_t> requests;  // the vendor requests, in order
+  // Where the emulator's unplugging fault pulls the device out of the testbed.
+  usb_testbed* bed = nullptr;
+  int index = -1;
   explicit emulated_ft232h(ft232h_emu& e) : emu(e) { emu.open(1, 7); }
 
   int bulk_out(uint8_t endpoint, const uint8_t* data, size_t len) override {
     if (endpoint != 0x02) return -EPIPE;
-    return emu.write(data, len) == ftdi_error::none ? 0 : -ETIMEDOUT;
+    switch (emu.write(data, len)) {
+      case ftdi_error::none:
+        return 0;
+      case ftdi_error::gone:
+        return pulled_out();
+      default:
+        return -ETIMEDOUT;
+    }
   }
   int bulk_in(uint8_t endpoint, uint8_t* data, size_t len) override {
     if (endpoint != 0x81 || len < 2) return -EPIPE;
@@ -46,13 +68,14 @@ struct emulated_ft232h : usb_testbed_function {
     data[0] = 0x32;
     data[1] = 0x60;
     if (mute) return 2;
-    size_t n = 0;
-    while (2 + n < std::min<size_t>(len, max_packet)) {
-      size_t got = 0;
-      if (emu.read(data + 2 + n, 1, got) != ftdi_error::none) break;
-      ++n;
-    }
-    return int(2 + n);
+    size_t got = 0;
+    if (emu.read(data + 2, std::min<size_t>(len, max_packet) - 2, got) == ftdi_error::gone)
+      return pulled_out();
+    return int(2 + got);  // what the engine had (a timeout of the emulator's own: it had less)
+  }
+  int pulled_out() {
+    if (bed) bed->state(index).unplugged = true;
+    return -ENODEV;
   }
   int control(uint8_t request_type, uint8_t request, uint16_t value, uint16_t, uint8_t*,
               size_t) override {
@@ -209,6 +232,81 @@ TEST_F(through_libftdi, a_reply_that_never_comes_and_an_unplugging_are_said_once
     EXPECT_LT(took, std::chrono::milliseconds(ftdi_timeout_ms + 2000));
     bus.release();
   }
+}
+
+// ---- the program ---------------------------------------------------------------------------------
+struct program_run {
+  int status = -1;
+  std::string said;  // standard output and error
+};
+
+// rmp with `args`, seeing the testbed's devices, its state in `state`; stopped after a minute
+// rather than hanging the suite.
+program_run rmp(const usb_testbed& bed, const std::filesystem::path& state, const std::string& args) {
+  const std::string command = "UMOCKDEV_DIR='" + bed.root_dir() + "' XDG_STATE_HOME='" +
+                              state.string() + "' timeout 60 '" RMP_BINARY_DIR "/rmp' " + args + " 2>&1";
+  program_run r;
+  FILE* f = popen(command.c_str(), "r");
+  if (!f) return r;
+  char buf[512];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) r.said.append(buf, n);
+  const int w = pclose(f);
+  r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+  return r;
+}
+
+TEST(the_program, writes_verifies_and_restores_a_radio_through_an_ft232h) {
+  temp_dir state("rmp-ft232h-state");
+  const std::string table = RMP_SOURCE_DIR "/tests/fixtures/golden.rmp";
+  // The devices' sides outlive the testbed that calls them.
+  ft232h_emu emu, again;
+  emu.chip.memory = sim_radio::empty_image();
+  emulated_ft232h function{emu}, replugged{again};
+  usb_testbed bed;
+  function.bed = &bed;
+  function.index = bed.add(ft232h_device("ftdi_sio"), &function);
+
+  program_run r = rmp(bed, state.path, "--i2c ft232h --write '" + table + "'");
+  ASSERT_EQ(r.status, 0) << r.said;
+  EXPECT_NE(emu.chip.memory, sim_radio::empty_image());
+  r = rmp(bed, state.path, "--i2c ft232h:1-4.2 --verify '" + table + "'");
+  EXPECT_EQ(r.status, 0) << r.said;
+  {
+    auto hold = bed.lock();
+    EXPECT_EQ(bed.state(function.index).driver, "ftdi_sio");  // given back after each command
+  }
+
+  // Unplugged half-way through a Write into an empty radio: the backup it keeps is the only one.
+  std::filesystem::remove_all(state.path / "rmp" / "backups");
+  const eeprom_image before = sim_radio::empty_image();
+  emu.chip.memory = before;
+  emu.unplug_at_transfer = long(emu.transfers) + 60;
+  r = rmp(bed, state.path, "--i2c ft232h --write '" + table + "'");
+  EXPECT_EQ(r.status, 1) << r.said;
+  EXPECT_NE(r.said.find("FT232H Has Gone (Unplugged?)"), std::string::npos) << r.said;
+  // A driver cannot be attached to a programmer that has gone: nothing to say of it.
+  EXPECT_EQ(r.said.find(ftdi_reattach_message), std::string::npos) << r.said;
+  EXPECT_NE(emu.chip.memory, before);  // it had begun
+
+  // Plugged in again into the same socket (a new address on the bus), its backup restores the
+  // radio.
+  bed.unplug(function.index);
+  again.chip.memory = emu.chip.memory;
+  usb_testbed_device d = ft232h_device("ftdi_sio");
+  d.address = 8;
+  bed.add(d, &replugged);
+  std::vector<std::filesystem::path> backups;
+  for (const auto& e : std::filesystem::directory_iterator(state.path / "rmp" / "backups"))
+    backups.push_back(e.path());
+  std::sort(backups.begin(), backups.end());
+  ASSERT_EQ(backups.size(), 1u);
+  eeprom_image kept{};
+  std::string error;
+  ASSERT_TRUE(load_image_file(backups.back().string(), kept, error)) << error;
+  EXPECT_EQ(kept, before);
+  r = rmp(bed, state.path, "--i2c ft232h --restore '" + backups.back().string() + "'");
+  EXPECT_EQ(r.status, 0) << r.said;
+  EXPECT_EQ(again.chip.memory, before);
 }
 
 }  // namespace
