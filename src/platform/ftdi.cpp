@@ -31,14 +31,30 @@ struct libftdi_device : ftdi_device {
     return ftdi_error::failed;
   }
 
-  ftdi_error open(int bus, int address) override {
+  ftdi_error open(const usb_programmer& programmer) override {
     close();
-    const ftdi_error e = open_claimed(bus, address);
+    const ftdi_error e = open_claimed(programmer);
     if (e != ftdi_error::none) close();
     return e;
   }
 
-  ftdi_error open_claimed(int bus, int address) {
+  // Whether `d` is the programmer: at its path with its ids (a replug into the same socket keeps
+  // the path, not the address), or without a path at its bus and address.
+  static bool is(libusb_device* d, const usb_programmer& p) {
+    if (p.path.empty())
+      return libusb_get_bus_number(d) == p.bus && libusb_get_device_address(d) == p.address;
+    libusb_device_descriptor desc{};
+    if (libusb_get_device_descriptor(d, &desc) != 0 || desc.idVendor != p.vendor ||
+        desc.idProduct != p.product)
+      return false;
+    uint8_t ports[8];
+    const int n = libusb_get_port_numbers(d, ports, sizeof ports);
+    std::string at = std::to_string(libusb_get_bus_number(d));
+    for (int i = 0; i < n; ++i) at += (i ? "." : "-") + std::to_string(ports[i]);
+    return at == p.path;
+  }
+
+  ftdi_error open_claimed(const usb_programmer& programmer) {
     ctx = ftdi_new();
     if (!ctx) return fail("Out of Memory");
     ftdi_set_interface(ctx, INTERFACE_A);
@@ -46,9 +62,8 @@ struct libftdi_device : ftdi_device {
     ctx->module_detach_mode = DONT_DETACH_SIO_MODULE;
     libusb_device** list = nullptr;
     const ssize_t n = libusb_get_device_list(ctx->usb_ctx, &list);
-    for (ssize_t i = 0; i < n; ++i)
-      if (libusb_get_bus_number(list[i]) == bus && libusb_get_device_address(list[i]) == address)
-        dev = libusb_ref_device(list[i]);
+    for (ssize_t i = 0; i < n && !dev; ++i)
+      if (is(list[i], programmer)) dev = libusb_ref_device(list[i]);
     if (n >= 0) libusb_free_device_list(list, 1);
     if (!dev) return ftdi_error::not_found;
 
@@ -159,26 +174,34 @@ void set_ftdi_device(ftdi_device* device) { installed_device = device; }
 ftdi_device& get_ftdi_device() { return installed_device ? *installed_device : machine_device; }
 
 // ---- messages ----------------------------------------------------------------------------------
-const char* const ftdi_reattach_message =
-    "FT232H: Its Serial Driver Was Not Attached Again (Replug It)";
+const char* const ftdi_reattach_message = "FT232H: Its Kernel Driver Was Not Given Back (Replug It)";
+
+std::string ftdi_open_message(ftdi_error e, const std::string& path, const std::string& detail) {
+  const std::string at = "FT232H " + path + ": ";
+  switch (e) {
+    case ftdi_error::in_use:
+      return "FT232H In Use by Another Program";
+    case ftdi_error::no_permission:
+      return at + "No Permission (udev Rule, Replug, or Group plugdev)";
+    case ftdi_error::not_found:
+    case ftdi_error::gone:
+      return at + "Not There (Unplugged?)";
+    case ftdi_error::detach_failed:
+      return at + "Its Kernel Driver Cannot Be Detached";
+    default:
+      return ftdi_message(e, detail);
+  }
+}
 
 std::string ftdi_message(ftdi_error e, const std::string& detail) {
   switch (e) {
     case ftdi_error::none:
       return {};
-    case ftdi_error::not_found:
-      return "FT232H Not Found (Unplugged?)";
-    case ftdi_error::no_permission:
-      return "FT232H: No Permission (the udev Rule and a Replug, or plugdev)";
-    case ftdi_error::in_use:
-      return "FT232H In Use by Another Program";
-    case ftdi_error::detach_failed:
-      return "FT232H: Its Serial Driver (ftdi_sio) Would Not Let It Go";
     case ftdi_error::gone:
-      return "FT232H Has Gone (Unplugged?)";
+      return "FT232H: The Programmer Has Gone (Unplugged?)";
     case ftdi_error::timeout:
-      return "FT232H Did Not Answer in Time";
-    case ftdi_error::failed:
+      return "FT232H: The Programmer Does Not Answer (Timed Out)";
+    default:
       break;
   }
   std::string m = "FT232H: " + (detail.empty() ? std::string("USB Transfer Failed") : detail);
@@ -189,18 +212,16 @@ std::string ftdi_message(ftdi_error e, const std::string& detail) {
 // ---- one programmer for one command ------------------------------------------------------------
 bool ftdi_start(const usb_programmer& programmer, std::string& error) {
   ftdi_device& device = get_ftdi_device();
-  ftdi_error e = device.open(programmer.bus, programmer.address);
+  ftdi_error e = device.open(programmer);
   if (e != ftdi_error::none) {
-    error = ftdi_message(e, device.detail());
-    if (e == ftdi_error::not_found && !programmer.path.empty())
-      error = "FT232H at " + programmer.path + " Not Found (Unplugged?)";
+    error = ftdi_open_message(e, programmer.path, device.detail());
     return false;
   }
   e = device.reset();
   if (e == ftdi_error::none) e = device.set_latency(ftdi_latency_ms);
   if (e == ftdi_error::none) e = device.set_mpsse();
   if (e == ftdi_error::none) return true;
-  error = ftdi_message(e, device.detail());
+  error = ftdi_open_message(e, programmer.path, device.detail());
   device.close();
   return false;
 }

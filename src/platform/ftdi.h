@@ -25,10 +25,11 @@ enum class ftdi_error {
 // ---- the chip's side ---------------------------------------------------------------------------
 struct ftdi_device {
   virtual ~ftdi_device() = default;
-  // Opens the FT232H at bus and address and claims its interface for this program alone. A
-  // kernel driver bound to it is detached first, to be attached again by close. Nothing is sent
-  // to the chip when the claim fails, and a failed open leaves nothing open.
-  virtual ftdi_error open(int bus, int address) = 0;
+  // Opens the FT232H found as `programmer` (by its USB path, which a replug keeps, else by its bus
+  // and address) and claims its interface for this program alone. A kernel driver bound to it is
+  // detached first, to be attached again by close. Nothing is sent to the chip when the claim
+  // fails, and a failed open leaves nothing open.
+  virtual ftdi_error open(const usb_programmer& programmer) = 0;
   // Resets the chip's serial engine and purges both of its buffers.
   virtual ftdi_error reset() = 0;
   // How long the chip holds back a reply shorter than a packet; commands that end with "send
@@ -63,8 +64,10 @@ constexpr unsigned ftdi_latency_ms = 1;
 // message when it cannot be used; the device is closed again then.
 bool ftdi_start(const usb_programmer& programmer, std::string& error);
 
-// The message for an error of the FT232H, short enough for an error panel (68 characters).
-// `detail` is the library's words for `failed`.
+// The messages, short enough for an error panel (68 characters) with a short USB path: of a
+// failure to open the programmer at `path`, and of a failed transfer. `detail` is the library's
+// words for `failed`.
+std::string ftdi_open_message(ftdi_error e, const std::string& path, const std::string& detail);
 std::string ftdi_message(ftdi_error e, const std::string& detail = {});
 // What close's failure to attach the kernel driver again means for the user.
 extern const char* const ftdi_reattach_message;

@@ -173,7 +173,7 @@ int ft232h_bus::claim() {
   if (e == ftdi_error::none) e = device.read(reply, sizeof reply, got);
   if (e == ftdi_error::none && std::memcmp(reply, expected, sizeof reply) == 0) return 1;
   error = e == ftdi_error::none || e == ftdi_error::timeout
-              ? "FT232H: Its MPSSE Does Not Answer (Unplug It and Plug It In Again)"
+              ? "FT232H " + programmer.path + ": Its MPSSE Does Not Answer (Replug It)"
               : ftdi_message(e, device.detail());
   device.close();
   opened = false;
@@ -227,10 +227,12 @@ bus_status ft232h_bus::exchange(const stream& s, std::vector<uint8_t>& reply) {
   reply.assign(s.replies + 2, 0);
   size_t got = 0;
   e = device.read(reply.data(), reply.size(), got);
-  if (e == ftdi_error::timeout && got > 0) return failure("FT232H Gave a Short Reply");
+  if (e == ftdi_error::timeout && got > 0)
+    return failure("FT232H: Short Reply (" + std::to_string(got) + " of " +
+                   std::to_string(reply.size()) + " Bytes)");
   if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()), e);
   if (reply[s.replies] != bad_command || reply[s.replies + 1] != end_marker)
-    return failure("FT232H Gave a Malformed Reply");
+    return failure("FT232H: Malformed Reply (Out of Step)");
   reply.resize(s.replies);
   return bus_status::ok;
 }

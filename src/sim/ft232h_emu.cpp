@@ -56,7 +56,7 @@ ftdi_error ft232h_emu::usb_fault(long index) {
   return ftdi_error::none;
 }
 
-ftdi_error ft232h_emu::open(int, int) {
+ftdi_error ft232h_emu::open(const usb_programmer&) {
   if (missing || unplugged) return ftdi_error::not_found;
   if (deny_open) return ftdi_error::no_permission;
   if (held_elsewhere || opened) return ftdi_error::in_use;

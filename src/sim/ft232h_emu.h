@@ -60,7 +60,7 @@ struct ft232h_emu : ftdi_device {
 
   ft232h_emu();
 
-  ftdi_error open(int bus, int address) override;
+  ftdi_error open(const usb_programmer& programmer) override;
   ftdi_error reset() override;
   ftdi_error set_latency(unsigned ms) override;
   ftdi_error set_mpsse() override;

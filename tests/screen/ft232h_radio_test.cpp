@@ -129,13 +129,13 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
        },
        100, 2000, ""},
       {"unplugged", [](ft232h_emu& e, long at) { e.unplug_at_transfer = at; }, 10, 200,
-       "FT232H Has Gone (Unplugged?)"},
+       "FT232H: The Programmer Has Gone (Unplugged?)"},
       {"timeout", [](ft232h_emu& e, long at) { e.stall_at_transfer = at; }, 10, 200,
-       "FT232H Did Not Answer in Time"},
+       "FT232H: The Programmer Does Not Answer (Timed Out)"},
       {"short reply", [](ft232h_emu& e, long at) { e.short_at_transfer = at | 1; }, 10, 200,
-       "FT232H Gave a Short Reply"},
+       "FT232H: Short Reply ("},
       {"malformed reply", [](ft232h_emu& e, long at) { e.garbage_at_transfer = at & ~1L; }, 10,
-       200, "FT232H Gave a Malformed Reply"},
+       200, "FT232H: Malformed Reply (Out of Step)"},
   };
   image_maker maker(1913);
   eeprom_image full = sim_radio::empty_image();
@@ -168,7 +168,7 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
       ASSERT_NE(r, radio_result::done);
       if (*f.says) {
         ASSERT_FALSE(panels.errors.empty());
-        EXPECT_EQ(panels.errors.front(), f.says);
+        EXPECT_EQ(panels.errors.front().rfind(f.says, 0), 0u) << panels.errors.front();
       }
       // A programmer that failed is given up at once: nothing more is sent to it, so no
       // further transfer waits out its bound.

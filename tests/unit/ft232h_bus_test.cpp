@@ -228,14 +228,14 @@ TEST_F(ft232h, each_failure_of_the_programmer_is_said_once_naming_it_and_ends_it
     const char* says;
   } cases[] = {
       {"timeout", [](ft232h_emu& e, long at) { e.stall_at_transfer = at; },
-       "FT232H Did Not Answer in Time"},
+       "FT232H: The Programmer Does Not Answer (Timed Out)"},
       {"short", [](ft232h_emu& e, long at) { e.short_at_transfer = at + 1; },
-       "FT232H Gave a Short Reply"},
+       "FT232H: Short Reply (19 of 38 Bytes)"},
       {"malformed", [](ft232h_emu& e, long at) { e.garbage_at_transfer = at; },
-       "FT232H Gave a Malformed Reply"},
+       "FT232H: Malformed Reply (Out of Step)"},
       // Last: an unplugged programmer stays away.
       {"unplugged", [](ft232h_emu& e, long at) { e.unplug_at_transfer = at; },
-       "FT232H Has Gone (Unplugged?)"},
+       "FT232H: The Programmer Has Gone (Unplugged?)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -260,7 +260,7 @@ TEST_F(ft232h, each_failure_of_the_programmer_is_said_once_naming_it_and_ends_it
     emu.stall_at_transfer = emu.short_at_transfer = emu.garbage_at_transfer = -1;
     if (std::string(c.what) == "unplugged") {
       EXPECT_EQ(bus.claim(), 0);
-      EXPECT_EQ(panels.errors.back(), "FT232H at 1-4.2 Not Found (Unplugged?)");
+      EXPECT_EQ(panels.errors.back(), "FT232H 1-4.2: Not There (Unplugged?)");
       continue;
     }
     ASSERT_EQ(bus.claim(), 1);
@@ -278,17 +278,17 @@ TEST_F(ft232h, a_programmer_that_cannot_be_used_is_said_at_the_claim_with_nothin
   } cases[] = {
       {"held", [](ft232h_emu& e) { e.held_elsewhere = true; }, "FT232H In Use by Another Program"},
       {"no permission", [](ft232h_emu& e) { e.deny_open = true; },
-       "FT232H: No Permission (the udev Rule and a Replug, or plugdev)"},
+       "FT232H 1-4.2: No Permission (udev Rule, Replug, or Group plugdev)"},
       {"missing", [](ft232h_emu& e) { e.missing = true; },
-       "FT232H at 1-4.2 Not Found (Unplugged?)"},
+       "FT232H 1-4.2: Not There (Unplugged?)"},
       {"driver stuck",
        [](ft232h_emu& e) {
          e.driver_bound = true;
          e.detach_fails = true;
        },
-       "FT232H: Its Serial Driver (ftdi_sio) Would Not Let It Go"},
+       "FT232H 1-4.2: Its Kernel Driver Cannot Be Detached"},
       {"no mpsse", [](ft232h_emu& e) { e.stall_at_transfer = 0; },
-       "FT232H: Its MPSSE Does Not Answer (Unplug It and Plug It In Again)"},
+       "FT232H 1-4.2: Its MPSSE Does Not Answer (Replug It)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -343,7 +343,7 @@ TEST_F(ft232h, a_kernel_driver_is_detached_for_the_command_and_attached_again_af
   uint8_t b = 0;
   EXPECT_EQ(bus.read(0, &b, 1), bus_status::failed);
   EXPECT_EQ(bus.release(), 1);
-  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H Has Gone (Unplugged?)"});
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H: The Programmer Has Gone (Unplugged?)"});
   set_ftdi_device(&emu);
 }
 

@@ -13,11 +13,13 @@ namespace {
 
 using bytes = std::vector<uint8_t>;
 
+const usb_programmer board{"ft232h", 0x0403, 0x6014, 1, 2, "1-2", ""};
+
 struct emulator : ::testing::Test {
   ft232h_emu emu;
   void SetUp() override {
     set_virtual_clock(true);
-    ASSERT_EQ(emu.open(1, 2), ftdi_error::none);
+    ASSERT_EQ(emu.open(board), ftdi_error::none);
     ASSERT_EQ(emu.set_mpsse(), ftdi_error::none);
   }
   void TearDown() override { set_virtual_clock(false); }
@@ -69,7 +71,7 @@ TEST_F(emulator, a_command_whose_parameters_come_in_a_later_transfer_runs_once_t
 
 TEST_F(emulator, nothing_runs_before_the_mpsse_is_started) {
   ft232h_emu fresh;
-  ASSERT_EQ(fresh.open(1, 2), ftdi_error::none);
+  ASSERT_EQ(fresh.open(board), ftdi_error::none);
   const uint8_t hello[] = {0xAA, 0x87};
   ASSERT_EQ(fresh.write(hello, 2), ftdi_error::none);
   uint8_t b[2];
@@ -101,22 +103,22 @@ TEST_F(emulator, opening_is_refused_as_the_usb_side_refuses_it) {
     SCOPED_TRACE(c.what);
     ft232h_emu e;
     c.arm(e);
-    EXPECT_EQ(e.open(1, 2), c.refused);
+    EXPECT_EQ(e.open(board), c.refused);
     EXPECT_FALSE(e.is_open());
   }
   // A second open of one that is open is another program's.
-  EXPECT_EQ(emu.open(1, 2), ftdi_error::in_use);
+  EXPECT_EQ(emu.open(board), ftdi_error::in_use);
 }
 
 TEST_F(emulator, a_bound_driver_is_detached_by_open_and_attached_again_by_close) {
   ft232h_emu e;
   e.driver_bound = true;
-  ASSERT_EQ(e.open(1, 2), ftdi_error::none);
+  ASSERT_EQ(e.open(board), ftdi_error::none);
   EXPECT_TRUE(e.close());
   EXPECT_EQ(e.reattached, 1u);
   EXPECT_TRUE(e.driver_bound);
   e.reattach_fails = true;
-  ASSERT_EQ(e.open(1, 2), ftdi_error::none);
+  ASSERT_EQ(e.open(board), ftdi_error::none);
   EXPECT_FALSE(e.close());
   EXPECT_FALSE(e.driver_bound);
 }
@@ -232,7 +234,7 @@ TEST_F(emulator, the_faults_of_the_usb_side_strike_at_their_transfer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ft232h_emu e;
-    ASSERT_EQ(e.open(1, 2), ftdi_error::none);
+    ASSERT_EQ(e.open(board), ftdi_error::none);
     ASSERT_EQ(e.set_mpsse(), ftdi_error::none);
     e.*c.at = 2;
     uint8_t b[4];
@@ -245,13 +247,13 @@ TEST_F(emulator, the_faults_of_the_usb_side_strike_at_their_transfer) {
   }
   // Unplugged stays unplugged, and cannot be opened again; a stall ends with a reset.
   ft232h_emu e;
-  ASSERT_EQ(e.open(1, 2), ftdi_error::none);
+  ASSERT_EQ(e.open(board), ftdi_error::none);
   e.unplug_at_transfer = 0;
   EXPECT_EQ(e.write(marker.data(), 2), ftdi_error::gone);
   e.close();
-  EXPECT_EQ(e.open(1, 2), ftdi_error::not_found);
+  EXPECT_EQ(e.open(board), ftdi_error::not_found);
   ft232h_emu s;
-  ASSERT_EQ(s.open(1, 2), ftdi_error::none);
+  ASSERT_EQ(s.open(board), ftdi_error::none);
   ASSERT_EQ(s.set_mpsse(), ftdi_error::none);
   s.stall_at_transfer = 0;
   EXPECT_EQ(s.write(marker.data(), 2), ftdi_error::timeout);

@@ -49,7 +49,7 @@ struct emulated_ft232h : usb_testbed_function {
   // Where the emulator's unplugging fault pulls the device out of the testbed.
   usb_testbed* bed = nullptr;
   int index = -1;
-  explicit emulated_ft232h(ft232h_emu& e) : emu(e) { emu.open(1, 7); }
+  explicit emulated_ft232h(ft232h_emu& e) : emu(e) { emu.open(usb_programmer{}); }
 
   int bulk_out(uint8_t endpoint, const uint8_t* data, size_t len) override {
     if (endpoint != 0x02) return -EPIPE;
@@ -170,6 +170,31 @@ TEST_F(through_libftdi, found_its_driver_detached_written_read_and_its_driver_gi
   EXPECT_EQ(emu.bad_commands, emu.bad_by_opcode[0xAA] + emu.bad_by_opcode[0xAB]);
 }
 
+TEST_F(through_libftdi, plugged_in_again_between_commands_it_is_found_at_its_path) {
+  ft232h_emu other;
+  emulated_ft232h replugged{other};
+  const int i = bed.add(ft232h_device(), &function);
+  ft232h_bus bus(found(), 100);
+  ASSERT_EQ(bus.claim(), 1);
+  bus.release();
+  // The same socket gives it another address.
+  bed.unplug(i);
+  usb_testbed_device d = ft232h_device();
+  d.address = 12;
+  other.chip.memory[0] = 0x5A;
+  const int again = bed.add(d, &replugged);
+  ASSERT_EQ(bus.claim(), 1) << (panels.errors.empty() ? "" : panels.errors[0]);
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);
+  EXPECT_EQ(b, 0x5A);
+  bus.release();
+  // Gone for good: said with its path.
+  bed.unplug(again);
+  panels.errors.clear();
+  EXPECT_EQ(bus.claim(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H 1-4.2: Not There (Unplugged?)"});
+}
+
 TEST_F(through_libftdi, a_driver_that_is_not_given_back_is_said) {
   const int i = bed.add(ft232h_device("ftdi_sio"), &function);
   {
@@ -204,8 +229,8 @@ TEST_F(through_libftdi, a_reply_that_never_comes_and_an_unplugging_are_said_once
     const char* says;
     std::chrono::milliseconds least;
   } cases[] = {
-      {"silent", false, "FT232H Did Not Answer in Time", std::chrono::milliseconds(ftdi_timeout_ms)},
-      {"unplugged", true, "FT232H Has Gone (Unplugged?)", std::chrono::milliseconds(0)},
+      {"silent", false, "FT232H: The Programmer Does Not Answer (Timed Out)", std::chrono::milliseconds(ftdi_timeout_ms)},
+      {"unplugged", true, "FT232H: The Programmer Has Gone (Unplugged?)", std::chrono::milliseconds(0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -283,7 +308,7 @@ TEST(the_program, writes_verifies_and_restores_a_radio_through_an_ft232h) {
   emu.unplug_at_transfer = long(emu.transfers) + 60;
   r = rmp(bed, state.path, "--i2c ft232h --write '" + table + "'");
   EXPECT_EQ(r.status, 1) << r.said;
-  EXPECT_NE(r.said.find("FT232H Has Gone (Unplugged?)"), std::string::npos) << r.said;
+  EXPECT_NE(r.said.find("FT232H: The Programmer Has Gone (Unplugged?)"), std::string::npos) << r.said;
   // A driver cannot be attached to a programmer that has gone: nothing to say of it.
   EXPECT_EQ(r.said.find(ftdi_reattach_message), std::string::npos) << r.said;
   EXPECT_NE(emu.chip.memory, before);  // it had begun
