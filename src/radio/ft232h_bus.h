@@ -12,9 +12,9 @@
 // AD1 drives SDA and AD2 reads it back, so the two pins are wired together (a wire between them
 // on most boards; some have a switch or a jumper that joins them for I2C). Neither line has a
 // pull-up on the programmer: the radio's own, or 4.7 kOhm to the radio's 3.3 V or 5 V (2.2 kOhm
-// for 400 kHz). The FT232H's pins are 3.3 V outputs and take 5 V. The common boards name the pins
-// D0, D1, D2 or AD0, AD1, AD2 (ADBUS0-2); on FTDI's MPSSE cable they are the orange (AD0), yellow
-// (AD1) and green (AD2) wires, black the ground.
+// for 400 kHz). The FT232H's pins are 3.3 V: pull-ups to a 5 V radio put 5 V on them whenever the
+// lines are let go, which the board's data sheet must allow. Breakout boards label the pins D0,
+// D1, D2 or AD0, AD1, AD2 (ADBUS0-2), beside GND, 3V3 and 5V.
 //
 // The lines are open drain: the pins only ever drive low (the chip's drive-zero mode), and SDA is
 // let go by tristating AD1 for the chip's acknowledges and its data. Bits are clocked in three
