@@ -291,6 +291,7 @@ void ft232h_emu::shift(uint8_t op, unsigned bits, const uint8_t* out, std::vecto
   if (reads && bit_mode) in.push_back(value);
 }
 
+// Clock pulses without data: two phases each, three-phase clocking or not (it shapes data bits).
 void ft232h_emu::clocks(unsigned long count) {
   const uint64_t half = half_period_ps();
   const bool idle = bit(low_value, 0);
