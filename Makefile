@@ -11,12 +11,12 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
-            libgpiod-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang \
+            libftdi1-dev libgpiod-dev googletest libgtest-dev libgmock-dev libbenchmark-dev clang \
             libclang-rt-14-dev tmux sigrok-cli procps umockdev libumockdev-dev dpkg-dev debhelper \
             fakeroot lintian
 # What `make run` needs: the program alone, without the test suites.
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
-                libgpiod-dev
+                libftdi1-dev libgpiod-dev
 
 .PHONY: all deps run-deps configure run test fuzz check install bench deb screens clean
 

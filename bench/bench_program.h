@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "model/channel.h"
+#include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/video.h"
@@ -38,3 +40,15 @@ struct bench_program {
   bench_program(const bench_program&) = delete;
   bench_program& operator=(const bench_program&) = delete;
 };
+
+// The table the benchmarks of the bus's interfaces write: all 200 channels in use, the settings
+// as they start.
+inline void fill_radio_table() {
+  reset_radio_settings();
+  new_channel_list();
+  for (int n = 0; n < channel_count; ++n) {
+    char row[channel_row_size];
+    merge_channel(row, n, "145.62", 3, "-00.60", 1, 2, n % tone_count + 1);
+    replace_channel(n, row);
+  }
+}

@@ -43,13 +43,7 @@ int main() {
   panel_recorder panels;
   set_panel_recorder(&panels);
   for (unsigned khz : {100u, 400u}) {
-    reset_radio_settings();
-    new_channel_list();
-    for (int n = 0; n < channel_count; ++n) {
-      char row[channel_row_size];
-      merge_channel(row, n, "145.62", 3, "-00.60", 1, 2, n % tone_count + 1);
-      replace_channel(n, row);
-    }
+    fill_radio_table();
     ch341a_emu emu;
     emu.chip.memory = sim_radio::empty_image();
     emu.latency_us = 1000;

@@ -29,19 +29,9 @@ struct figures {
   bool ok = false;
 };
 
-void fill_table() {
-  for (int n = 0; n < channel_count; ++n) {
-    char row[channel_row_size];
-    merge_channel(row, n, "145.62", 3, "-00.60", 1, 2, n % tone_count + 1);
-    replace_channel(n, row);
-  }
-}
-
 figures run(void (*command)(), const eeprom_image& start, unsigned khz, bool compatible,
             panel_recorder& panels) {
-  reset_radio_settings();
-  new_channel_list();
-  fill_table();  // a Read before has replaced it
+  fill_radio_table();  // a Read before has replaced it
   sim_i2c_kernel kernel;
   kernel.khz = khz;
   kernel.chip.memory = start;

@@ -95,6 +95,12 @@ struct eeprom_bus {
 // the write form's 0 (the read form has bit 0 set).
 uint8_t device_address(unsigned addr);
 
+// The end of a page cycle whose stream waited `waited_ms` for the write cycle and found the chip
+// still in it (a slower part): polled, a round trip each with a 1 ms pause, until it answers or
+// `limit_ms` from the write has passed (no_ack), then the page read back into `back`.
+bus_status finish_page_cycle(eeprom_bus& bus, unsigned addr, uint8_t* back, unsigned len,
+                             unsigned waited_ms, unsigned limit_ms);
+
 // The interface the commands use: the writer link unless another was chosen.
 eeprom_bus& radio_bus();
 // Chooses the interface the commands use from now on; null gives the writer link back. The

@@ -238,15 +238,7 @@ bool ch341a_bus::page_cycle(unsigned addr, const uint8_t* data, unsigned len, ui
     std::memcpy(back, reply.data() + 2 + len + 3, len);
     return status = bus_status::ok, true;
   }
-  // A slower part still in its cycle: polled (each poll a round trip) up to the limit, then read.
-  const uint64_t until = clock_now_us() + uint64_t(limit_ms - std::min(limit_ms, ch341a_write_cycle_ms)) * 1000;
-  for (;;) {
-    const bus_status p = poll(addr);
-    if (p == bus_status::failed) return status = p, true;
-    if (p == bus_status::ok) break;
-    if (clock_now_us() >= until) return status = bus_status::no_ack, true;
-    delay_ms(1);
-  }
-  status = read(addr, back, len);
+  // A slower part still in its cycle.
+  status = finish_page_cycle(*this, addr, back, len, ch341a_write_cycle_ms, limit_ms);
   return true;
 }

@@ -215,7 +215,7 @@ void usb_testbed::impl::try_answer(emulated& e) {
     if (u.done) continue;
     auto* urb = reinterpret_cast<usbdevfs_urb*>(u.urb->data);
     if (!(urb->endpoint & 0x80) || urb->type == USBDEVFS_URB_TYPE_CONTROL) continue;
-    // The host's buffer is in this very process: the answer goes straight into it.
+    // The host's buffer was brought here when the URB was submitted: the answer goes into it.
     const int n = e.function->bulk_in(urb->endpoint, static_cast<uint8_t*>(urb->buffer),
                                       size_t(urb->buffer_length));
     if (n == -EAGAIN) break;  // IN transfers are answered in the order they were submitted
@@ -241,7 +241,18 @@ gboolean usb_testbed::impl::on_ioctl(UMockdevIoctlClient* client) {
     umockdev_ioctl_client_complete(client, result, 0);
     return TRUE;
   };
-  if (e.state.unplugged) return fail(ENODEV);
+  if (e.state.unplugged) {
+    // As the kernel does after a disconnect: the URBs in flight complete with ENODEV and are
+    // still reaped, then every call fails. A host waiting for them would wait for ever else.
+    const bool reap = request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY;
+    if (!reap || (e.flying.empty() && e.discarded.empty())) return fail(ENODEV);
+    for (urb_entry& u : e.flying)
+      if (!u.done) {
+        u.done = true;
+        u.status = -ENODEV;
+        u.actual = 0;
+      }
+  }
 
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
@@ -316,6 +327,13 @@ gboolean usb_testbed::impl::on_ioctl(UMockdevIoctlClient* client) {
       auto* urb = reinterpret_cast<usbdevfs_urb*>(u->data);
       urb_entry entry;
       entry.urb = u;
+      // The host's buffer, brought into this process (the host may be a child process): the
+      // pointer in the URB now leads to the copy, which goes back with the URB when it is reaped.
+      if ((urb->endpoint & 0x80) || urb->type == USBDEVFS_URB_TYPE_CONTROL) {
+        UMockdevIoctlData* b = umockdev_ioctl_data_resolve(u, offsetof(usbdevfs_urb, buffer),
+                                                           size_t(urb->buffer_length), nullptr);
+        if (b) umockdev_ioctl_data_unref(b);
+      }
       if (urb->type == USBDEVFS_URB_TYPE_CONTROL) {
         auto* setup = static_cast<uint8_t*>(urb->buffer);
         const uint16_t value = uint16_t(setup[2] | setup[3] << 8);
