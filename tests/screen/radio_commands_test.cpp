@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -688,26 +689,53 @@ TEST_F(radio_commands, a_radio_that_does_not_answer_changes_nothing) {
     }
 }
 
-TEST_F(radio_commands, one_missing_acknowledge_is_retried) {
+// A radio whose check byte reads wrong once, as a disturbed line gives it: the chip puts the
+// wrong byte out the first time it is read, and holds the right one from then on.
+struct check_byte_wrong_once : watched_radio {
+  bool wrong = false;
+  void write_data(uint8_t value) override {
+    watched_radio::write_data(value);
+    if (wrong && chip.bytes_sent > 0) {
+      chip.memory[0] = 0xA5;
+      wrong = false;
+    }
+  }
+};
+
+TEST_F(radio_commands, one_missing_acknowledge_or_a_check_byte_read_wrong_once_is_retried) {
+  auto nack_at = [](long at) { return [at](check_byte_wrong_once& r) { r.chip.nack_at_byte = at; }; };
+  auto wrong_check_byte = [](check_byte_wrong_once& r) {
+    r.chip.memory[0] = 0x00;
+    r.wrong = true;
+  };
   struct {
     const char* name;
     void (*command)();
-    long at;
+    bool compatible;
+    std::function<void(check_byte_wrong_once&)> arm;
   } cases[] = {
-      {"information block", read_all, read_form_in_read},
-      {"channel 12 read", read_all, sent_reading_before(12) + 3 * sent_per_read + read_form_in_read},
-      {"information block write", write_all, sent_writing_info + read_form_in_write},
-      {"DTMF block write", write_all, sent_writing_dtmf + 7 * sent_per_write + read_form_in_write},
-      {"channel 30 write", write_all,
-       sent_writing_before(30) + 4 * sent_per_write + read_form_in_write},
+      {"information block", read_all, true, nack_at(read_form_in_read)},
+      {"channel 12 read", read_all, true,
+       nack_at(sent_reading_before(12) + 3 * sent_per_read + read_form_in_read)},
+      {"information block write", write_all, true, nack_at(sent_writing_info + read_form_in_write)},
+      {"DTMF block write", write_all, true,
+       nack_at(sent_writing_dtmf + 7 * sent_per_write + read_form_in_write)},
+      {"channel 30 write", write_all, true,
+       nack_at(sent_writing_before(30) + 4 * sent_per_write + read_form_in_write)},
+      {"check byte of a read", read_all, true, wrong_check_byte},
+      {"check byte of a fast read", read_all, false, wrong_check_byte},
+      {"check byte of a write", write_all, true, wrong_check_byte},
+      // The fast Write takes the information blocks from its whole-image read.
+      {"check byte of a fast write's whole-image read", write_all, false, wrong_check_byte},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    watched_radio r;
+    check_byte_wrong_once r;
     installed_backend use(&r);
     r.set_capacity(0x00, 0x49);
     r.put_block(12, block_130);
-    r.chip.nack_at_byte = c.at;
+    c.arm(r);
+    compatible_write = c.compatible;
     new_channel_list();
     put_row(12, row_130);
     put_row(30, row_145625);
@@ -718,11 +746,14 @@ TEST_F(radio_commands, one_missing_acknowledge_is_retried) {
     c.command();
 
     EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_FALSE(r.wrong) << "the check byte was never read";
     if (c.command == write_all) {
       EXPECT_EQ(r.block(30), block_145625);
+      EXPECT_EQ(r.chip.memory[0], 0xA5);
       EXPECT_TRUE(r.saw("       Resetting Radio ...       "));
     } else {
       EXPECT_EQ(channel_list[12], make_row(row_130, 12));
+      EXPECT_EQ(max_channel, 50);
     }
   }
 }
