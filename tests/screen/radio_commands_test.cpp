@@ -22,6 +22,7 @@
 #include "sim_link.h"
 #include "temp_dir.h"
 #include "model/channel.h"
+#include "model/guard.h"
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/clock.h"
@@ -157,6 +158,7 @@ struct radio_commands : ::testing::Test {
     set_port_backend(&radio);
     port = 0;
     reset_radio_settings();
+    remember_settings();  // what an earlier test read from a radio is no work of this one's
     new_channel_list();
     max_channel = 0;
   }
