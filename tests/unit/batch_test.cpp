@@ -189,6 +189,7 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
   write_file(tmp.path / "other.img", bytes_of(other));
   fs::create_directory(tmp.path / "adir");
   ASSERT_EQ(::mkfifo((tmp.path / "fifo").c_str(), 0600), 0);
+  write_file(tmp.path / "list.csv", "Location,Frequency\n1,145.5000\n");  // channels only
   const std::string g = golden.string();
   auto absent = [](sim_radio& r) { r.radio_present = false; };
   auto nack_write_57 = [](sim_radio& r) {
@@ -243,6 +244,14 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
+      // A list brings no settings: the radio's own are read first, and a read that fails says
+      // why, as the write's result too, before anything is written.
+      {"write a list to no radio", {"--write", "{dir}/list.csv"}, -1, absent, 1,
+       "radio 1: The Unit is Not Responding\n", "The Unit is Not Responding", false, false},
+      {"write a list, the radio's read failing at channel 7",
+       {"--write", "{dir}/list.csv", "--compatible-write"}, -1, nack_read_7, 1,
+       "radio 1: Read Operation Failed; Channel 7\n", "Read Operation Failed; Channel 7", false,
+       false},
       {"write to a 40-channel radio, a row past its capacity", {"--write", g}, 0x39, {}, 1,
        "radio 1: Channel 199 exceeds the maximum channel capacity of your radio \\(40 "
        "channels\\)\n",
