@@ -590,9 +590,11 @@ struct pty_child {
   // The terminal's modes before the child ran: read once it runs, they may already be its own.
   termios initial{};
 
-  // body runs in the child with the report pipe's write end; env is set before it runs.
+  // body runs in the child with the report pipe's write end; env is set before it runs. Without
+  // `controlling` the pty is not the child's controlling terminal: closing the master then ends
+  // its input with no SIGHUP from the kernel, so only the input says the terminal is gone.
   pty_child(std::function<void(int)> body, std::vector<std::pair<const char*, const char*>> env,
-            int rows = design_rows, int cols = design_cols) {
+            int rows = design_rows, int cols = design_cols, bool controlling = true) {
     winsize ws{};
     ws.ws_row = uint16_t(rows);
     ws.ws_col = uint16_t(cols);
@@ -608,7 +610,7 @@ struct pty_child {
       close(master);
       close(p[0]);
       setsid();
-      ioctl(slave, TIOCSCTTY, 0);
+      if (controlling) ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, 0);
       dup2(slave, 1);
       if (slave > 2) close(slave);
@@ -945,11 +947,13 @@ TEST(TerminalBackend, ASignalDuringAHeldCommandEndsTheProgramWhenTheCommandIsOve
     int sig;     // sent to the child; 0: the terminal hangs up instead
     int second;  // raised by the child while the first waits; 0 for none
     int dies_of;
+    bool controlling = true;  // false: a hang-up comes without the kernel's SIGHUP
   };
   const way_out cases[] = {
       {"SIGTERM", SIGTERM, 0, SIGTERM},
       {"SIGHUP", SIGHUP, 0, SIGHUP},
       {"hang-up", 0, 0, SIGHUP},
+      {"hang-up seen only as the input's end", 0, 0, SIGHUP, false},
       {"SIGHUP, then SIGTERM", SIGHUP, SIGTERM, SIGHUP},
       {"SIGTERM twice", SIGTERM, SIGTERM, SIGTERM},
   };
@@ -984,7 +988,7 @@ TEST(TerminalBackend, ASignalDuringAHeldCommandEndsTheProgramWhenTheCommandIsOve
           }
           say(rep, "went on\n");
         },
-        {{"TERM", "xterm-256color"}});
+        {{"TERM", "xterm-256color"}}, design_rows, design_cols, w.controlling);
     ASSERT_TRUE(child.wait_report("ready\n"));
     if (w.sig) {
       kill(child.pid, w.sig);
