@@ -30,7 +30,7 @@ void say(std::FILE* to, const char* file, const std::string& what) {
 // Reads IN into the table (and, from a channel file, the settings); false after its messages.
 bool read_input(const char* in, std::FILE* messages) {
   const list_file list = read_list_file(in);
-  for (const std::string& m : list.messages) say(messages, in, m);
+  for (const std::string& m : refusal_with_cause(list)) say(messages, in, m);
   if (!list.accepted) return false;
   for (const std::string& line : list.report) say(messages, in, line);
   commit_list_file(list);
@@ -52,7 +52,7 @@ int convert_file(const char* in, const char* out, std::FILE* messages) {
   if (!read_input(in, messages)) return 1;
   const std::string text = has_csv_extension(out) ? csv_text(channel_list) : channel_file_text();
   if (!save_bytes(out, text)) {
-    for (const std::string& m : panels.recorder.errors) say(messages, out, m);
+    for (const std::string& m : panels.recorder.errors) say(messages, out, with_save_cause(m));
     return 1;
   }
   return 0;

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/fileio.h"
 #include "platform/i2c.h"
+#include "platform/message.h"
 #include "platform/port.h"
 #include "platform/progdir.h"
 #include "platform/signals.h"
@@ -42,6 +43,10 @@
 #include "ui/tcua.h"
 #include "ui/help_hook.h"
 #include "ui/window.h"
+
+namespace main_messages {
+constexpr const char* emergency_copy = "unsaved changes kept in %s";
+}  // namespace main_messages
 
 namespace {
 // The help viewer keeps its pattern in a short buffer of its own; the file prompt works on
@@ -83,7 +88,9 @@ void save_emergency_copy() {
   for (const std::string& text : take_unshown_messages())
     std::fprintf(stderr, "rmp: %s\n", visible(text).c_str());
   if (!image_saved) std::fprintf(stderr, "rmp: %s\n", visible(image_error).c_str());
-  if (!path.empty()) std::fprintf(stderr, "rmp: unsaved changes kept in %s\n", visible(path).c_str());
+  if (!path.empty())
+    std::fprintf(stderr, "rmp: %s\n",
+                 message_fill(main_messages::emergency_copy, {visible(path)}).c_str());
 }
 
 int refuse(const std::string& message, int status) {

@@ -10,6 +10,22 @@
 
 #include "model/channel.h"
 #include "model/frequency.h"
+#include "platform/message.h"
+
+// What refuses a CSV list, and why a file is neither kind (after the channel file's own refusal).
+namespace csv_messages {
+constexpr const char* unclosed_quote = "CSV File Has An Unclosed Quote; Line %s";
+constexpr const char* no_location = "CSV File Has No Location Column";
+constexpr const char* no_frequency = "CSV File Has No Frequency Column";
+constexpr const char* utf16 = "Not a CSV List Either: It Is UTF-16 Text; Save It as UTF-8";
+constexpr const char* binary = "Not a CSV List Either: It Holds Binary Data, Not Text";
+constexpr const char* other_separator =
+    "Not a CSV List Either: sep=%s but the Header Is Split by %s";
+constexpr const char* header_further_down =
+    "Not a CSV List Either: Its Header Is on Line %s, Not the First";
+constexpr const char* no_header =
+    "Not a CSV List Either: No Location or Frequency Column in Its First Line";
+}  // namespace csv_messages
 
 namespace {
 
@@ -521,10 +537,8 @@ bool is_utf16(std::string_view bytes) {
 }  // namespace
 
 std::string not_csv_reason(std::string_view bytes) {
-  const std::string lead = "Not a CSV List Either: ";
-  if (is_utf16(bytes)) return lead + "It Is UTF-16 Text; Save It as UTF-8";
-  if (bytes.substr(0, 512).find('\0') != std::string_view::npos)
-    return lead + "It Holds Binary Data, Not Text";
+  if (is_utf16(bytes)) return csv_messages::utf16;
+  if (bytes.substr(0, 512).find('\0') != std::string_view::npos) return csv_messages::binary;
   const list_layout layout = find_layout(bytes);
   // A sep= line that names another separator than the header's.
   if (layout.line == 2) {
@@ -536,7 +550,8 @@ std::string not_csv_reason(std::string_view bytes) {
       if (separator != layout.separator && reader.next(header) &&
           known_columns(map_columns(header)) > 0) {
         const char* name = separator == '\t' ? "Tabs" : separator == ';' ? "Semicolons" : "Commas";
-        return lead + "sep=" + layout.separator + " but the Header Is Split by " + name;
+        return message_fill(csv_messages::other_separator,
+                            {std::string(1, layout.separator), name});
       }
     }
   }
@@ -547,10 +562,9 @@ std::string not_csv_reason(std::string_view bytes) {
     if (end == std::string_view::npos) break;
     at = end + (layout.text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     if (is_csv_header(layout.text.substr(at)))
-      return lead + "Its Header Is on Line " + std::to_string(layout.line + line) +
-             ", Not the First";
+      return message_fill(csv_messages::header_further_down, {std::to_string(layout.line + line)});
   }
-  return lead + "No Location or Frequency Column in Its First Line";
+  return csv_messages::no_header;
 }
 
 bool has_csv_extension(std::string_view name) {
@@ -565,15 +579,15 @@ csv_import read_csv(std::string_view bytes) {
   const bool has_header = reader.next(r);
   const column_map at = has_header ? map_columns(r) : column_map{};
   if (reader.unclosed()) {
-    result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
+    result.error = message_fill(csv_messages::unclosed_quote, {std::to_string(r.line)});
     return result;
   }
   if (!has_header || at[location] < 0) {
-    result.error = "CSV File Has No Location Column";
+    result.error = csv_messages::no_location;
     return result;
   }
   if (at[frequency] < 0) {
-    result.error = "CSV File Has No Frequency Column";
+    result.error = csv_messages::no_frequency;
     return result;
   }
 
@@ -593,7 +607,7 @@ csv_import read_csv(std::string_view bytes) {
     if (reader.unclosed()) {
       // Whatever follows the quote is one field; the lines it swallowed cannot be told apart.
       result = csv_import{};
-      result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
+      result.error = message_fill(csv_messages::unclosed_quote, {std::to_string(r.line)});
       return result;
     }
     line_result line = mapper.map(r);

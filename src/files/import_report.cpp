@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "stdpanel/help_hook.h"
+#include "ui/relayout.h"
 #include "ui/button.h"
 #include "ui/list.h"
 #include "ui/mouse.h"
@@ -75,10 +76,12 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
 
   // Centred above the key line, as tall as the report needs.
   const int height = rows + 6;
-  dialog_handle* d = create_dialog((key_line_row() - height) / 2, (screen_cols - panel_width) / 2,
-                                   height, panel_width,
+  // Given as its place at 80 x 25 less the centring, so that a new screen size keeps it centred.
+  const int row = (key_line_row() - height) / 2, column = (screen_cols - panel_width) / 2;
+  dialog_handle* d = create_dialog(row - row_shift(edge_follows::half),
+                                   column - column_shift(edge_follows::half), height, panel_width,
                                    "IMPORT REPORT", panel_keys, int(std::size(panel_keys)),
-                                   layout_fixed);
+                                   layout_centred);
   printf_dialog(d, 1, 2, "%d line%s imported; left out or changed:", imported,
                 imported == 1 ? "" : "s");
   int start = 1, selected = 1;
@@ -88,7 +91,7 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
   button_handle* ok = create_button(d, rows + 3, left, "OK|<ENTER>|");
   button_handle* help = create_button(d, rows + 3, left + 13, "Help|<F1>|");
 
-  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  kept_key_line* key_line = keep_key_line();
   put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
   put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
@@ -128,8 +131,7 @@ void import_report_panel(int imported, const std::vector<std::string>& lines) {
     }
   }
 
-  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
-  std::free(key_line);
+  put_back_key_line(key_line);
   remove_button(help);
   remove_button(ok);
   remove_list(list);

@@ -4,6 +4,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "platform/message.h"
+
+namespace device_access_messages {
+constexpr const char* permission_denied = "%s: Permission Denied (Group %s: adduser %s %s)";
+}  // namespace device_access_messages
+
 std::string file_kind(mode_t mode) {
   if (S_ISREG(mode)) return "a regular file";
   if (S_ISDIR(mode)) return "a directory";
@@ -20,7 +26,7 @@ std::string permission_denied(const std::string& path, const struct stat& st,
     if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
   }
   auto message = [&](const std::string& user) {
-    return path + ": Permission Denied (Group " + group + ": adduser " + user + " " + group + ")";
+    return message_fill(device_access_messages::permission_denied, {path, group, user, group});
   };
   // The user's own name, whatever the path's length, so that the advice can be typed as it
   // stands; "USER" only for an account without a name.

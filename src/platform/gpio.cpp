@@ -13,6 +13,17 @@
 #include <fstream>
 
 #include "platform/device_access.h"
+#include "platform/in_use.h"
+#include "platform/message.h"
+
+namespace gpio_messages {
+constexpr const char* no_such_chip = "%s: No Such GPIO Chip (rmp --list-ports Lists Them)";
+constexpr const char* not_a_chip = "%s: Not a GPIO Chip";
+constexpr const char* not_a_chip_kind = "%s: Not a GPIO Chip (It Is %s)";
+constexpr const char* no_line = "%s Has No Line %s";
+constexpr const char* no_line_of = "%s Has No Line %s (It Has Lines 0 to %s)";
+constexpr const char* not_switched = "%s: Radio Not Switched %s (%s)";
+}  // namespace gpio_messages
 
 // ---- naming ------------------------------------------------------------------------------------
 bool parse_gpio_line(const std::string& text, gpio_line_name& name, std::string& error) {
@@ -138,10 +149,11 @@ std::string open_failure(const std::string& chip, const std::string& path, const
                          int e, const std::string& what) {
   switch (e) {
     case ENOENT:
-      return chip + ": No Such GPIO Chip (rmp --list-ports Lists Them)";
+      return message_fill(gpio_messages::no_such_chip, {chip});
     case ENOTTY:
     case ENODEV:
-      return path + ": Not a GPIO Chip" + (what.empty() ? "" : " (It Is " + what + ")");
+      return what.empty() ? message_fill(gpio_messages::not_a_chip, {path})
+                          : message_fill(gpio_messages::not_a_chip_kind, {path, what});
     case EACCES:
     case EPERM:
       return permission_denied(path, st, "gpio");
@@ -175,10 +187,12 @@ bool gpio_request(gpio_power_line& line, bool on, std::string& error) {
   if (e) {
     chips.close();
     if (e == EINVAL) {
-      error = line.name.chip + " Has No Line " + std::to_string(line.name.line) +
-              (lines ? " (It Has Lines 0 to " + std::to_string(lines - 1) + ")" : "");
+      const std::string number = std::to_string(line.name.line);
+      error = lines ? message_fill(gpio_messages::no_line_of,
+                                   {line.name.chip, number, std::to_string(lines - 1)})
+                    : message_fill(gpio_messages::no_line, {line.name.chip, number});
     } else if (e == EBUSY) {
-      error = label + " In Use by Another Program";
+      error = in_use_message(label);
       const std::string named = error + " (\"" + holder + "\")";
       if (!holder.empty() && named.size() <= gpio_message_width) error = named;
     } else {
@@ -194,8 +208,8 @@ bool gpio_request(gpio_power_line& line, bool on, std::string& error) {
 bool gpio_set(gpio_power_line& line, bool on, std::string& error) {
   if (!line.held) return false;
   if (int e = get_gpio_chips().set(on)) {
-    error = gpio_line_label(line.name) + ": Radio Not Switched " + (on ? "On" : "Off") + " (" +
-            std::strerror(e) + ")";
+    error = message_fill(gpio_messages::not_switched,
+                         {gpio_line_label(line.name), on ? "On" : "Off", std::strerror(e)});
     return false;
   }
   line.on = on;

@@ -24,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/device_access.h"
 #include "platform/in_use.h"
+#include "platform/message.h"
 
 // ---- the machine's kernel ----------------------------------------------------------------------
 namespace {
@@ -83,20 +84,20 @@ std::string i2c_errno_message(const std::string& label, int e) {
     case ENXIO:
     case EREMOTEIO:
     case EIO:
-      return label + ": No Acknowledge from the Radio's Memory";
+      return message_fill(i2c_messages::no_acknowledge, {label});
     case EBUSY:
-      return label + ": Bus Busy (Another Master, or a Line Held Low)";
+      return message_fill(i2c_messages::bus_busy, {label});
     case ENODEV:
     case ESHUTDOWN:
-      return label + ": The Adapter Has Gone (Unplugged?)";
+      return message_fill(i2c_messages::gone, {label});
     case ETIMEDOUT:
-      return label + ": The Adapter Timed Out";
+      return message_fill(i2c_messages::timed_out, {label});
     case EAGAIN:
-      return label + ": Bus Arbitration Lost (Another Master on the Bus?)";
+      return message_fill(i2c_messages::arbitration_lost, {label});
     case EOPNOTSUPP:
     case EINVAL:
     case EPROTO:
-      return label + ": The Adapter Cannot Make This Transfer";
+      return message_fill(i2c_messages::cannot_transfer, {label});
     default:
       return label + ": " + std::strerror(e);
   }
@@ -206,16 +207,16 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   struct stat st {};
   if (kernel.stat(path.c_str(), &st) != 0) {
     int e = errno;
-    error = e == ENOENT ? path + ": No Such I2C Adapter (Is the i2c-dev Module Loaded?)"
+    error = e == ENOENT ? message_fill(i2c_messages::no_such_adapter, {path})
                         : path + ": " + std::strerror(e);
     return false;
   }
   if (!S_ISCHR(st.st_mode)) {
-    error = path + ": Not an I2C Adapter (It Is " + file_kind(st.st_mode) + ")";
+    error = message_fill(i2c_messages::not_an_adapter_kind, {path, file_kind(st.st_mode)});
     return false;
   }
   if (major(st.st_rdev) != i2c_dev_major) {
-    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    error = message_fill(i2c_messages::not_i2c_dev, {path});
     return false;
   }
   int fd = kernel.open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -224,7 +225,7 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
     if (e == EACCES || e == EPERM)
       error = permission_denied(path, st, "i2c");
     else if (e == ENXIO || e == ENODEV)
-      error = path + ": No I2C Adapter Behind This Device (Unplugged?)";
+      error = message_fill(i2c_messages::nothing_behind, {path});
     else
       error = path + ": " + std::strerror(e);
     return false;
@@ -234,7 +235,7 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   if (kernel.fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) ||
       major(opened.st_rdev) != i2c_dev_major) {
     kernel.close(fd);
-    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    error = message_fill(i2c_messages::not_i2c_dev, {path});
     return false;
   }
   adapter.label = "I2C-" + std::to_string(minor(opened.st_rdev));
@@ -245,9 +246,9 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
     int e = errno;
     kernel.close(fd);
     if (e != EWOULDBLOCK)
-      error = adapter.label + ": Cannot Be Claimed (" + std::strerror(e) + ")";
+      error = message_fill(i2c_messages::cannot_claim, {adapter.label, std::strerror(e)});
     else if (is_stuck(opened.st_rdev))
-      error = adapter.label + ": The Adapter Does Not Answer (a Transfer Still Holds It)";
+      error = message_fill(i2c_messages::still_held, {adapter.label});
     else
       error = in_use_message(adapter.label);
     return false;
@@ -257,13 +258,14 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   if (kernel.ioctl(fd, I2C_FUNCS, &funcs) != 0) {
     int e = errno;
     kernel.close(fd);
-    error = adapter.label + " (" + path + "): Functions Unknown: " +
-            (e == ENOTTY ? std::string("Not an I2C Adapter") : std::strerror(e));
+    error = message_fill(i2c_messages::functions_unknown,
+                        {adapter.label, path, e == ENOTTY ? i2c_messages::not_an_adapter
+                                                          : std::strerror(e)});
     return false;
   }
   if (!(funcs & I2C_FUNC_I2C)) {
     kernel.close(fd);
-    error = adapter.label + " (" + path + "): SMBus Only, No Plain I2C Transfers";
+    error = message_fill(i2c_messages::smbus_only, {adapter.label, path});
     return false;
   }
   adapter.fd = fd;
@@ -328,8 +330,8 @@ bool run_transfer(i2c_adapter& adapter, i2c_worker& w, uint8_t address, const ui
     if (t.joinable()) t.detach();
     adapter.fd = -1;
     adapter.lost = true;
-    error = adapter.label + ": The Adapter Does Not Answer (a Transfer Took Over " +
-            std::to_string(transfer_timeout_ms / 1000.0).substr(0, 3) + " s)";
+    error = message_fill(i2c_messages::took_over,
+                        {adapter.label, std::to_string(transfer_timeout_ms / 1000.0).substr(0, 3)});
     return false;
   }
   e = w.result < 0 ? w.error_number : 0;
@@ -340,17 +342,17 @@ bool run_transfer(i2c_adapter& adapter, i2c_worker& w, uint8_t address, const ui
 i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
                         size_t out_len, uint8_t* in, size_t in_len, std::string& error) {
   if (adapter.lost) {
-    error = adapter.label + ": The Adapter Does Not Answer";
+    error = message_fill(i2c_messages::no_answer, {adapter.label});
     return i2c_result::failed;
   }
   std::shared_ptr<i2c_worker> w = adapter.fd >= 0 ? worker_of(adapter.fd) : nullptr;
   if (!w) {
-    error = adapter.label + ": Adapter Not Open";
+    error = message_fill(i2c_messages::not_open, {adapter.label});
     return i2c_result::failed;
   }
   if (out_len > i2c_max_message || in_len > i2c_max_message || (out_len == 0 && in_len == 0) ||
       address < 0x03 || address > 0x77) {
-    error = adapter.label + ": The Adapter Cannot Make This Transfer";
+    error = message_fill(i2c_messages::cannot_transfer, {adapter.label});
     return i2c_result::failed;
   }
 

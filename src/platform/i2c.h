@@ -17,6 +17,28 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// What a kernel I2C adapter says; the first "%s" is the adapter (I2C-1) or its path.
+namespace i2c_messages {
+constexpr const char* no_acknowledge = "%s: No Acknowledge from the Radio's Memory";
+constexpr const char* bus_busy = "%s: Bus Busy (Another Master, or a Line Held Low)";
+constexpr const char* gone = "%s: The Adapter Has Gone (Unplugged?)";
+constexpr const char* timed_out = "%s: The Adapter Timed Out";
+constexpr const char* arbitration_lost = "%s: Bus Arbitration Lost (Another Master on the Bus?)";
+constexpr const char* cannot_transfer = "%s: The Adapter Cannot Make This Transfer";
+constexpr const char* no_such_adapter = "%s: No Such I2C Adapter (Is the i2c-dev Module Loaded?)";
+constexpr const char* not_an_adapter_kind = "%s: Not an I2C Adapter (It Is %s)";
+constexpr const char* not_i2c_dev = "%s: Not an I2C Adapter (Not an i2c-dev Device)";
+constexpr const char* nothing_behind = "%s: No I2C Adapter Behind This Device (Unplugged?)";
+constexpr const char* cannot_claim = "%s: Cannot Be Claimed (%s)";
+constexpr const char* still_held = "%s: The Adapter Does Not Answer (a Transfer Still Holds It)";
+constexpr const char* functions_unknown = "%s (%s): Functions Unknown: %s";
+constexpr const char* not_an_adapter = "Not an I2C Adapter";
+constexpr const char* smbus_only = "%s (%s): SMBus Only, No Plain I2C Transfers";
+constexpr const char* took_over = "%s: The Adapter Does Not Answer (a Transfer Took Over %s s)";
+constexpr const char* no_answer = "%s: The Adapter Does Not Answer";
+constexpr const char* not_open = "%s: Adapter Not Open";
+}  // namespace i2c_messages
 #include <vector>
 
 // ---- the kernel's side -----------------------------------------------------------------------

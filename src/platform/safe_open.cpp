@@ -25,6 +25,21 @@ unique_fd& unique_fd::operator=(unique_fd&& o) noexcept {
   return *this;
 }
 
+// Why a file is refused; the path goes before it ("PATH: why").
+namespace safe_open_messages {
+constexpr const char* others_file = "belongs to another user in a shared directory: not written";
+constexpr const char* other_links = "has other links in a shared directory: not written";
+constexpr const char* a_directory = "Is a directory";
+constexpr const char* not_regular = "not a regular file";
+constexpr const char* others_link =
+    "symbolic link of another user in a shared directory: not followed";
+constexpr const char* empty_link = "empty symbolic link";
+constexpr const char* became_link = "became a symbolic link while being opened";
+constexpr const char* replaced = "replaced by another file while being opened";
+constexpr const char* exists = "already exists: not replaced";
+constexpr const char* no_temporary_name = "no free temporary name";
+}  // namespace safe_open_messages
+
 namespace {
 
 void (*race_hook)(const std::string&) = nullptr;
@@ -62,15 +77,15 @@ bool is_shared(const struct stat& dir) {
 const char* write_refusal(const struct stat& file, const struct stat& dir) {
   if (!is_shared(dir)) return nullptr;
   if (file.st_uid != ::geteuid() && file.st_uid != dir.st_uid)
-    return "belongs to another user in a shared directory: not written";
-  if (file.st_nlink > 1) return "has other links in a shared directory: not written";
+    return safe_open_messages::others_file;
+  if (file.st_nlink > 1) return safe_open_messages::other_links;
   return nullptr;
 }
 
 const char* kind_refusal(const struct stat& st, int& code) {
   if (S_ISREG(st.st_mode)) return nullptr;
   code = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  return S_ISDIR(st.st_mode) ? "Is a directory" : "not a regular file";
+  return S_ISDIR(st.st_mode) ? safe_open_messages::a_directory : safe_open_messages::not_regular;
 }
 
 bool is_writing(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
@@ -121,11 +136,11 @@ bool safe_locate(const std::string& path, safe_place& out, std::string& error) {
       if (!S_ISLNK(lst.st_mode)) continue;  // replaced since the look: look again
       if (is_shared(dir_st) && lst.st_uid != ::geteuid() && lst.st_uid != dir_st.st_uid)
         return refused(error, shown, EACCES,
-                      "symbolic link of another user in a shared directory: not followed");
+                      safe_open_messages::others_link);
       char to[PATH_MAX];
       const ssize_t n = ::readlinkat(link.fd, "", to, sizeof to - 1);
       if (n <= 0) return refused(error, shown, n == 0 ? ENOENT : errno,
-                                n == 0 ? "empty symbolic link" : std::strerror(errno));
+                                n == 0 ? safe_open_messages::empty_link : std::strerror(errno));
       const std::string target(to, size_t(n));
       const std::string next_dir = safe_directory_of(target);
       unique_fd next(::openat(target[0] == '/' ? AT_FDCWD : dir.fd, next_dir.c_str(),
@@ -158,7 +173,7 @@ int safe_open_at(const safe_place& place, int flags, std::string& error) {
   unique_fd fd(::openat(place.dir.fd, place.name.c_str(), open_flags));
   if (!fd) {
     if (errno == ELOOP)
-      return refuse(error, place.path, EAGAIN, "became a symbolic link while being opened");
+      return refuse(error, place.path, EAGAIN, safe_open_messages::became_link);
     return refuse_errno(error, place.path);
   }
   // What was opened is what counts, whatever the name shows by now.
@@ -166,7 +181,7 @@ int safe_open_at(const safe_place& place, int flags, std::string& error) {
   if (::fstat(fd.fd, &st) != 0) return refuse_errno(error, place.path);
   if (const char* why = kind_refusal(st, code)) return refuse(error, place.path, code, why);
   if (st.st_dev != place.st.st_dev || st.st_ino != place.st.st_ino)
-    return refuse(error, place.path, EAGAIN, "replaced by another file while being opened");
+    return refuse(error, place.path, EAGAIN, safe_open_messages::replaced);
   if (is_writing(flags))
     if (const char* why = write_refusal(st, place.dir_st))
       return refuse(error, place.path, EACCES, why);
@@ -197,7 +212,7 @@ int safe_create_new_at(int dir_fd, const std::string& name, const std::string& s
   const int f = (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
   unique_fd fd(::openat(dir_fd, name.c_str(), f, mode & 07777));
   if (!fd) {
-    if (errno == EEXIST) return refuse(error, shown, EEXIST, "already exists: not replaced");
+    if (errno == EEXIST) return refuse(error, shown, EEXIST, safe_open_messages::exists);
     return refuse_errno(error, shown);
   }
   // The umask has had its say in the open; the mode asked is the one the content needs.
@@ -231,7 +246,7 @@ int safe_create_temp(int dir_fd, const std::string& stem, mode_t mode, std::stri
     const int fd = safe_create_new_at(dir_fd, name, name, O_RDWR, mode, error);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
-  return refuse(error, stem, EEXIST, "no free temporary name");
+  return refuse(error, stem, EEXIST, safe_open_messages::no_temporary_name);
 }
 
 int safe_rename_at(int dir_fd, const std::string& from, const std::string& to) {

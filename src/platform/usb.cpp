@@ -8,6 +8,33 @@
 #include <string>
 
 #include "platform/in_use.h"
+#include "platform/message.h"
+
+// What the USB programmers say; LABEL is the programmer's kind as people write it (CH341A),
+// PATH its place on the bus (1-4.2).
+namespace usb_messages {
+constexpr const char* serial_mode =
+    "CH341A %s Is in Serial Mode (1a86:5523): Set Its Jumper to I2C/SPI and Replug It";
+constexpr const char* unknown_kind = "unknown programmer '%s' (the kinds: %s)";
+constexpr const char* no_path = "%s: no USB path after '%s:' (such as %s:1-4.2)";
+constexpr const char* other_device = "USB %s is %s, not a %s";
+constexpr const char* none_at_path = "no %s at USB %s (rmp --list-ports lists the programmers)";
+constexpr const char* none_plugged_in = "no %s plugged in";
+constexpr const char* several = "%s %ss plugged in: choose one with --i2c";
+constexpr const char* no_permission = "%s %s: No Permission (udev Rule, Replug, or Group plugdev)";
+constexpr const char* not_there = "%s %s: Not There (Unplugged?)";
+constexpr const char* cannot_open = "%s %s: Cannot Be Opened";
+constexpr const char* gone = "%s: The Programmer Has Gone (Unplugged?)";
+constexpr const char* short_reply = "%s: Short Reply (%s of %s Bytes)";
+constexpr const char* timed_out = "%s: The Programmer Does Not Answer (Timed Out)";
+constexpr const char* overflow = "%s: Malformed Reply (Longer Than Asked For)";
+constexpr const char* stall = "%s: The Programmer Refused the Transfer (Stall)";
+constexpr const char* failed = "%s: USB Transfer Failed";
+constexpr const char* cannot_detach = "%s %s: Its Kernel Driver Cannot Be Detached%s";
+constexpr const char* no_permission_note = " (No Permission)";
+constexpr const char* not_given_back = "%s: Its Kernel Driver Was Not Given Back (Replug It)";
+constexpr const char* not_open = "%s: Not Open";
+}  // namespace usb_messages
 
 // ---- libusb ------------------------------------------------------------------------------------
 namespace {
@@ -249,13 +276,8 @@ bool serial_mode(const usb_programmer& p) {
   return p.vendor == usb_kinds[0].vendor && p.product == ch341a_serial_mode_product;
 }
 
-constexpr const char* serial_mode_advice =
-    "CH341A %s Is in Serial Mode (1a86:5523): Set Its Jumper to I2C/SPI and Replug It";
-
 std::string serial_mode_message(const std::string& path) {
-  char b[160];
-  std::snprintf(b, sizeof b, serial_mode_advice, path.c_str());
-  return b;
+  return message_fill(usb_messages::serial_mode, {path});
 }
 }  // namespace
 
@@ -276,12 +298,12 @@ bool usb_choose(const std::string& kind, const std::string& path, bool path_give
                 usb_programmer& chosen, std::string& error) {
   const usb_kind* k = usb_kind_named(kind);
   if (!k) {
-    error = "unknown programmer '" + kind + "' (the kinds: " + usb_kind_list() + ")";
+    error = message_fill(usb_messages::unknown_kind, {kind, usb_kind_list()});
     return false;
   }
   const std::string label = k->label;
   if (path_given && path.empty()) {
-    error = label + ": no USB path after '" + kind + ":' (such as " + kind + ":1-4.2)";
+    error = message_fill(usb_messages::no_path, {label, kind, kind});
     return false;
   }
   const std::vector<usb_programmer> all = get_usb_library().devices();
@@ -304,14 +326,14 @@ bool usb_choose(const std::string& kind, const std::string& path, bool path_give
       char ids[16];
       std::snprintf(ids, sizeof ids, "%04x:%04x", p.vendor, p.product);
       const usb_kind* other = kind_of(p);
-      error = "USB " + path + " is " +
-              (other ? std::string(other->label[0] == 'F' ? "an " : "a ") + other->label + " (" +
-                           ids + ")"
-                     : std::string(ids)) +
-              ", not a " + label;
+      const std::string what =
+          other ? std::string(other->label[0] == 'F' ? "an " : "a ") + other->label + " (" + ids +
+                      ")"
+                : std::string(ids);
+      error = message_fill(usb_messages::other_device, {path, what, label});
       return false;
     }
-    error = "no " + label + " at USB " + path + " (rmp --list-ports lists the programmers)";
+    error = message_fill(usb_messages::none_at_path, {label, path});
     return false;
   }
   if (of_kind.size() == 1) return chosen = of_kind.front(), true;
@@ -321,12 +343,12 @@ bool usb_choose(const std::string& kind, const std::string& path, bool path_give
         error = serial_mode_message(p.path);
         return false;
       }
-    error = "no " + label + " plugged in";
+    error = message_fill(usb_messages::none_plugged_in, {label});
     return false;
   }
   std::sort(of_kind.begin(), of_kind.end(),
             [](const usb_programmer& a, const usb_programmer& b) { return a.path < b.path; });
-  error = std::to_string(of_kind.size()) + " " + label + "s plugged in: choose one with --i2c";
+  error = message_fill(usb_messages::several, {std::to_string(of_kind.size()), label});
   for (size_t i = 0; i < of_kind.size(); ++i)
     error += (i ? ", " : " ") + kind + ":" + of_kind[i].path;
   return false;
@@ -337,25 +359,25 @@ std::string usb_open_message(const std::string& label, const std::string& path, 
   switch (s) {
     case usb_status::busy: return in_use_message(label);
     case usb_status::access:
-      return label + " " + path + ": No Permission (udev Rule, Replug, or Group plugdev)";
+      return message_fill(usb_messages::no_permission, {label, path});
     case usb_status::no_device:
-    case usb_status::not_found: return label + " " + path + ": Not There (Unplugged?)";
-    default: return label + " " + path + ": Cannot Be Opened";
+    case usb_status::not_found: return message_fill(usb_messages::not_there, {label, path});
+    default: return message_fill(usb_messages::cannot_open, {label, path});
   }
 }
 
 std::string usb_exchange_message(const std::string& label, usb_status s, size_t got,
                                  size_t expected) {
   switch (s) {
-    case usb_status::no_device: return label + ": The Programmer Has Gone (Unplugged?)";
+    case usb_status::no_device: return message_fill(usb_messages::gone, {label});
     case usb_status::timeout:
       if (got > 0 && got < expected)
-        return label + ": Short Reply (" + std::to_string(got) + " of " +
-               std::to_string(expected) + " Bytes)";
-      return label + ": The Programmer Does Not Answer (Timed Out)";
-    case usb_status::overflow: return label + ": Malformed Reply (Longer Than Asked For)";
-    case usb_status::pipe: return label + ": The Programmer Refused the Transfer (Stall)";
-    default: return label + ": USB Transfer Failed";
+        return message_fill(usb_messages::short_reply,
+                            {label, std::to_string(got), std::to_string(expected)});
+      return message_fill(usb_messages::timed_out, {label});
+    case usb_status::overflow: return message_fill(usb_messages::overflow, {label});
+    case usb_status::pipe: return message_fill(usb_messages::stall, {label});
+    default: return message_fill(usb_messages::failed, {label});
   }
 }
 
@@ -379,8 +401,9 @@ bool usb_open(const usb_programmer& programmer, const std::string& label, usb_se
   bool active = false;
   if (lib.kernel_driver_active(0, active) == usb_status::ok && active) {
     if (usb_status s = lib.detach_kernel_driver(0); s != usb_status::ok) {
-      error = label + " " + programmer.path + ": Its Kernel Driver Cannot Be Detached" +
-              (s == usb_status::access ? " (No Permission)" : "");
+      error = message_fill(usb_messages::cannot_detach,
+                           {label, programmer.path,
+                            s == usb_status::access ? usb_messages::no_permission_note : ""});
       lib.close();
       session.open = false;
       return false;
@@ -404,7 +427,7 @@ void usb_close(usb_session& session, std::string& note) {
   if (session.detached) {
     const usb_status s = lib.attach_kernel_driver(0);
     if (s != usb_status::ok && s != usb_status::no_device)
-      note = session.label + ": Its Kernel Driver Was Not Given Back (Replug It)";
+      note = message_fill(usb_messages::not_given_back, {session.label});
   }
   lib.close();
   session.open = false;
@@ -418,7 +441,7 @@ bool usb_exchange(usb_session& session, uint8_t out_ep, const uint8_t* out, size
     return false;
   }
   if (!session.open) {
-    error = session.label + ": Not Open";
+    error = message_fill(usb_messages::not_open, {session.label});
     return false;
   }
   size_t got = 0;

@@ -8,6 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
+// Why the user's own directory is not used; its path goes before it ("DIR: why").
+namespace userdirs_messages {
+constexpr const char* no_home = "no home directory";
+constexpr const char* unsafe_parent = "in a directory others may change: not used";
+constexpr const char* not_owned = "not owned by the user: not used";
+constexpr const char* writable = "writable by others: not used";
+}  // namespace userdirs_messages
+
 namespace {
 // An XDG variable counts only when it holds an absolute path; a relative one is ignored, as the
 // base directory rules say.
@@ -57,7 +65,7 @@ bool safe_ancestor(const struct stat& st) {
 bool make_user_dir(const std::string& dir, std::string& error) {
   if (dir.empty()) {
     errno = ENOENT;
-    error = "no home directory";
+    error = userdirs_messages::no_home;
     return false;
   }
   auto refuse = [&](const char* why) {
@@ -76,7 +84,7 @@ bool make_user_dir(const std::string& dir, std::string& error) {
     if (path.empty() || path == "/") continue;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     if (stat(path.substr(0, path.find_last_of('/') + 1).c_str(), &st) == 0 && !safe_ancestor(st))
-      return refuse("in a directory others may change: not used");
+      return refuse(userdirs_messages::unsafe_parent);
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
       error = dir + ": " + strerror(errno);
       return false;
@@ -91,8 +99,8 @@ bool make_user_dir(const std::string& dir, std::string& error) {
     error = dir + ": " + strerror(errno);
     return false;
   }
-  if (st.st_uid != geteuid()) return refuse("not owned by the user: not used");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse("writable by others: not used");
+  if (st.st_uid != geteuid()) return refuse(userdirs_messages::not_owned);
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuse(userdirs_messages::writable);
   return true;
 }
 

@@ -8,9 +8,19 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/message.h"
 #include "platform/userdirs.h"
 #include "platform/visible.h"
 #include "radio/seqread.h"
+
+// Why a backup, the history or an image file cannot be used; a path goes before it.
+namespace backup_messages {
+constexpr const char* no_home = "no home directory";
+constexpr const char* a_directory = "is a directory";
+constexpr const char* not_regular = "not a regular file";
+constexpr const char* too_many = "%s: too many backups within one second";
+constexpr const char* not_an_image = "not a 2048-byte EEPROM image";
+}  // namespace backup_messages
 
 namespace {
 
@@ -102,11 +112,11 @@ bool plain_file_or_missing(const std::string& path, std::string& error) {
   fio_stat_info info;
   if (!fio_stat(path.c_str(), info)) return true;  // missing, or an error the open will report
   if (info.is_directory) {
-    error = "is a directory";
+    error = backup_messages::a_directory;
     return false;
   }
   if (info.is_special) {
-    error = "not a regular file";
+    error = backup_messages::not_regular;
     return false;
   }
   return true;
@@ -148,7 +158,7 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
                   std::string& error) {
   const std::string dir = backup_dir();
   if (dir.empty()) {
-    error = "no home directory";
+    error = backup_messages::no_home;
     return false;
   }
   // The state directory first, so that a refusal names it.
@@ -180,7 +190,7 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
   for (int n = next_sequence(backups_in(dir), stamp);; ++n) {
     if (n > 99999) {
       errno = EEXIST;
-      error = dir + ": too many backups within one second";
+      error = message_fill(backup_messages::too_many, {dir});
       return fail();
     }
     file = backup_file(stamp, n);
@@ -213,7 +223,7 @@ std::string history_line(const history_entry& e) {
 bool append_history(const history_entry& entry, std::string& error) {
   const std::string path = history_path();
   if (path.empty()) {
-    error = "no home directory";
+    error = backup_messages::no_home;
     return false;
   }
   if (!make_user_dir(user_state_dir(), error)) return false;
@@ -233,11 +243,11 @@ bool load_image_file(const std::string& path, eeprom_image& image, std::string& 
   if (!plain_file_or_missing(path, error)) return false;
   std::string bytes;
   if (!fio_read_file(path.c_str(), bytes, eeprom_size + 1)) {
-    error = errno == EFBIG ? "not a 2048-byte EEPROM image" : reason();
+    error = errno == EFBIG ? backup_messages::not_an_image : reason();
     return false;
   }
   if (bytes.size() != eeprom_size) {
-    error = "not a 2048-byte EEPROM image";
+    error = backup_messages::not_an_image;
     return false;
   }
   std::memcpy(image.data(), bytes.data(), eeprom_size);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
 #include "model/channel.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
@@ -76,12 +77,12 @@ bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t
   switch (p.what) {
     case part::info:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      message = "Information Block Write Failed";
+      message = eeprom_messages::info_write_failed;
       error_panel(message.c_str());
       return false;
     case part::dtmf:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      message = "DTMF Information Block Write Failed";
+      message = eeprom_messages::dtmf_write_failed;
       error_panel(message.c_str());
       return false;
     case part::channels:
@@ -90,8 +91,8 @@ bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t
           continue;
         if (!block_write(&target[a], a, channel_block_size)) {
           const int channel = int((a - channels_address) / channel_block_size);
-          message = "Write Operation Failed; Channel " + std::to_string(channel);
-          diagnostic_error("Write Operation Failed; Channel %d", channel);
+          message = message_fill(eeprom_messages::write_failed, {std::to_string(channel)});
+          diagnostic_error(eeprom_messages::write_failed, channel);
           return false;
         }
       }
@@ -204,7 +205,7 @@ fast_write_result fast_restore(const eeprom_image& current, const eeprom_image& 
           const bool needed = pass == 0 ? current[a] != target[a] : current[a] == target[a];
           if (!needed || (read_back && back[a - first] == target[a])) continue;
           if (!block_write(&target[a], a, 1)) {
-            r.message = "Restore Failed; Byte " + std::to_string(a);
+            r.message = message_fill(eeprom_messages::restore_failed, {std::to_string(a)});
             return r;
           }
         }

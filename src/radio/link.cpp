@@ -116,7 +116,7 @@ int set_port() {
     port = base;
     if (base == 0) return refuse_port(error);
   } else if (port == 0) {
-    return refuse_port("No Printer Port Selected");
+    return refuse_port(port_messages::none_selected);
   }
   if (!port_claim(port, error)) return refuse_port(error);
   return 1;

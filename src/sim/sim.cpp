@@ -7,12 +7,24 @@
 
 #include "platform/clock.h"
 #include "platform/in_use.h"
+#include "platform/message.h"
+
+// What the simulated radio says about its image; IMAGE goes first ("IMAGE: why").
+namespace sim_messages {
+constexpr const char* radio = "%s: Simulated Radio";
+constexpr const char* not_an_image = "%s: not a 2048-byte EEPROM image";
+constexpr const char* a_directory = "%s: is a directory";
+constexpr const char* not_saved = "%s: Image Not Saved (%s)";
+constexpr const char* bytes_not_saved = "%s: %s not saved (%s)";
+constexpr const char* not_claimed = "not claimed";
+constexpr const char* timing_broken = "the simulated EEPROM saw the %s kHz bus timing broken: %s";
+}  // namespace sim_messages
 
 namespace {
 constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
 
 std::string in_use_text(const std::string& image) {
-  return in_use_message(image + ": Simulated Radio");
+  return in_use_message(message_fill(sim_messages::radio, {image}));
 }
 
 // The addresses in `lost`, as "bytes 16-31 and 1000-1007".
@@ -110,14 +122,14 @@ bool sim_radio::read_claimed(std::string& error) {
 }
 
 bool sim_radio::refused(std::string& error) const {
-  if (errno == EFBIG) error = image_path + ": not a 2048-byte EEPROM image";
-  if (errno == EISDIR) error = image_path + ": is a directory";
+  if (errno == EFBIG) error = message_fill(sim_messages::not_an_image, {image_path});
+  if (errno == EISDIR) error = message_fill(sim_messages::a_directory, {image_path});
   return false;
 }
 
 bool sim_radio::take(const std::string& bytes, std::string& error) {
   if (bytes.size() != eeprom_24c16::size) {
-    error = image_path + ": not a 2048-byte EEPROM image";
+    error = message_fill(sim_messages::not_an_image, {image_path});
     return false;
   }
   std::memcpy(chip.memory.data(), bytes.data(), eeprom_24c16::size);
@@ -153,14 +165,15 @@ bool sim_radio::save(std::string& error) {
   }
   if (unsynced && image_claim.held()) {
     if (!claimed_sync(image_claim)) {
-      error = image_path + ": Image Not Saved (" + std::strerror(errno) + ")";
+      error = message_fill(sim_messages::not_saved, {image_path, std::strerror(errno)});
       return false;
     }
     unsynced = false;
   }
   if (any_lost) {
-    error = image_path + ": " + address_ranges(lost) + " not saved (" +
-            (why == EBADF ? "not claimed" : std::strerror(why)) + ")";
+    error = message_fill(sim_messages::bytes_not_saved,
+                         {image_path, address_ranges(lost),
+                          why == EBADF ? sim_messages::not_claimed : std::strerror(why)});
     return false;
   }
   ++saves;
@@ -186,7 +199,7 @@ void sim_radio::reset_counts() {
 
 uint16_t sim_radio::lpt_base(int n, std::string& why) {
   if (n < 1 || n > 3) {
-    why = "Printer Port Must Be LPT1, LPT2 or LPT3";
+    why = port_messages::not_lpt;
     return 0;
   }
   return lpt_bases[n - 1];
@@ -196,7 +209,7 @@ port_device* sim_radio::claim(uint16_t base, std::string& error) {
   bool known = false;
   for (uint16_t b : lpt_bases) known = known || b == base;
   if (!known) {
-    error = "No Printer Port At This Address";
+    error = port_messages::no_port_at_address;
     return nullptr;
   }
   // The radio is one program's for the whole command, as a real port is; another program's
@@ -302,8 +315,8 @@ std::vector<std::string> sim_close() {
   if (!program_radio->trace.close(error)) notes.push_back(error);
   const bus_timing_check& t = program_radio->timing;
   if (t.total())
-    notes.push_back("the simulated EEPROM saw the " + std::to_string(t.khz()) +
-                    " kHz bus timing broken: " + t.summary());
+    notes.push_back(
+        message_fill(sim_messages::timing_broken, {std::to_string(t.khz()), t.summary()}));
   program_radio.reset();
   return notes;
 }

@@ -94,6 +94,10 @@ for lpt in LPT1 LPT3; do
     LPT3) want="LPT3: No Port Named /nonexistent/three" ;;
   esac
   grep -qF "rmp: $want" "$work/err" || e2e_fail "$lpt from RMP.CFG: $(cat "$work/err")"
+  # A port that is not there: the next line says where to see the ones that are.
+  [ "$(grep -A1 -F "rmp: $want" "$work/err" | sed -n 2p)" = \
+    "rmp: rmp --list-ports lists the ports, I2C adapters and USB programmers here" ] ||
+    e2e_fail "no --list-ports line after the missing $lpt: $(cat "$work/err")"
 done
 # ---- a missing image ---------------------------------------------------------------------------
 # A command refused before it reaches the radio makes no image; the first one that reaches it

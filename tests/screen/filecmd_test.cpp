@@ -919,7 +919,7 @@ TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
 // The files refused before a byte of them is looked at: not there, not a regular file, not
 // readable by the user, too large. The limit itself is still read.
 TEST(FileCommands, AFileThatCannotBeReadLeavesTheWorkAsItWas) {
-  const std::string too_large = list_file_too_large;
+  const std::string too_large = list_file_messages::too_large;
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;

@@ -15,6 +15,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "umockdev_preload.h"
+
 // ---- the preload --------------------------------------------------------------------------
 // umockdev redirects /sys and /dev only in a process that started with its preload library, so
 // an executable that links this file starts itself once more with it, before anything else runs.
@@ -27,16 +29,8 @@ bool preloaded() {
 struct start_under_preload {
   start_under_preload() {
     if (preloaded() || std::getenv("RMP_UNDER_UMOCKDEV")) return;
-    std::string preload = "libumockdev-preload.so.0";
-    if (const char* before = std::getenv("LD_PRELOAD"); before && *before)
-      preload = std::string(before) + ":" + preload;
-    setenv("LD_PRELOAD", preload.c_str(), 1);
+    add_umockdev_preload();
     setenv("RMP_UNDER_UMOCKDEV", "1", 1);  // once only: a preload that does not load fails below
-    // AddressSanitizer wants its runtime first among the preloaded libraries; it is, in the
-    // executable itself, but its check also counts LD_PRELOAD.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0").c_str(),
-           1);
     std::ifstream f("/proc/self/cmdline", std::ios::binary);
     const std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     std::vector<std::string> words;

@@ -49,6 +49,7 @@
 #include "sim/sim_i2c.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
+#include "umockdev_preload.h"
 
 namespace {
 
@@ -437,16 +438,8 @@ TEST_F(emulated_gpio, list_ports_names_each_chip_with_its_label_and_lines) {
 
 int main(int argc, char** argv) {
   // The emulation works only with umockdev's preload in the process from its start.
-  const char* preload = std::getenv("LD_PRELOAD");
-  if (!preload || !std::strstr(preload, "libumockdev-preload")) {
-    const std::string with = std::string("libumockdev-preload.so.0") + (preload ? ":" : "") +
-                             (preload ? preload : "");
-    setenv("LD_PRELOAD", with.c_str(), 1);
-    // A sanitizer's runtime cannot come first now; it works as well second.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS",
-           (std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0").c_str(),
-           1);
+  if (!umockdev_preloaded()) {
+    add_umockdev_preload();
     execv("/proc/self/exe", argv);
     std::perror("execv");
     return 1;

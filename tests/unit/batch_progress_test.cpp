@@ -162,3 +162,34 @@ TEST_F(progress_fixture, TimeLeftFromTheStagesPace) {
 }
 
 }  // namespace
+
+// A port or adapter that is not there is followed by one line naming rmp --list-ports; any other
+// message, a port that is there but refused among them, stands alone.
+TEST(LineMessages, AMissingPortPointsToListPorts) {
+  const std::string hint =
+      "rmp: rmp --list-ports lists the ports, I2C adapters and USB programmers here\n";
+  const struct {
+    const char* message;
+    bool hinted;
+  } cases[] = {
+      {"Printer Port LPT2 Not Found", true},
+      {"LPT1: No Port Named parport7", true},
+      {"LPT3: No Port Named /dev/parport9", true},
+      {"/dev/i2c-9: No Such I2C Adapter (Is the i2c-dev Module Loaded?)", true},
+      {"parport0: Permission Denied (Is the User in Group lp?)", false},
+      {"No Printer Port At This Address", false},
+      {"The Unit is Not Responding", false},
+      {"Printer Port LPT2 Not Found; and more", false},
+  };
+  for (const auto& c : cases) {
+    std::FILE* f = std::tmpfile();
+    {
+      line_progress p(f, false, true);
+      line_messages m(p);
+      m.message(c.message);
+      EXPECT_EQ(m.last, c.message);
+    }
+    EXPECT_EQ(text_of(f), "rmp: " + std::string(c.message) + "\n" + (c.hinted ? hint : ""))
+        << c.message;
+  }
+}

@@ -269,6 +269,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        "", false, false},
       {"verify a file the reader refuses", {"--verify", "{dir}/refused.rmp"}, -1, absent, 1, "",
        "Bad Frequency; Line 40", false, false},
+      {"write a file that is not there", {"--write", "{dir}/none.rmp"}, -1, {}, 1, "",
+       "none.rmp: File Not Found or Cannot Open File (No such file or directory)", false, false},
       {"verify with no radio", {"--verify", g}, -1, absent, 1, "", "The Unit is Not Responding",
        false, false},
       {"read", {"--read", "{dir}/out.rmp"}, -1, {}, 0, "", "Reading channels", false, false},
@@ -329,6 +331,50 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       path.replace(0, 5, tmp.path.string());
       EXPECT_EQ(fs::is_regular_file(path), c.status == 0);
     }
+  }
+}
+
+// A restore's history, byte by byte and by pages: the started line already names the capacity of
+// the radio being restored (here one of 40 channels), as its last line does.
+TEST_F(batch_fixture, RestoreHistoryNamesTheCapacityFromTheStart) {
+  image other = empty_radio(0x39);
+  other[200] = 0x42;
+  write_file(tmp.path / "other.img", bytes_of(other));
+  for (bool compatible : {false, true}) {
+    SCOPED_TRACE(compatible ? "compatible" : "fast");
+    fs::remove(state.history());
+    put_radio(empty_radio(0x39));
+    std::vector<std::string> args = {"--restore", "{dir}/other.img"};
+    if (compatible) args.push_back("--compatible-write");
+    const batch_run r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = read_file(state.history());
+    const std::regex line(R"([^\t]*\trestore\t[^\t]*\t([^\t]*)\t([^\t]*)\t[^\t]*\n)");
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::sregex_iterator m(log.begin(), log.end(), line), end; m != end; ++m)
+      lines.emplace_back((*m)[1], (*m)[2]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"40 channels", "started"}, {"40 channels", "done"}};
+    EXPECT_EQ(lines, expected) << log;
+  }
+}
+
+// --read onto a full disk: the message names the file and the cause, and no file is left, for a
+// channel file and a CSV list alike.
+TEST_F(batch_fixture, ReadOntoAFullDiskNamesTheFileAndTheCause) {
+  put_radio(empty_radio());
+  for (const char* name : {"out.rmp", "out.csv"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = tmp.path / name;
+    fio_inject_failure(fio_op::write, ENOSPC, 1);
+    const batch_run r = run({"--read", "{dir}/" + std::string(name)});
+    fio_clear_failures();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("rmp: " + out.string() +
+                         ": Write Error; File Not Saved (No space left on device)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out));
   }
 }
 

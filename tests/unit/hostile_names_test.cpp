@@ -27,7 +27,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string precious = "the victim's own data\n";
-const std::string rmp = RMP_BINARY_DIR "/rmp";
+
+// The program as the users run it: a copy in a directory every user may enter, since the build
+// tree may lie under a home only its owner can (root's is 0700).
+const std::string& rmp_program() {
+  static temp_dir place{"rmp-hostile-program"};
+  static const std::string path = [] {
+    ::chmod(place.path.c_str(), 0755);
+    const fs::path copy = place.path / "rmp";
+    fs::copy_file(RMP_BINARY_DIR "/rmp", copy, fs::copy_options::overwrite_existing);
+    ::chmod(copy.c_str(), 0755);
+    return copy.string();
+  }();
+  return path;
+}
 
 struct ran {
   int status = -1;
@@ -37,6 +50,7 @@ struct ran {
 // Runs the program as uid/gid with `env` added and umask 000; what it said, and its status.
 ran run_as(uid_t uid, gid_t gid, const std::vector<std::string>& args,
            const std::vector<std::string>& env = {}) {
+  rmp_program();  // made before the child takes the user's rights
   const std::string got = in_child_as(uid, gid, [&] {
     ::umask(0);
     int out[2];
@@ -47,6 +61,7 @@ ran run_as(uid_t uid, gid_t gid, const std::vector<std::string>& args,
       ::dup2(out[1], 2);
       ::close(out[0]);
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      const std::string& rmp = rmp_program();
       std::vector<char*> argv{const_cast<char*>(rmp.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);

@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/i2c.h"
+#include "umockdev_preload.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ struct program {
       for (int fd : {to[0], to[1], from[0], from[1], null})
         if (fd != report_fd) ::close(fd);
       setenv("UMOCKDEV_DIR", root.c_str(), 1);
-      setenv("LD_PRELOAD", "libumockdev-preload.so.0", 1);
+      add_umockdev_preload();
       setenv(child_variable, device.c_str(), 1);
       execl("/proc/self/exe", "i2c_claim_child", static_cast<char*>(nullptr));
       _exit(127);
