@@ -323,17 +323,15 @@ radio_result restore_everything(const eeprom_image& image, progress_sink& p, mes
 
 std::vector<std::string> unshown;  // see take_unshown_messages
 
-// The screen's sinks: the progress dialog and the error panels. A panel that waits for a key
-// takes only one pressed once it shows, never one typed while the radio was at work. Once the
-// program has been told to end, no one may be there to close a panel: the message is kept for
-// the user's own screen instead.
+// The screen's sinks: the progress dialog and the error panels. Once the program has been told
+// to end, no one may be there to close a panel: the message is kept for the user's own screen
+// instead.
 struct panel_messages : message_sink {
   void message(const char* text) override {
     if (shutdown_waiting()) {
       unshown.emplace_back(text);
       return;
     }
-    platform_discard_input();
     error_panel(text);
   }
   void capacity_exceeded(int channel, int capacity) override {
@@ -341,18 +339,20 @@ struct panel_messages : message_sink {
       unshown.push_back(capacity_exceeded_text(channel, capacity));
       return;
     }
-    platform_discard_input();
+    drop_typed_input();  // the warning is a panel of the radio's own
     capacity_warning();
   }
 };
 
 // What a menu command's radio work is wrapped in, declared before the rest of the command.
 // Keys, clicks and pastes made while a radio command ran were made at a screen that could not
-// act on them: they end with the command, so that none opens a panel or moves the table after.
-// A termination signal meanwhile stops the command, and ends the program only once everything
-// else of the command is done.
+// act on them: every panel of the command takes only a key pressed once it shows, whoever shows
+// it, and what is left ends with the command, so that none opens a panel or moves the table
+// after. A termination signal meanwhile stops the command, and ends the program only once
+// everything else of the command is done.
 struct command_scope {
   shutdown_held until_the_command_is_over;
+  typed_input_dropped by_every_panel;
   ~command_scope() { platform_discard_input(); }
 };
 

@@ -78,6 +78,7 @@ int cerror_panel(int code, unsigned ax) {
   if (allowed & cerror_allow_retry) critical[count++] = keys::alt_r;
   if (allowed & cerror_allow_ignore) critical[count++] = keys::alt_i;
 
+  drop_typed_input();
   dialog_handle* d = create_dialog(8, 19, 7, 40, "SYSTEM MESSAGE", critical, count);
   const unsigned cursor = my_getcursor();
   my_setcursor(0x2000);

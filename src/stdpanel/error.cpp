@@ -26,6 +26,7 @@ void message_panel(const char* title, const char* message) {
   } catch (const std::bad_alloc&) {
     tcua_assertfail(library_name, "ERROR", __LINE__);
   }
+  drop_typed_input();
   const unsigned cursor = my_getcursor();
   my_setcursor(0x2000);
 

@@ -17,6 +17,18 @@ void instruction_panel(const char* message);
 // installed, error_panel hands it the message instead of opening a window. Null removes it.
 using message_route = void (*)(const char* message);
 void set_message_route(message_route route);
+// While one lives, every panel starts by dropping the keys, clicks and pastes made before it
+// showed. A radio command on the screen holds one: what the user typed at its progress box was
+// typed at a screen that could not act on it, and must not close a panel unread or choose its
+// answer, whichever part of the command shows the panel.
+struct typed_input_dropped {
+  typed_input_dropped();
+  ~typed_input_dropped();
+  typed_input_dropped(const typed_input_dropped&) = delete;
+  typed_input_dropped& operator=(const typed_input_dropped&) = delete;
+};
+// What a panel does before it shows, for the rule above.
+void drop_typed_input();
 // Formats a message holding one %d with value (below 80 characters) and shows it as error_panel.
 void diagnostic_error(const char* format, int value);
 

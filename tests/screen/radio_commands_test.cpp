@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include "sim_link.h"
 #include "temp_dir.h"
 #include "model/channel.h"
+#include "model/guard.h"
 #include "model/settings.h"
 #include "model/status_box.h"
 #include "platform/clock.h"
@@ -154,6 +158,7 @@ struct radio_commands : ::testing::Test {
     set_port_backend(&radio);
     port = 0;
     reset_radio_settings();
+    remember_settings();  // what an earlier test read from a radio is no work of this one's
     new_channel_list();
     max_channel = 0;
   }
@@ -686,26 +691,53 @@ TEST_F(radio_commands, a_radio_that_does_not_answer_changes_nothing) {
     }
 }
 
-TEST_F(radio_commands, one_missing_acknowledge_is_retried) {
+// A radio whose check byte reads wrong once, as a disturbed line gives it: the chip puts the
+// wrong byte out the first time it is read, and holds the right one from then on.
+struct check_byte_wrong_once : watched_radio {
+  bool wrong = false;
+  void write_data(uint8_t value) override {
+    watched_radio::write_data(value);
+    if (wrong && chip.bytes_sent > 0) {
+      chip.memory[0] = 0xA5;
+      wrong = false;
+    }
+  }
+};
+
+TEST_F(radio_commands, one_missing_acknowledge_or_a_check_byte_read_wrong_once_is_retried) {
+  auto nack_at = [](long at) { return [at](check_byte_wrong_once& r) { r.chip.nack_at_byte = at; }; };
+  auto wrong_check_byte = [](check_byte_wrong_once& r) {
+    r.chip.memory[0] = 0x00;
+    r.wrong = true;
+  };
   struct {
     const char* name;
     void (*command)();
-    long at;
+    bool compatible;
+    std::function<void(check_byte_wrong_once&)> arm;
   } cases[] = {
-      {"information block", read_all, read_form_in_read},
-      {"channel 12 read", read_all, sent_reading_before(12) + 3 * sent_per_read + read_form_in_read},
-      {"information block write", write_all, sent_writing_info + read_form_in_write},
-      {"DTMF block write", write_all, sent_writing_dtmf + 7 * sent_per_write + read_form_in_write},
-      {"channel 30 write", write_all,
-       sent_writing_before(30) + 4 * sent_per_write + read_form_in_write},
+      {"information block", read_all, true, nack_at(read_form_in_read)},
+      {"channel 12 read", read_all, true,
+       nack_at(sent_reading_before(12) + 3 * sent_per_read + read_form_in_read)},
+      {"information block write", write_all, true, nack_at(sent_writing_info + read_form_in_write)},
+      {"DTMF block write", write_all, true,
+       nack_at(sent_writing_dtmf + 7 * sent_per_write + read_form_in_write)},
+      {"channel 30 write", write_all, true,
+       nack_at(sent_writing_before(30) + 4 * sent_per_write + read_form_in_write)},
+      {"check byte of a read", read_all, true, wrong_check_byte},
+      {"check byte of a fast read", read_all, false, wrong_check_byte},
+      {"check byte of a write", write_all, true, wrong_check_byte},
+      // The fast Write takes the information blocks from its whole-image read.
+      {"check byte of a fast write's whole-image read", write_all, false, wrong_check_byte},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    watched_radio r;
+    check_byte_wrong_once r;
     installed_backend use(&r);
     r.set_capacity(0x00, 0x49);
     r.put_block(12, block_130);
-    r.chip.nack_at_byte = c.at;
+    c.arm(r);
+    compatible_write = c.compatible;
     new_channel_list();
     put_row(12, row_130);
     put_row(30, row_145625);
@@ -716,11 +748,14 @@ TEST_F(radio_commands, one_missing_acknowledge_is_retried) {
     c.command();
 
     EXPECT_TRUE(panels.errors.empty()) << panels.errors.front();
+    EXPECT_FALSE(r.wrong) << "the check byte was never read";
     if (c.command == write_all) {
       EXPECT_EQ(r.block(30), block_145625);
+      EXPECT_EQ(r.chip.memory[0], 0xA5);
       EXPECT_TRUE(r.saw("       Resetting Radio ...       "));
     } else {
       EXPECT_EQ(channel_list[12], make_row(row_130, 12));
+      EXPECT_EQ(max_channel, 50);
     }
   }
 }
@@ -898,10 +933,19 @@ namespace {
 // A radio at which the user types while it powers up: the keys (clicks and pastes among them)
 // are put at the front of the script as arrived and not yet read.
 struct typed_at_radio : watched_radio {
-  headless_backend* keyboard = nullptr;
+  recording_backend* keyboard = nullptr;
   std::vector<key_code> typed;
   std::vector<mouse_event> clicks;  // the events of the keys::mouse among `typed`
   bool arrived = false;
+  // The keyboard's script and shots start empty: the command's own keys are queued after this.
+  typed_at_radio(recording_backend& k, std::vector<key_code> t, std::vector<mouse_event> c)
+      : keyboard(&k), typed(std::move(t)), clicks(std::move(c)) {
+    k.keys.clear();
+    k.mouse.clear();
+    k.pastes.clear();
+    k.typed_ahead = 0;
+    k.shots.clear();
+  }
   void write_data(uint8_t value) override {
     watched_radio::write_data(value);
     if (arrived || !power()) return;
@@ -941,16 +985,8 @@ TEST_F(radio_commands, keys_clicks_and_pastes_made_while_a_command_runs_are_drop
   for (const auto& command : commands)
     for (const auto& input : inputs) {
       SCOPED_TRACE(std::string(command.name) + ", " + input.name);
-      typed_at_radio typing;
-      typing.keyboard = &keyboard;
-      typing.typed = input.typed;
-      typing.clicks = input.clicks;
+      typed_at_radio typing(keyboard, input.typed, input.clicks);
       installed_backend using_it(&typing);
-      keyboard.keys.clear();
-      keyboard.mouse.clear();
-      keyboard.pastes.clear();
-      keyboard.typed_ahead = 0;
-      keyboard.shots.clear();
       for (key_code k : command.then) keyboard.keys.push_back(k);
       command.run();
       EXPECT_TRUE(typing.arrived);
@@ -964,4 +1000,97 @@ TEST_F(radio_commands, keys_clicks_and_pastes_made_while_a_command_runs_are_drop
         EXPECT_EQ(keyboard.text(keyboard.shots.size() - 1, 11, 33, 9), "OK<ENTER>");
       }
     }
+}
+
+// A panel that follows radio work waits for a key pressed once it shows, whichever part of the
+// command shows it: a key or a click made while the radio was at work must not close it unread,
+// nor answer the critical-error panel of a backup that cannot be written.
+TEST_F(radio_commands, a_key_typed_while_a_command_runs_never_closes_the_panel_after_it) {
+  struct panel {
+    const char* shows;  // text of the panel up when the next key is asked for
+    key_code closed_by;
+  };
+  struct {
+    const char* name;
+    void (*run)();
+    bool compatible;
+    void (*arm)(watched_radio&);
+    std::vector<panel> panels;
+    std::vector<std::string> errors;  // the error panels' messages, each from its start
+  } const cases[] = {
+      {"read of no radio", read_all, true, [](watched_radio& r) { r.radio_present = false; },
+       {{"The Unit is Not Responding", keys::space}}, {"The Unit is Not Responding"}},
+      {"information of no radio", information, true,
+       [](watched_radio& r) { r.radio_present = false; },
+       {{"The Unit is Not Responding", keys::space}}, {"The Unit is Not Responding"}},
+      {"compatible write to no radio", write_all, true,
+       [](watched_radio& r) { r.radio_present = false; },
+       {{"The Unit is Not Responding", keys::space}}, {"The Unit is Not Responding"}},
+      {"fast write to an invalid information block", write_all, false,
+       [](watched_radio& r) { r.chip.memory[0] = 0x00; },
+       {{"The Unit is Not Responding", keys::space}}, {"The Unit is Not Responding"}},
+      {"read failing at channel 7", read_all, true,
+       [](watched_radio& r) {
+         r.chip.nack_at_byte = sent_reading_before(7) + read_form_in_read;
+         r.chip.nack_count = for_ever;
+       },
+       {{"Read Operation Failed; Channel 7", keys::space}}, {"Read Operation Failed; Channel 7"}},
+      {"compatible write failing at channel 5", write_all, true,
+       [](watched_radio& r) {
+         r.chip.mismatch_at_write = committed_before(5) + 7;
+         r.chip.mismatch_count = 2;
+       },
+       {{"Write Operation Failed; Channel 5", keys::space}},
+       {"Write Operation Failed; Channel 5"}},
+      {"fast write whose information page never ends its cycle", write_all, false,
+       [](watched_radio& r) { r.chip.cycle_never_ends = true; },
+       {{"Information Block Write Failed", keys::space}}, {"Information Block Write Failed"}},
+      {"write of channel 045 to a 40-channel radio", write_all, true,
+       [](watched_radio& r) { r.set_capacity(0x00, 0x39); },
+       {{"maximum channel capacity of your radio", keys::space}}, {}},
+      {"write whose backup meets a write fault", write_all, true,
+       [](watched_radio&) { fio_inject_failure(fio_op::write, EIO); },
+       {{"Critical Error", keys::esc}, {"Backup Not Stored", keys::space}},
+       {"Backup Not Stored"}},
+  };
+  struct {
+    const char* name;
+    std::vector<key_code> typed;
+    std::vector<mouse_event> clicks;
+  } const inputs[] = {
+      {"Enter", {keys::enter}, {}},
+      {"a click on the panel's place", {keys::mouse}, {mouse_press(10, 40)}},
+  };
+  panels.answer_only = false;  // the panels draw and wait for their keys
+  set_critical_error_handler(cerror_panel);
+  for (const auto& c : cases)
+    for (const auto& input : inputs) {
+      SCOPED_TRACE(std::string(c.name) + ", " + input.name);
+      typed_at_radio typing(keyboard, input.typed, input.clicks);
+      c.arm(typing);
+      installed_backend using_it(&typing);
+      compatible_write = c.compatible;
+      new_channel_list();
+      put_row(45, row_130);
+      lcd_display = 2;  // unlike the radio's, so that a fast Write has its information page to write
+      is_saved = 1;
+      panels.errors.clear();
+      for (const panel& p : c.panels) keyboard.keys.push_back(p.closed_by);
+
+      c.run();
+      fio_clear_failures();
+
+      EXPECT_TRUE(typing.arrived);
+      EXPECT_EQ(keys_left(), 0u) << "a key typed at the radio closed a panel";
+      EXPECT_TRUE(keyboard.mouse.empty());
+      ASSERT_EQ(panels.errors.size(), c.errors.size());
+      for (size_t i = 0; i < c.errors.size(); ++i)
+        EXPECT_EQ(panels.errors[i].compare(0, c.errors[i].size(), c.errors[i]), 0)
+            << panels.errors[i];
+      ASSERT_EQ(keyboard.shots.size(), c.panels.size()) << "the keys the command asked for";
+      for (size_t i = 0; i < c.panels.size(); ++i)
+        EXPECT_TRUE(keyboard.shots[i].has(c.panels[i].shows))
+            << "not up when key " << i << " was asked for: " << c.panels[i].shows;
+    }
+  set_critical_error_handler(nullptr);
 }

@@ -219,6 +219,41 @@ TEST(ScreenSize, TheMouseFollowsTheTallList) {
   EXPECT_EQ(r.select, 30 + 3) << "channel 032 selected";
 }
 
+// A resize keeps the selected channel in view, and a list scrolled to its end still ends at the
+// last channel: a taller window shows more of the channels above, never blank rows below.
+TEST(ScreenSize, TheListKeepsItsSelectionInViewAndFillsItsRows) {
+  struct resize_case {
+    const char* what;
+    size_case from, to;
+    std::vector<uint16_t> moves;  // made at the first size
+    int selected;                 // the channel selected then
+  };
+  const resize_case cases[] = {
+      {"at the end, grown", {25, 80}, {40, 120}, {keys::end}, 199},
+      {"at the end, grown to the largest", {24, 80}, {100, 300}, {keys::end}, 199},
+      {"at the end, shrunk", {40, 120}, {25, 80}, {keys::end}, 199},
+      {"two pages down, shrunk", {60, 80}, {24, 80}, {keys::pgdn, keys::pgdn}, 86},
+      {"at the start, grown", {25, 80}, {60, 200}, {}, 0},
+  };
+  for (const resize_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    program_run r = run_sized(c.from.rows, c.from.cols, [&c](headless_backend& k) {
+      for (uint16_t key : c.moves) k.keys.push_back(key);
+      k.push_resize(c.to.rows, c.to.cols);
+      k.keys.push_back(keys::alt_x);
+    });
+    ASSERT_EQ(r.keys_left, 0u);
+    EXPECT_EQ(r.select - 1, c.selected);
+    const screen_shot& s = r.shots.back();  // at Alt-X, laid out for the new size
+    ASSERT_EQ(s.rows, c.to.rows);
+    const int start = std::atoi(s.text(3, 5, 3).c_str()) + 1;
+    expect_main_layout(s, start);  // every row of the list holds a channel
+    const int list_rows = 9 + s.rows - design_rows;
+    EXPECT_GE(c.selected, start - 1) << "the selection is above the view";
+    EXPECT_LT(c.selected, start - 1 + list_rows) << "the selection is below the view";
+  }
+}
+
 // A window open when the terminal takes a new size is laid out anew at once: the screen is the one
 // the same window shows when it is opened at that size.
 TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {

@@ -103,27 +103,38 @@ TEST(StatusBox, ValuesCoverTheirColumns) {
   printer_port = 1;
 }
 
+// On a screen of any width the line stays inside the box, which keeps to the right edge.
 TEST(StatusBox, AnotherWayToTheRadioIsShownInPlaceOfThePrinterPort) {
   headless_session s;
-  draw_status_box();
-  const std::string frame = screen_text(6, 77, 2);
   struct {
     const char* label;
     const char* shown;
   } const cases[] = {{"I2C-1", "I2C-1         "},
                      {"Simulated", "Simulated     "},
                      {"I2C-12345678901", "I2C-1234567890"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    set_status_adapter(c.label);
-    printer_port = 2;  // whatever the Options menu holds
-    update_status();
-    EXPECT_EQ(screen_text(6, 56, 7), "Radio: ");
-    EXPECT_EQ(attr_at(6, 56), color_data.menu_text_color);
-    EXPECT_EQ(screen_text(6, 63, 14), c.shown);
-    EXPECT_EQ(screen_text(6, 77, 2), frame);  // the box's frame is untouched
-    EXPECT_EQ(attr_at(6, 63), color_data.menu_bold_color);
+  for (int cols : {design_cols, design_cols + 1, 132, most_cols}) {
+    set_screen_size(design_rows, cols);
+    draw_status_box();
+    // The box's top left corner on row 5, the only one there.
+    const std::string top = screen_text(5, 0, cols);
+    const int box = int(top.find('\xDA'));
+    ASSERT_GE(box, 0);
+    ASSERT_EQ(top.find('\xDA', size_t(box) + 1), std::string::npos);
+    ASSERT_EQ(top[size_t(box) + 23], '\xBF');
+    const std::string frame = screen_text(6, box + 22, 2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(cols) + " columns, " + c.label);
+      set_status_adapter(c.label);
+      printer_port = 2;  // whatever the Options menu holds
+      update_status();
+      EXPECT_EQ(screen_text(6, box + 1, 7), "Radio: ");
+      EXPECT_EQ(attr_at(6, box + 1), color_data.menu_text_color);
+      EXPECT_EQ(screen_text(6, box + 8, 14), c.shown);
+      EXPECT_EQ(screen_text(6, box + 22, 2), frame);  // the box's frame is untouched
+      EXPECT_EQ(attr_at(6, box + 8), color_data.menu_bold_color);
+    }
   }
+  set_screen_size(design_rows, design_cols);
   set_status_adapter("");
   printer_port = 1;
 }

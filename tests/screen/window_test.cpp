@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "ui/list.h"
 #include "ui/window.h"
 
 namespace {
@@ -138,6 +139,50 @@ TEST(Dialog, NestedDialogsRestoreScreenCursorAndKeys) {
   EXPECT_EQ(my_wherex(), 4);
   EXPECT_EQ(critical_key_count, 0);
   EXPECT_TRUE(same(before));
+}
+
+// The part of the screen a terminal too small for it keeps in view is the panel in front, with
+// its shadow: a dialog, not the frame of a list or a window that lies inside it, so that the view
+// does not move for them; once the panel closes, the one behind.
+TEST(Dialog, TheViewFollowsThePanelInFront) {
+  headless_session s;
+  set_screen_size(60, 200);
+  auto area = [](const dialog_handle* d) {
+    const window_handle* w = d->win;
+    return std::vector<int>{w->y, w->x, w->height + 1, w->width + 2};  // the shadow included
+  };
+  auto focus = [] {
+    return std::vector<int>{video_focus.row, video_focus.col, video_focus.height,
+                            video_focus.width};
+  };
+  const char* const items[] = {"one", "two", "three"};
+  int start = 1, selected = 1, panel_start = 1, panel_selected = 1;
+
+  // Placed on the 80 x 25 screen and centred on the larger one, as panels are.
+  dialog_handle* main = create_dialog(1, 0, 20, 60, "Main", nullptr, 0);
+  EXPECT_EQ(focus(), area(main));
+  list_handle* main_list = create_list(main, 2, 1, 3, 20, items, 3, &start, &selected, nullptr);
+  EXPECT_EQ(focus(), area(main)) << "the view follows the list's frame";
+
+  dialog_handle* panel = create_dialog(12, 40, 10, 36, "Panel", nullptr, 0);
+  EXPECT_EQ(focus(), area(panel));
+  list_handle* panel_list =
+      create_list(panel, 2, 1, 3, 20, items, 3, &panel_start, &panel_selected, nullptr);
+  EXPECT_EQ(focus(), area(panel)) << "the view follows the list's frame";
+  window_handle* inner = create_window(panel->win->y + 2, panel->win->x + 5, 4, 20, 0x70, 0x70,
+                                       0x70, "", 0, 1, 1, 0, 1);
+  EXPECT_EQ(focus(), area(panel)) << "the view follows a window inside the panel";
+  remove_window(inner);
+  EXPECT_EQ(focus(), area(panel));
+  remove_list(panel_list);
+  EXPECT_EQ(focus(), area(panel));
+  remove_dialog(panel);
+  EXPECT_EQ(focus(), area(main)) << "the view stayed on the panel that closed";
+
+  remove_list(main_list);
+  remove_dialog(main);
+  EXPECT_EQ(video_focus.height, 0) << "nothing open: no part to keep in view";
+  set_screen_size(design_rows, design_cols);
 }
 
 TEST(Dialog, OutermostDialogResetsInsertMode) {

@@ -189,6 +189,7 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
   write_file(tmp.path / "other.img", bytes_of(other));
   fs::create_directory(tmp.path / "adir");
   ASSERT_EQ(::mkfifo((tmp.path / "fifo").c_str(), 0600), 0);
+  write_file(tmp.path / "list.csv", "Location,Frequency\n1,145.5000\n");  // channels only
   const std::string g = golden.string();
   auto absent = [](sim_radio& r) { r.radio_present = false; };
   auto nack_write_57 = [](sim_radio& r) {
@@ -243,6 +244,14 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
+      // A list brings no settings: the radio's own are read first, and a read that fails says
+      // why, as the write's result too, before anything is written.
+      {"write a list to no radio", {"--write", "{dir}/list.csv"}, -1, absent, 1,
+       "radio 1: The Unit is Not Responding\n", "The Unit is Not Responding", false, false},
+      {"write a list, the radio's read failing at channel 7",
+       {"--write", "{dir}/list.csv", "--compatible-write"}, -1, nack_read_7, 1,
+       "radio 1: Read Operation Failed; Channel 7\n", "Read Operation Failed; Channel 7", false,
+       false},
       {"write to a 40-channel radio, a row past its capacity", {"--write", g}, 0x39, {}, 1,
        "radio 1: Channel 199 exceeds the maximum channel capacity of your radio \\(40 "
        "channels\\)\n",
@@ -477,39 +486,59 @@ TEST_F(batch_fixture, VerifyAfterWrite) {
 }
 
 // Verify compares what the radio holds: a value a Read would bring into a channel file's range
-// is a difference, not a match with the file's nearest value.
+// is a difference, not a match with the file's nearest value; a dial memory that fills all the
+// digits the radio keeps is no such value.
 TEST_F(batch_fixture, VerifyShowsValuesTheFileCannotHold) {
   constexpr size_t dtmf = 48;  // the DTMF information block
+  constexpr size_t untouched = size_t(-1);
+  const std::string full = "0123456789ABCD*#01234567";  // as many digits as a memory keeps
   const struct {
     const char* name;
-    size_t at;
+    size_t at;  // the radio's byte changed after the Write
     char byte;
-    std::string line_start, line_end;
+    std::string memory7;  // dial memory 7 of the file written and verified; empty: golden's
+    std::string line_start, line_end;  // empty: the radio holds the file
   } cases[] = {
-      {"a timer of 480 s", dtmf + 21, 16, "setting PTT time out timer: radio 480sec, file 450sec", ""},
-      {"the longest timer", dtmf + 21, char(255), "setting PTT time out timer: radio 7650sec, file 450sec", ""},
-      {"a self code digit above 9", dtmf + 1, char(0xA3), "setting Self code: radio 1A3, file 123", ""},
-      {"an environmental code digit above 9", dtmf + 3, char(0xF7),
+      {"a timer of 480 s", dtmf + 21, 16, "", "setting PTT time out timer: radio 480sec, file 450sec", ""},
+      {"the longest timer", dtmf + 21, char(255), "", "setting PTT time out timer: radio 7650sec, file 450sec", ""},
+      {"a self code digit above 9", dtmf + 1, char(0xA3), "", "setting Self code: radio 1A3, file 123", ""},
+      {"an environmental code digit above 9", dtmf + 3, char(0xF7), "",
        "setting Environmental code: radio 9F7, file 987", ""},
-      {"an ANI code counting 30 digits", dtmf + 15, 30, "setting ANI memory: radio 911",
+      {"an ANI code counting 30 digits", dtmf + 15, 30, "", "setting ANI memory: radio 911",
        " (30 digits), file 911"},
-      {"dial memory 7 counting 25 digits", dtmf + 8, 25, "setting Auto dialer memory 7: radio CD",
+      {"dial memory 7 counting 25 digits", dtmf + 8, 25, "", "setting Auto dialer memory 7: radio CD",
        " (25 digits), file CD"},
+      {"dial memory 7 of all the digits kept", untouched, 0, full, "", ""},
+      {"dial memory 7 of all the digits kept, counting one more", dtmf + 8, 25, full,
+       "setting Auto dialer memory 7: radio " + full, " (25 digits), file " + full},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    std::string file = golden.string();
+    if (!c.memory7.empty()) {
+      std::string text = read_file(golden);
+      const std::string line = "Auto dialer memory 7: CD";
+      text.replace(text.find(line), line.size(), "Auto dialer memory 7: " + c.memory7);
+      file = (tmp.path / "memory7.rmp").string();
+      write_file(file, text);
+    }
     put_radio(empty_radio());
-    ASSERT_EQ(run({"--write", golden.string()}).status, 0);
+    ASSERT_EQ(run({"--write", file}).status, 0);
     std::string bytes = radio_now();
-    bytes[c.at] = c.byte;
+    if (c.at != untouched) bytes[c.at] = c.byte;
     write_file(radio, bytes);
-    const batch_run r = run({"--verify", golden.string()});
+    const batch_run r = run({"--verify", file});
+    EXPECT_EQ(radio_now(), bytes);  // verify only reads
+    if (c.line_start.empty()) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
     EXPECT_EQ(r.status, 1);
     ASSERT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
     const std::string line = r.out.substr(0, r.out.size() - 1);
     EXPECT_TRUE(line.starts_with(c.line_start)) << line;
     EXPECT_TRUE(line.ends_with(c.line_end.empty() ? c.line_start : c.line_end)) << line;
-    EXPECT_EQ(radio_now(), bytes);  // verify only reads
   }
 }
 

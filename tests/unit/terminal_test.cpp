@@ -590,9 +590,11 @@ struct pty_child {
   // The terminal's modes before the child ran: read once it runs, they may already be its own.
   termios initial{};
 
-  // body runs in the child with the report pipe's write end; env is set before it runs.
+  // body runs in the child with the report pipe's write end; env is set before it runs. Without
+  // `controlling` the pty is not the child's controlling terminal: closing the master then ends
+  // its input with no SIGHUP from the kernel, so only the input says the terminal is gone.
   pty_child(std::function<void(int)> body, std::vector<std::pair<const char*, const char*>> env,
-            int rows = design_rows, int cols = design_cols) {
+            int rows = design_rows, int cols = design_cols, bool controlling = true) {
     winsize ws{};
     ws.ws_row = uint16_t(rows);
     ws.ws_col = uint16_t(cols);
@@ -608,7 +610,7 @@ struct pty_child {
       close(master);
       close(p[0]);
       setsid();
-      ioctl(slave, TIOCSCTTY, 0);
+      if (controlling) ioctl(slave, TIOCSCTTY, 0);
       dup2(slave, 0);
       dup2(slave, 1);
       if (slave > 2) close(slave);
@@ -945,11 +947,13 @@ TEST(TerminalBackend, ASignalDuringAHeldCommandEndsTheProgramWhenTheCommandIsOve
     int sig;     // sent to the child; 0: the terminal hangs up instead
     int second;  // raised by the child while the first waits; 0 for none
     int dies_of;
+    bool controlling = true;  // false: a hang-up comes without the kernel's SIGHUP
   };
   const way_out cases[] = {
       {"SIGTERM", SIGTERM, 0, SIGTERM},
       {"SIGHUP", SIGHUP, 0, SIGHUP},
       {"hang-up", 0, 0, SIGHUP},
+      {"hang-up seen only as the input's end", 0, 0, SIGHUP, false},
       {"SIGHUP, then SIGTERM", SIGHUP, SIGTERM, SIGHUP},
       {"SIGTERM twice", SIGTERM, SIGTERM, SIGTERM},
   };
@@ -984,7 +988,7 @@ TEST(TerminalBackend, ASignalDuringAHeldCommandEndsTheProgramWhenTheCommandIsOve
           }
           say(rep, "went on\n");
         },
-        {{"TERM", "xterm-256color"}});
+        {{"TERM", "xterm-256color"}}, design_rows, design_cols, w.controlling);
     ASSERT_TRUE(child.wait_report("ready\n"));
     if (w.sig) {
       kill(child.pid, w.sig);
@@ -1302,6 +1306,80 @@ TEST(TerminalMouse, ReportsAreOnWhileOpenAndOffOnEveryWayOut) {
     // Reports go off before the user's screen comes back, and nothing turns them on again.
     EXPECT_LT(off, child.output.rfind(leave_alternate));
     EXPECT_EQ(child.output.find(mouse_on_seq, off), std::string::npos);
+  }
+}
+
+// A click means the screen's cell the terminal showed under the pointer, also while a terminal
+// smaller than the screen shows the part around the panel in front; and a click the program
+// dropped with the input it did not read (made while a radio command ran) is over: the next
+// press on the same cell soon after is a click of its own, not the second of a double click.
+TEST(TerminalMouse, AClickMeansTheCellUnderThePointer) {
+  struct click_case {
+    const char* what;
+    int term_rows, term_cols;  // the terminal
+    int rows, cols;            // the screen
+    screen_focus focus;        // the panel in front
+    int row, col;              // the screen's cell clicked, marked so that the pointer finds it
+    bool dropped_first;        // a click on it first, dropped unread
+  };
+  const click_case cases[] = {
+      {"the whole screen in view", 25, 80, 25, 80, {}, 4, 9, false},
+      {"the view moved down and sideways to a panel", 24, 80, 40, 120, {25, 90, 12, 28}, 30, 100,
+       false},
+      {"the view moved sideways only", 40, 80, 40, 120, {5, 92, 10, 26}, 8, 101, false},
+      {"the whole screen, a click dropped just before", 25, 80, 25, 80, {}, 4, 9, true},
+      {"the view moved, a click dropped just before", 24, 80, 40, 120, {25, 90, 12, 28}, 30,
+       100, true},
+  };
+  for (const click_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pty_child child(
+        [c](int rep) {
+          std::string error;
+          if (!terminal_open(error)) return say(rep, "open failed: " + error);
+          set_screen_backend(terminal_screen());
+          set_screen_size(c.rows, c.cols);
+          for (int i = 0; i < c.rows * c.cols; ++i) video_buffer[i] = {'.', 0x17};
+          video_buffer[c.row * c.cols + c.col] = {'X', 0x1E};
+          video_focus = c.focus;
+          platform_present();
+          say(rep, "ready\n");
+          if (c.dropped_first) {
+            while (!platform_poll_key()) usleep(2000);
+            usleep(30000);  // its release too
+            platform_discard_input();
+            say(rep, "dropped\n");
+          }
+          uint16_t k;
+          while ((k = platform_get_key()) == keys::resize) {
+          }
+          const mouse_event& e = platform_mouse_event();
+          say(rep, hex4(k) + " " + std::to_string(e.row) + "," + std::to_string(e.col) +
+                       (e.double_click ? " double" : "") + "\n");
+          terminal_close();
+        },
+        {{"TERM", "xterm-256color"}}, c.term_rows, c.term_cols);
+    ASSERT_TRUE(child.wait_report("ready\n")) << child.report;
+    // Where the terminal shows the marked cell.
+    model_terminal shown(c.term_rows, c.term_cols);
+    shown.feed(child.output);
+    int at_row = -1, at_col = -1;
+    for (int r = 0; r < c.term_rows; ++r)
+      for (int col = 0; col < c.term_cols; ++col)
+        if (shown.at(r, col).ch == U'X') at_row = r, at_col = col;
+    ASSERT_GE(at_row, 0) << "the marked cell is not in view";
+    const std::string press = "\033[<0;" + std::to_string(at_col + 1) + ";" +
+                              std::to_string(at_row + 1) + "M";
+    const std::string release = press.substr(0, press.size() - 1) + "m";
+    if (c.dropped_first) {
+      child.send(press + release);
+      ASSERT_TRUE(child.wait_report("dropped\n")) << child.report;
+    }
+    child.send(press);
+    ASSERT_TRUE(child.wait_report("FD00")) << child.report;
+    child.finish();
+    EXPECT_EQ(child.report.substr(child.report.find("FD00")),
+              "FD00 " + std::to_string(c.row) + "," + std::to_string(c.col) + "\n");
   }
 }
 
