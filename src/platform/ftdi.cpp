@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
+
+#include "platform/in_use.h"
+#include "platform/message.h"
 
 // ---- libftdi1's device -------------------------------------------------------------------------
 namespace {
@@ -174,20 +178,19 @@ void set_ftdi_device(ftdi_device* device) { installed_device = device; }
 ftdi_device& get_ftdi_device() { return installed_device ? *installed_device : machine_device; }
 
 // ---- messages ----------------------------------------------------------------------------------
-const char* const ftdi_reattach_message = "FT232H: Its Kernel Driver Was Not Given Back (Replug It)";
+std::string ftdi_reattach_message() { return message_fill(usb_messages::not_given_back, {"FT232H"}); }
 
 std::string ftdi_open_message(ftdi_error e, const std::string& path, const std::string& detail) {
-  const std::string at = "FT232H " + path + ": ";
   switch (e) {
     case ftdi_error::in_use:
-      return "FT232H In Use by Another Program";
+      return in_use_message("FT232H");
     case ftdi_error::no_permission:
-      return at + "No Permission (udev Rule, Replug, or Group plugdev)";
+      return message_fill(usb_messages::no_permission, {"FT232H", path});
     case ftdi_error::not_found:
     case ftdi_error::gone:
-      return at + "Not There (Unplugged?)";
+      return message_fill(usb_messages::not_there, {"FT232H", path});
     case ftdi_error::detach_failed:
-      return at + "Its Kernel Driver Cannot Be Detached";
+      return message_fill(usb_messages::cannot_detach, {"FT232H", path, ""});
     default:
       return ftdi_message(e, detail);
   }
@@ -198,13 +201,14 @@ std::string ftdi_message(ftdi_error e, const std::string& detail) {
     case ftdi_error::none:
       return {};
     case ftdi_error::gone:
-      return "FT232H: The Programmer Has Gone (Unplugged?)";
+      return message_fill(usb_messages::gone, {"FT232H"});
     case ftdi_error::timeout:
-      return "FT232H: The Programmer Does Not Answer (Timed Out)";
+      return message_fill(usb_messages::timed_out, {"FT232H"});
     default:
       break;
   }
-  std::string m = "FT232H: " + (detail.empty() ? std::string("USB Transfer Failed") : detail);
+  std::string m = detail.empty() ? message_fill(usb_messages::failed, {"FT232H"})
+                                 : "FT232H: " + detail;
   if (m.size() > 68) m.resize(68);
   return m;
 }

@@ -70,4 +70,4 @@ bool ftdi_start(const usb_programmer& programmer, std::string& error);
 std::string ftdi_open_message(ftdi_error e, const std::string& path, const std::string& detail);
 std::string ftdi_message(ftdi_error e, const std::string& detail = {});
 // What close's failure to attach the kernel driver again means for the user.
-extern const char* const ftdi_reattach_message;
+std::string ftdi_reattach_message();

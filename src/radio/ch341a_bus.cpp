@@ -7,9 +7,6 @@
 #include "platform/message.h"
 #include "stdpanel/panels.h"
 
-namespace ch341a_bus_messages {
-constexpr const char* cannot_transfer = "%s: The Programmer Cannot Make This Transfer";
-}  // namespace ch341a_bus_messages
 
 // ---- the stream --------------------------------------------------------------------------------
 namespace {
@@ -161,7 +158,7 @@ bool ch341a_bus::run(ch341a_stream& s, std::vector<uint8_t>& reply) {
 bus_status ch341a_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   addr %= 2048;
   if (len < 1 || len > 16 || (addr % 16) + len > 16)
-    return fail(message_fill(ch341a_bus_messages::cannot_transfer, {label()}));
+    return fail(message_fill(usb_messages::cannot_transfer, {label()}));
   ch341a_stream s;
   add_write(s, addr, data, len);
   s.end();
@@ -191,7 +188,7 @@ void ch341a_bus::add_read(ch341a_stream& s, unsigned addr, unsigned len) {
 }
 
 bus_status ch341a_bus::read(unsigned addr, uint8_t* data, unsigned len) {
-  if (len < 1 || len > 2048) return fail(message_fill(ch341a_bus_messages::cannot_transfer, {label()}));
+  if (len < 1 || len > 2048) return fail(message_fill(usb_messages::cannot_transfer, {label()}));
   addr %= 2048;
   ch341a_stream s;
   add_read(s, addr, len);
@@ -220,7 +217,7 @@ bool ch341a_bus::page_cycle(unsigned addr, const uint8_t* data, unsigned len, ui
                             unsigned limit_ms, bus_status& status) {
   addr %= 2048;
   if (len < 1 || len > 16 || (addr % 16) + len > 16) {
-    status = fail(message_fill(ch341a_bus_messages::cannot_transfer, {label()}));
+    status = fail(message_fill(usb_messages::cannot_transfer, {label()}));
     return true;
   }
   // The write, the longest write cycle waited out on the programmer, and the read-back: the

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/ftdi.h"
+#include "platform/message.h"
 #include "stdpanel/panels.h"
 
 namespace {
@@ -173,7 +174,7 @@ int ft232h_bus::claim() {
   if (e == ftdi_error::none) e = device.read(reply, sizeof reply, got);
   if (e == ftdi_error::none && std::memcmp(reply, expected, sizeof reply) == 0) return 1;
   error = e == ftdi_error::none || e == ftdi_error::timeout
-              ? "FT232H " + programmer.path + ": Its MPSSE Does Not Answer (Replug It)"
+              ? message_fill(usb_messages::mpsse_silent, {"FT232H", programmer.path})
               : ftdi_message(e, device.detail());
   device.close();
   opened = false;
@@ -193,7 +194,7 @@ int ft232h_bus::release() {
   }
   opened = false;
   // A programmer that has gone takes no driver; the kernel binds one when it is plugged in again.
-  if (!get_ftdi_device().close() && !gone) error_panel(ftdi_reattach_message);
+  if (!get_ftdi_device().close() && !gone) error_panel(ftdi_reattach_message().c_str());
   return 1;
 }
 
@@ -228,11 +229,11 @@ bus_status ft232h_bus::exchange(const stream& s, std::vector<uint8_t>& reply) {
   size_t got = 0;
   e = device.read(reply.data(), reply.size(), got);
   if (e == ftdi_error::timeout && got > 0)
-    return failure("FT232H: Short Reply (" + std::to_string(got) + " of " +
-                   std::to_string(reply.size()) + " Bytes)");
+    return failure(message_fill(usb_messages::short_reply,
+                                {"FT232H", std::to_string(got), std::to_string(reply.size())}));
   if (e != ftdi_error::none) return failure(ftdi_message(e, device.detail()), e);
   if (reply[s.replies] != bad_command || reply[s.replies + 1] != end_marker)
-    return failure("FT232H: Malformed Reply (Out of Step)");
+    return failure(message_fill(usb_messages::out_of_step, {"FT232H"}));
   reply.resize(s.replies);
   return bus_status::ok;
 }
@@ -258,7 +259,7 @@ bus_status ft232h_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   poll_ahead = false;
   addr %= 2048;
   if (lost) return bus_status::failed;
-  if (!page_fits(addr, len)) return failure(label() + ": The Programmer Cannot Make This Transfer");
+  if (!page_fits(addr, len)) return failure(message_fill(usb_messages::cannot_transfer, {label()}));
   stream s(khz, true);
   add_write(s, addr, data, len);
   s.end();
@@ -273,7 +274,7 @@ bool ft232h_bus::page_cycle(unsigned addr, const uint8_t* data, unsigned len, ui
   addr %= 2048;
   if (lost) return status = bus_status::failed, true;
   if (!page_fits(addr, len))
-    return status = failure(label() + ": The Programmer Cannot Make This Transfer"), true;
+    return status = failure(message_fill(usb_messages::cannot_transfer, {label()})), true;
   // The write, the longest write cycle waited out with the lines let go, and the page read
   // back: the read-back's acknowledged address is the poll that says the cycle is over.
   const uint8_t device = device_address(addr);
@@ -323,7 +324,7 @@ bus_status ft232h_bus::poll(unsigned addr) {
 bus_status ft232h_bus::read(unsigned addr, uint8_t* data, unsigned len) {
   poll_ahead = false;
   if (lost) return bus_status::failed;
-  if (len < 1 || len > 2048) return failure(label() + ": The Programmer Cannot Make This Transfer");
+  if (len < 1 || len > 2048) return failure(message_fill(usb_messages::cannot_transfer, {label()}));
   return read_now(addr % 2048, data, len);
 }
 

@@ -332,7 +332,7 @@ TEST_F(ft232h, a_kernel_driver_is_detached_for_the_command_and_attached_again_af
   emu.reattach_fails = true;
   ASSERT_EQ(bus.claim(), 1);
   EXPECT_EQ(bus.release(), 1);
-  EXPECT_EQ(panels.errors, std::vector<std::string>{ftdi_reattach_message});
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H: Its Kernel Driver Was Not Given Back (Replug It)"});
   // Unplugged during the command: no driver can take it, and that is not said as a fault.
   ft232h_emu e;
   e.driver_bound = true;

@@ -204,7 +204,7 @@ TEST_F(through_libftdi, a_driver_that_is_not_given_back_is_said) {
   ft232h_bus bus(found(), 100);
   ASSERT_EQ(bus.claim(), 1);
   EXPECT_EQ(bus.release(), 1);
-  EXPECT_EQ(panels.errors, std::vector<std::string>{ftdi_reattach_message});
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"FT232H: Its Kernel Driver Was Not Given Back (Replug It)"});
 }
 
 TEST_F(through_libftdi, held_by_another_program_it_is_refused_with_nothing_sent) {
@@ -310,7 +310,7 @@ TEST(the_program, writes_verifies_and_restores_a_radio_through_an_ft232h) {
   EXPECT_EQ(r.status, 1) << r.said;
   EXPECT_NE(r.said.find("FT232H: The Programmer Has Gone (Unplugged?)"), std::string::npos) << r.said;
   // A driver cannot be attached to a programmer that has gone: nothing to say of it.
-  EXPECT_EQ(r.said.find(ftdi_reattach_message), std::string::npos) << r.said;
+  EXPECT_EQ(r.said.find("Its Kernel Driver Was Not Given Back"), std::string::npos) << r.said;
   EXPECT_NE(emu.chip.memory, before);  // it had begun
 
   // Plugged in again into the same socket (a new address on the bus), its backup restores the

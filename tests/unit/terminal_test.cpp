@@ -1360,6 +1360,8 @@ TEST(TerminalMouse, AClickMeansTheCellUnderThePointer) {
         },
         {{"TERM", "xterm-256color"}}, c.term_rows, c.term_cols);
     ASSERT_TRUE(child.wait_report("ready\n")) << child.report;
+    // The report may come before the terminal has read all the screen: the mark, at least.
+    ASSERT_TRUE(child.wait_output("X")) << "the marked cell never reached the terminal";
     // Where the terminal shows the marked cell.
     model_terminal shown(c.term_rows, c.term_cols);
     shown.feed(child.output);
