@@ -100,12 +100,16 @@ namespace {
 // Where editing stood when a click ended a visit. A focus loop that finds no other field under
 // the click runs the same field again at once, before any other key is read: the visit then
 // goes on where it was instead of starting afresh, so a click on nothing changes nothing.
+// A visit ended by a new screen size (keys::resize, where a panel makes itself anew at it) goes
+// on the same way in the same buffer wherever the field now stands: else the next typed key
+// would replace the text as a first key does.
 struct left_by_click {
   const char* field = nullptr;
   int row = 0, column = 0;
   unsigned long keys = 0;  // my_keys_taken() then
   int pos = 0, end = 0, scroll = 0, col = 0;
   bool first_pending = false;  // the next key still decides whether the old text stays
+  bool anywhere = false;       // left for a new screen size: the field may have moved
 };
 left_by_click last_click_exit;
 }  // namespace
@@ -164,7 +168,8 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
 
   const left_by_click resume = last_click_exit;
   last_click_exit = {};
-  bool resuming = resume.field == field && resume.row == row && resume.column == column &&
+  bool resuming = resume.field == field &&
+                  (resume.anywhere || (resume.row == row && resume.column == column)) &&
                   resume.keys == my_keys_taken() && resume.end <= int(std::strlen(field));
 
   key_code key;
@@ -191,6 +196,10 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       end = resume.end;
       scroll = resume.scroll;
       col = resume.col;
+      if (col > view - 1) {  // a narrower view than before: the cursor stays in sight
+        scroll += col - (view - 1);
+        col = view - 1;
+      }
       first_pending = resume.first_pending;
       key = 0;  // no key: the loop below only redraws and reads
       draw_editing(scroll);
@@ -278,9 +287,9 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       draw_editing(scroll);
       if (restart) break;
       key = read(row, column + col);
-      if (!from_paste && key == keys::mouse)
+      if (!from_paste && (key == keys::mouse || (key == keys::resize && is_critical(key))))
         last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
-                           first_pending};
+                           first_pending, key == keys::resize};
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
       if (first_pending) first_key();
     }

@@ -784,7 +784,7 @@ TEST(FilePrompt, F1AndTheHelpButtonShowThePanelsHelp) {
   stdpanel_help = nullptr;
   EXPECT_EQ(r.key, keys::esc);
   EXPECT_EQ(contexts, (std::vector<std::string>{"FILE_PROMPT", "FILE_PROMPT"}));
-  EXPECT_EQ(keys_during_help, 37);
+  EXPECT_EQ(keys_during_help, 38);  // the panel's 37 keys and a new screen size
 }
 
 TEST(FilePrompt, ExtraButtonAndKey) {

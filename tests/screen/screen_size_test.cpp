@@ -33,15 +33,21 @@ struct program_run {
   int select = 0;  // channel_select at the end
 };
 
+// A channel file whose entry in the file prompt is far wider than its information line at 80 x 25.
+const char* const long_file_name = "a-list-of-the-club-channels-for-the-autumn-contest.rmp";
+
 // Runs the whole program on golden.rmp in a terminal of rows x cols, with the keys the script
-// queues (which end it).
-program_run run_sized(int rows, int cols, const std::function<void(headless_backend&)>& script) {
+// queues (which end it); `with_long_name` puts a copy of it under long_file_name beside it.
+program_run run_sized(int rows, int cols, const std::function<void(headless_backend&)>& script,
+                      bool with_long_name = false) {
   temp_dir tmp{"rmp-size"};
   fs::path old_cwd = fs::current_path();
   fs::current_path(tmp.path);
   fs::copy(fs::path(RMP_SOURCE_DIR) / "data", tmp.path / "prog");
   fs::copy_file(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp",
                 tmp.path / "golden.rmp");
+  if (with_long_name)
+    fs::copy_file(tmp.path / "golden.rmp", tmp.path / long_file_name);
   program_dir = (tmp.path / "prog").string() + "/";
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
   headless_session session;
@@ -143,16 +149,18 @@ TEST(ScreenSize, PanelsOpenCentredAndWholeAtEverySize) {
     const char* what;
     std::vector<uint16_t> keys;  // open it, and leave it and the program
     std::string anchor;          // a text of the panel
-    bool centred;                // else it keeps its place at the top left
+    enum { centred, top_left, taller } place;  // taller: its top stays, centred across
   };
   const panel_case panels[] = {
-      {"channel edit panel", {keys::enter, keys::esc, keys::alt_x}, "Channel Number: 000", true},
-      {"file prompt", {keys::f3, keys::esc, keys::alt_x}, "Directories", true},
-      {"confirmation", {keys::del, keys::esc, keys::alt_x}, "Blank Channel?", true},
-      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x}, "Printer Port 1 (LPT1)", true},
+      {"channel edit panel", {keys::enter, keys::esc, keys::alt_x}, "Channel Number: 000",
+       panel_case::centred},
+      {"file prompt", {keys::f3, keys::esc, keys::alt_x}, "Directories", panel_case::taller},
+      {"confirmation", {keys::del, keys::esc, keys::alt_x}, "Blank Channel?", panel_case::centred},
+      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x},
+       "Printer Port 1 (LPT1)", panel_case::centred},
       {"DTMF panel", {keys::alt_o, keys::alt_d, keys::esc, keys::alt_x}, "d-1 ANI Timing:",
-       true},
-      {"File menu", {keys::alt_f, keys::esc, keys::alt_x}, "Save as", false},
+       panel_case::centred},
+      {"File menu", {keys::alt_f, keys::esc, keys::alt_x}, "Save as", panel_case::top_left},
   };
   for (const panel_case& p : panels) {
     SCOPED_TRACE(p.what);
@@ -169,8 +177,11 @@ TEST(ScreenSize, PanelsOpenCentredAndWholeAtEverySize) {
       ASSERT_GE(at.row, 0);
       const screen_shot& s = *at.shot;
       const int dy = s.rows - design_rows, dx = s.cols - design_cols;
-      EXPECT_EQ(at.row, at_design.row + (p.centred ? half(dy) : 0));
-      EXPECT_EQ(at.col, at_design.col + (p.centred ? half(dx) : 0));
+      const int down = p.place == panel_case::centred ? half(dy)
+                       : p.place == panel_case::taller ? std::min(0, half(dy))
+                                                        : 0;
+      EXPECT_EQ(at.row, at_design.row + down);
+      EXPECT_EQ(at.col, at_design.col + (p.place == panel_case::top_left ? 0 : half(dx)));
       // Whole: nothing of it (frame or shadow) lies on the key line, which is the panel's own.
       for (int c = 0; c < s.cols; ++c)
         ASSERT_TRUE(menu_colours(s.attr(s.rows - 1, c))) << "key line, column " << c;
@@ -225,6 +236,7 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
   const struct {
     const char* name;
     std::vector<uint16_t> open;
+    bool long_name = false;  // a file in the directory with a name too long for 80 x 25
   } windows[] = {
       {"the menu bar", {keys::f10}},
       {"a pull-down menu", {keys::alt_o}},
@@ -233,6 +245,11 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"a confirmation", {keys::del}},
       {"an error over the channel panel", {keys::enter, '1', keys::enter}},
       {"the file prompt", {keys::f3}},
+      {"the file prompt, a name typed", {keys::f3, ascii_key('g'), ascii_key('o')}},
+      {"the file prompt's file list, a long name selected", {keys::f3, keys::tab, keys::home},
+       true},
+      {"the file prompt's directories", {keys::f3, keys::alt_d, keys::down}, true},
+      {"the file prompt's Cancel button", {keys::f3, keys::shift_tab, keys::shift_tab}},
       {"help", {keys::f1}},
       {"help's search over help", {keys::f1, keys::f6}},
       {"the DTMF panel", {keys::alt_o, keys::down, keys::down, keys::down, keys::enter}},
@@ -241,22 +258,34 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"the user's functions, a field of their own",
        {keys::alt_o, keys::down, keys::down, keys::down, keys::down, keys::enter, keys::tab}},
   };
-  const size_case to[] = {{30, 100}, {24, 80}, {60, 200}, {26, 81}};
+  // Opened at 80 x 25 and resized, and opened large and made smaller (a window then lies partly
+  // off the screen until it is laid out for it).
+  const struct {
+    size_case from, to;
+  } resizes[] = {{{25, 80}, {30, 100}}, {{25, 80}, {24, 80}}, {{25, 80}, {60, 200}},
+                 {{25, 80}, {26, 81}},  {{60, 200}, {25, 80}}, {{60, 200}, {30, 100}}};
   for (const auto& w : windows) {
-    for (const size_case& z : to) {
-      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(z.cols) + " x " +
+    for (const auto& [from, z] : resizes) {
+      SCOPED_TRACE(std::string(w.name) + " from " + std::to_string(from.cols) + " x " +
+                   std::to_string(from.rows) + " to " + std::to_string(z.cols) + " x " +
                    std::to_string(z.rows));
-      const program_run resized = run_sized(25, 80, [&](headless_backend& k) {
-        for (uint16_t key : w.open) k.keys.push_back(key);
-        k.push_resize(z.rows, z.cols);
-        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
-        k.keys.push_back(keys::alt_x);
-      });
-      const program_run opened = run_sized(z.rows, z.cols, [&](headless_backend& k) {
-        for (uint16_t key : w.open) k.keys.push_back(key);
-        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
-        k.keys.push_back(keys::alt_x);
-      });
+      const program_run resized = run_sized(
+          from.rows, from.cols,
+          [&](headless_backend& k) {
+            for (uint16_t key : w.open) k.keys.push_back(key);
+            k.push_resize(z.rows, z.cols);
+            for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+            k.keys.push_back(keys::alt_x);
+          },
+          w.long_name);
+      const program_run opened = run_sized(
+          z.rows, z.cols,
+          [&](headless_backend& k) {
+            for (uint16_t key : w.open) k.keys.push_back(key);
+            for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+            k.keys.push_back(keys::alt_x);
+          },
+          w.long_name);
       const size_t n = w.open.size();
       ASSERT_GT(resized.shots.size(), n + 1);
       ASSERT_GT(opened.shots.size(), n);
