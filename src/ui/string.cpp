@@ -110,6 +110,7 @@ struct left_by_click {
   int pos = 0, end = 0, scroll = 0, col = 0;
   bool first_pending = false;  // the next key still decides whether the old text stays
   bool anywhere = false;       // left for a new screen size: the field may have moved
+  int view = 0;                // and its view may be wider or narrower now
 };
 left_by_click last_click_exit;
 }  // namespace
@@ -196,9 +197,11 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       end = resume.end;
       scroll = resume.scroll;
       col = resume.col;
-      if (col > view - 1) {  // a narrower view than before: the cursor stays in sight
-        scroll += col - (view - 1);
-        col = view - 1;
+      if (resume.view != view) {
+        // In a view of another width the text shows as it does when typed there: as much of it
+        // before the cursor as fits.
+        scroll = std::max(0, pos - (view - 1));
+        col = pos - scroll;
       }
       first_pending = resume.first_pending;
       key = 0;  // no key: the loop below only redraws and reads
@@ -289,7 +292,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       key = read(row, column + col);
       if (!from_paste && (key == keys::mouse || (key == keys::resize && is_critical(key))))
         last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
-                           first_pending, key == keys::resize};
+                           first_pending, key == keys::resize, view};
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
       if (first_pending) first_key();
     }

@@ -230,6 +230,13 @@ TEST(ScreenSize, TheMouseFollowsTheTallList) {
   EXPECT_EQ(r.select, 30 + 3) << "channel 032 selected";
 }
 
+// F3, then `n` characters typed into the file prompt's File field.
+std::vector<uint16_t> typed_into_prompt(int n) {
+  std::vector<uint16_t> k{keys::f3};
+  for (int i = 0; i < n; ++i) k.push_back(ascii_key(char('a' + i % 26)));
+  return k;
+}
+
 // A window open when the terminal takes a new size is laid out anew at once: the screen is the one
 // the same window shows when it is opened at that size.
 TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
@@ -246,6 +253,7 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"an error over the channel panel", {keys::enter, '1', keys::enter}},
       {"the file prompt", {keys::f3}},
       {"the file prompt, a name typed", {keys::f3, ascii_key('g'), ascii_key('o')}},
+      {"the file prompt, a name typed longer than its field", typed_into_prompt(70), true},
       {"the file prompt's file list, a long name selected", {keys::f3, keys::tab, keys::home},
        true},
       {"the file prompt's directories", {keys::f3, keys::alt_d, keys::down}, true},
@@ -317,6 +325,34 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
         ASSERT_EQ(closed_a.text(r, 0, closed_a.cols), closed_b.text(r, 0, closed_b.cols))
             << "after closing, row " << r;
     }
+  }
+}
+
+// A name typed into the file prompt goes on across a resize: the key after it does not start the
+// text afresh, as a first key does. Half the name is typed before the resize, half after, and
+// the file so named is opened.
+TEST(ScreenSize, TypingInTheFilePromptGoesOnAcrossAResize) {
+  const std::string name = long_file_name;
+  const size_t half_way = name.size() / 2;
+  for (const size_case& z : {size_case{30, 100}, size_case{24, 80}, size_case{60, 200}}) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    const program_run r = run_sized(
+        25, 80,
+        [&](headless_backend& k) {
+          k.keys.push_back(keys::f3);
+          for (size_t i = 0; i < name.size(); ++i) {
+            if (i == half_way) k.push_resize(z.rows, z.cols);
+            k.keys.push_back(ascii_key(name[i]));
+          }
+          k.keys.push_back(keys::enter);
+          k.keys.push_back(keys::alt_x);
+        },
+        true);
+    ASSERT_EQ(r.keys_left, 0u);
+    // The main window's title names the file opened.
+    const screen_shot& end = r.shots.back();
+    EXPECT_NE(end.text(1, 0, end.cols).find("autumn-contest.rmp"), std::string::npos)
+        << end.text(1, 0, end.cols);
   }
 }
 
