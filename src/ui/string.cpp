@@ -177,6 +177,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
     bool restart = false;
+    bool new_size = false;  // the screen was laid out anew while the hook's window was open
     int pos = 0, end = 0, scroll = 0, col = 0;
     set_insert_cursor();
     field[N] = '\0';
@@ -266,7 +267,14 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         }
         pos = end;
       } else if (is_key(key, keys::down, keys::grey_down)) {
-        if (hook && hook(field, N, history)) restart = true;
+        if (hook) {
+          const unsigned long layouts = screen_layouts();
+          if (hook(field, N, history)) restart = true;
+          // The hook's window may have seen a new screen size, which moved the field with its
+          // dialog; a panel that follows a new size itself is told once the hook is done.
+          keep_up(moved, row, column);
+          new_size = screen_layouts() != layouts && is_critical(keys::resize);
+        }
       } else if (takes_cp437 && key == keys::foreign_character) {
         refuse_key();
       } else if (from_paste && (insert_status ? length() >= N : pos == L && field[L] != '\0')) {
@@ -287,12 +295,22 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         }
       }
 
+      const auto leave_here = [&](bool anywhere) {
+        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
+                           first_pending, anywhere, view};
+      };
       draw_editing(scroll);
+      if (new_size) {
+        key = keys::resize;
+        // Editing goes on in the next visit; a text the hook gave starts afresh there.
+        if (!restart) leave_here(true);
+        restart = false;
+        break;
+      }
       if (restart) break;
       key = read(row, column + col);
       if (!from_paste && (key == keys::mouse || (key == keys::resize && is_critical(key))))
-        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
-                           first_pending, key == keys::resize, view};
+        leave_here(key == keys::resize);
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
       if (first_pending) first_key();
     }

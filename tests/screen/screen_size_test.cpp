@@ -230,6 +230,29 @@ TEST(ScreenSize, TheMouseFollowsTheTallList) {
   EXPECT_EQ(r.select, 30 + 3) << "channel 032 selected";
 }
 
+// Two screens cell for cell, and their cursors. Each run has a directory of its own, which the
+// file prompt names with the free space: those are left out.
+void expect_same_screen(const screen_shot& a, const screen_shot& b) {
+  ASSERT_EQ(a.rows, b.rows);
+  ASSERT_EQ(a.cols, b.cols);
+  auto row_text = [](const screen_shot& s, int r) {
+    std::string t = s.text(r, 0, s.cols);
+    for (size_t at = t.find("K\xCD"); at != std::string::npos; at = t.find("K\xCD", at + 1))
+      for (size_t d = at; d > 0 && t[d - 1] >= '0' && t[d - 1] <= '9'; --d) t[d - 1] = '9';
+    for (size_t at = t.find("rmp-size-"); at != std::string::npos;
+         at = t.find("rmp-size-", at + 1))
+      t.replace(at + 9, std::min<size_t>(6, t.size() - at - 9), "XXXXXX");
+    return t;
+  };
+  for (int r = 0; r < a.rows; ++r) {
+    ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
+    for (int c = 0; c < a.cols; ++c)
+      ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
+  }
+  EXPECT_EQ(a.cursor.row, b.cursor.row);
+  EXPECT_EQ(a.cursor.col, b.cursor.col);
+}
+
 // F3, then `n` characters typed into the file prompt's File field.
 std::vector<uint16_t> typed_into_prompt(int n) {
   std::vector<uint16_t> k{keys::f3};
@@ -297,27 +320,9 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       const size_t n = w.open.size();
       ASSERT_GT(resized.shots.size(), n + 1);
       ASSERT_GT(opened.shots.size(), n);
-      const screen_shot& a = resized.shots[n + 1];  // the first key read after the resize
-      const screen_shot& b = opened.shots[n];
-      ASSERT_EQ(a.rows, b.rows);
-      ASSERT_EQ(a.cols, b.cols);
-      // Each run has a directory of its own, which the file prompt names with the free space.
-      auto row_text = [](const screen_shot& s, int r) {
-        std::string t = s.text(r, 0, s.cols);
-        for (size_t at = t.find("K\xCD"); at != std::string::npos; at = t.find("K\xCD", at + 1))
-          for (size_t d = at; d > 0 && t[d - 1] >= '0' && t[d - 1] <= '9'; --d) t[d - 1] = '9';
-        for (size_t at = t.find("rmp-size-"); at != std::string::npos;
-             at = t.find("rmp-size-", at + 1))
-          t.replace(at + 9, std::min<size_t>(6, t.size() - at - 9), "XXXXXX");
-        return t;
-      };
-      for (int r = 0; r < a.rows; ++r) {
-        ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
-        for (int c = 0; c < a.cols; ++c)
-          ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
-      }
-      EXPECT_EQ(a.cursor.row, b.cursor.row);
-      EXPECT_EQ(a.cursor.col, b.cursor.col);
+      // The first key read after the resize.
+      expect_same_screen(resized.shots[n + 1], opened.shots[n]);
+      if (HasFatalFailure()) return;
       // Closed again, the main window is laid out for the new size, with nothing left over.
       const screen_shot& closed_a = resized.shots.back();
       const screen_shot& closed_b = opened.shots.back();
@@ -325,6 +330,31 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
         ASSERT_EQ(closed_a.text(r, 0, closed_a.cols), closed_b.text(r, 0, closed_b.cols))
             << "after closing, row " << r;
     }
+  }
+}
+
+// A resize while the File field's history list is open over the prompt: once the list is
+// closed, the prompt is the one opened at the new size, and editing goes on in its field.
+TEST(ScreenSize, TheFilePromptFollowsAResizeOnceItsHistoryIsClosed) {
+  const size_case to[] = {{30, 100}, {24, 80}, {60, 200}};
+  for (const size_case& z : to) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    auto script = [&](bool resize) {
+      return [&z, resize](headless_backend& k) {
+        for (uint16_t key : {keys::f3, ascii_key('g'), keys::down}) k.keys.push_back(key);
+        if (resize) k.push_resize(z.rows, z.cols);
+        for (uint16_t key : {keys::esc, ascii_key('o'), keys::esc, keys::alt_x})
+          k.keys.push_back(key);
+      };
+    };
+    const program_run resized = run_sized(25, 80, script(true));
+    const program_run opened = run_sized(z.rows, z.cols, script(false));
+    // F3, g, Down, [the new size], Esc in the list, o: the screen when the o is read and after.
+    ASSERT_GT(resized.shots.size(), 6u);
+    ASSERT_GT(opened.shots.size(), 5u);
+    expect_same_screen(resized.shots[5], opened.shots[4]);
+    if (HasFatalFailure()) return;
+    expect_same_screen(resized.shots[6], opened.shots[5]);
   }
 }
 
