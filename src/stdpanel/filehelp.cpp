@@ -418,6 +418,9 @@ struct panel_layout {
   screen_area at;  // the dialog's cells on the screen as it is now
 };
 
+// Rows the lists gain on the screen as it is now.
+int lists_taller() { return std::max(0, screen_rows - design_rows); }
+
 bool same_cells(const screen_area& a, const screen_area& b) {
   return a.row == b.row && a.column == b.column && a.height == b.height && a.width == b.width;
 }
@@ -426,7 +429,7 @@ panel_layout layout_for(const std::vector<std::string>& entries) {
   size_t widest = 0;
   for (const auto& e : entries) widest = std::max(widest, e.size());
   panel_layout l;
-  l.taller = std::max(0, screen_rows - design_rows);
+  l.taller = lists_taller();
   const int room = std::max(0, screen_cols - side_margins - panel_width);
   l.wider = int(std::min(size_t(room), widest > size_t(info_width) ? widest - info_width : 0));
   const int width = panel_width + l.wider;
@@ -521,8 +524,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
     }
 
     const std::vector<key_code> critical = panel_keys(extra_key);
-    panel_layout layout = layout_for({});
-    dialog_handle* d = open_panel(layout, title, critical);
+    dialog_handle* d = open_panel(layout_for({}), title, critical);
     my_setcursor(0x2000);
 
     // What a build lists, kept for a build at a new screen size, which lists nothing anew.
@@ -539,7 +541,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       // ---- build ----
       const std::string dir = directory;
       const std::string pattern_path = dir + current_pattern;
-      const int list_rows = list_height - 2 + std::max(0, screen_rows - design_rows);
+      const int list_rows = list_height - 2 + lists_taller();  // rows of entries
 
       if (relist) {
         files.clear();
@@ -587,9 +589,9 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       first_build = false;
 
       // At a new screen size, or where the entries need another width, the dialog is made anew.
-      const panel_layout wanted = layout_for(files);
-      if (!relist || !same_cells(wanted.at, layout.at)) {
-        layout = wanted;
+      const panel_layout layout = layout_for(files);
+      const window_handle* w = d->win;
+      if (!relist || !same_cells(layout.at, {w->y, w->x, w->height, w->width})) {
         remake_panel(d, layout, title, critical);
         my_setcursor(0x2000);
       }
