@@ -44,10 +44,14 @@ program_run run_sized(int rows, int cols, const std::function<void(headless_back
   fs::path old_cwd = fs::current_path();
   fs::current_path(tmp.path);
   fs::copy(fs::path(RMP_SOURCE_DIR) / "data", tmp.path / "prog");
-  fs::copy_file(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp",
-                tmp.path / "golden.rmp");
-  if (with_long_name)
-    fs::copy_file(tmp.path / "golden.rmp", tmp.path / long_file_name);
+  const fs::path golden = fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp";
+  fs::copy_file(golden, tmp.path / "golden.rmp");
+  if (with_long_name) fs::copy_file(golden, tmp.path / long_file_name);
+  // The file prompt shows a file's time to the minute: runs compared with each other must not
+  // straddle a minute.
+  for (const char* name : {"golden.rmp", long_file_name})
+    if (fs::exists(tmp.path / name))
+      fs::last_write_time(tmp.path / name, fs::last_write_time(golden));
   program_dir = (tmp.path / "prog").string() + "/";
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
   headless_session session;
