@@ -22,6 +22,7 @@
 #include "stdpanel/help_hook.h"
 #include "stdpanel/panels.h"
 #include "ui/button.h"
+#include "ui/relayout.h"
 #include "ui/flist.h"
 #include "platform/keys.h"
 #include "ui/string.h"
@@ -321,7 +322,8 @@ bool is_drive_key(key_code key) {
   return false;
 }
 
-// The 37 keys that end a focus visit; slot 10 holds the caller's extra key when there is one.
+// The 37 keys that end a focus visit, and a new screen size; slot 10 holds the caller's extra key
+// when there is one.
 std::vector<key_code> panel_keys(key_code extra_key) {
   std::vector<key_code> k = {keys::enter,     keys::keypad_enter, keys::esc,
                              keys::f1,        keys::tab,          keys::shift_tab,
@@ -330,6 +332,8 @@ std::vector<key_code> panel_keys(key_code extra_key) {
   for (int i = 0; i < 3; ++i) k.push_back(ctrl_letter(alt_letters[i], i + 1));
   k.push_back(ctrl_c_alternate);
   for (int i = 3; i < 26; ++i) k.push_back(ctrl_letter(alt_letters[i], i + 1));
+  // Not a key: a new screen size ends a visit too, for the panel to be made anew at it.
+  k.push_back(keys::resize);
   return k;
 }
 
@@ -399,6 +403,78 @@ std::string shown_entry(const std::string& entry, const std::string& name) {
 
 enum class next_step { stay, rebuild, finish };
 
+// ---- the panel's place and size --------------------------------------------------------------
+// At 80 x 25 the panel is 19 x 64 at (2, 7), as it is drawn. A taller screen makes both lists one
+// row taller for each row more; a wider one widens the panel as far as the longest entry of the
+// file list needs to show whole on the information line, up to the screen's width less the
+// margins it has at 80 columns, and the File field and the Directories list widen with it. At 24
+// rows it is as at 25, one row higher, as every centred panel is.
+constexpr int panel_row = 2, panel_column = 7, panel_height = 19, panel_width = 64;
+constexpr int list_height = 14, info_width = 44;
+constexpr int side_margins = 2 * panel_column + 2;  // either side, and the shadow
+
+struct panel_layout {
+  int taller = 0;  // rows the lists gain
+  int wider = 0;   // columns the panel, the File field, the information line and the
+                   // Directories list gain
+  screen_area at;  // the dialog's cells on the screen as it is now
+};
+
+// Rows the lists gain on the screen as it is now.
+int lists_taller() { return std::max(0, screen_rows - design_rows); }
+
+bool same_cells(const screen_area& a, const screen_area& b) {
+  return a.row == b.row && a.column == b.column && a.height == b.height && a.width == b.width;
+}
+
+panel_layout layout_for(const std::vector<std::string>& entries) {
+  size_t widest = 0;
+  for (const auto& e : entries) widest = std::max(widest, e.size());
+  panel_layout l;
+  l.taller = lists_taller();
+  const int room = std::max(0, screen_cols - side_margins - panel_width);
+  l.wider = int(std::min(size_t(room), widest > size_t(info_width) ? widest - info_width : 0));
+  const int width = panel_width + l.wider;
+  l.at = {l.taller > 0 ? panel_row : panel_row + row_shift(edge_follows::half),
+          (screen_cols - width - 2) / 2, panel_height + l.taller, width};
+  return l;
+}
+
+// The dialog at the layout's place. It is given as its place at 80 x 25 less the centring, so
+// that a screen that changes its size while something is open over the panel keeps it centred
+// until the panel makes itself anew at the new size.
+dialog_handle* open_panel(const panel_layout& l, const char* title,
+                          const std::vector<key_code>& critical) {
+  return create_dialog(l.at.row - row_shift(edge_follows::half),
+                       l.at.column - column_shift(edge_follows::half), l.at.height, l.at.width,
+                       title, critical.data(), int(critical.size()), layout_centred);
+}
+
+// The dialog made anew for another layout, without the opening effect and keeping the insert
+// mode the user chose (a first dialog resets it).
+void remake_panel(dialog_handle*& d, const panel_layout& l, const char* title,
+                  const std::vector<key_code>& critical) {
+  const int insert = insert_status, exploding = exploding_boxes;
+  // Laid out at a smaller screen than it was made for, it lay partly off the screen and could
+  // keep nothing of what it covered: the screen under it is then laid out anew.
+  const bool kept_nothing = !d->win->screen;
+  remove_dialog(d);
+  if (kept_nothing && screen_painter_set()) lay_out_open_windows();
+  exploding_boxes = 0;
+  d = open_panel(l, title, critical);
+  exploding_boxes = exploding;
+  insert_status = insert;
+}
+
+// The first-shown entry of a list of `rows` x `columns` entries (the file list's first kept odd)
+// that shows the selected one as the panel's first build does: from the top when it is in the
+// first view, else with it on the last row.
+int first_shown(int selected, int rows, int columns) {
+  const int view = rows * columns;
+  if (selected <= view) return 1;
+  return columns == 2 ? selected + selected % 2 - (view - 1) : selected - view + 1;
+}
+
 }  // namespace
 
 key_code file_panel(const char* title, int first_field, char* name, char* pattern,
@@ -450,22 +526,35 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
     }
 
     const std::vector<key_code> critical = panel_keys(extra_key);
-    dialog_handle* d = create_dialog(2, 7, 19, 64, title, critical.data(), int(critical.size()));
+    dialog_handle* d = open_panel(layout_for({}), title, critical);
     my_setcursor(0x2000);
 
+    // What a build lists, kept for a build at a new screen size, which lists nothing anew.
+    std::vector<std::string> files, names, dirs;
+    int file_start = 1, file_selected = 1, dir_start = 1, dir_selected = 1;
+    int file_count = -1, dir_count = -1;
+    bool stale = false;
+    std::string footer;
     bool first_build = true;
+    bool relist = true;  // false: the same lists, the panel made anew at a new screen size
+    kept_key_line* key_line = nullptr;  // the line under the panel's elements, kept while they are
     key_code key = 0;
     for (;;) {
       // ---- build ----
-      std::vector<std::string> files, names, shown_files, dirs;
-      int file_start = 1, file_selected = 1, dir_start = 1, dir_selected = 1;
-      int file_count = -1, dir_count = -1;
-      bool stale = false;
-      std::string footer;
       const std::string dir = directory;
       const std::string pattern_path = dir + current_pattern;
+      const int list_rows = list_height - 2 + lists_taller();  // rows of entries
 
-      if (immediate_dirs || take_selection) {
+      if (relist) {
+        files.clear();
+        names.clear();
+        dirs.clear();
+        file_start = file_selected = dir_start = dir_selected = 1;
+        file_count = dir_count = -1;
+        stale = false;
+        footer.clear();
+      }
+      if (relist && (immediate_dirs || take_selection)) {
         long long free_bytes = -1;
         if (load_dir_list(directory, dirs)) {
           load_file_list(pattern_path.c_str(), files, names);
@@ -483,7 +572,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
               file_selected = i + 1;
               break;
             }
-          if (file_selected > 24) file_start = file_selected + file_selected % 2 - 23;
+          file_start = first_shown(file_selected, list_rows, 2);
         }
         const char* word = file_count == 1 ? "file" : "files";
         footer = free_bytes >= 0
@@ -492,11 +581,29 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
                      : formatted("%d %s", file_count, word);
         if (take_selection)
           text.set(file_count > 0 ? dir + names[size_t(file_selected - 1)] : dir);
-      } else {
+      } else if (relist) {
         stale = true;
+      } else {
+        // The selections stay, shown as a first build at this size shows them.
+        if (file_count > 0) file_start = first_shown(file_selected, list_rows, 2);
+        if (dir_count > 0) dir_start = first_shown(dir_selected, list_rows, 1);
       }
       first_build = false;
 
+      // At a new screen size, or where the entries need another width, the dialog is made anew.
+      const panel_layout layout = layout_for(files);
+      const window_handle* w = d->win;
+      if (!relist || !same_cells(layout.at, {w->y, w->x, w->height, w->width})) {
+        remake_panel(d, layout, title, critical);
+        my_setcursor(0x2000);
+      }
+      // Made for a larger screen, the lists ended their visits drawn where the new size had put
+      // the panel, partly over the key line: it is given back as it was, at the new width.
+      if (key_line) put_back_key_line(key_line);
+      key_line = nullptr;
+      const int taller = layout.taller, wider = layout.wider;
+
+      std::vector<std::string> shown_files;
       for (int i = 0; i < file_count; ++i)
         shown_files.push_back(shown_entry(files[size_t(i)], names[size_t(i)]));
       std::vector<std::string> shown_dirs;
@@ -506,9 +613,10 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       for (const auto& s : shown_dirs) dir_items.push_back(s.c_str());
       const std::string shown_dir = name_to_cp437(dir);
 
-      put_area(d->win->y + 17, d->win->x + 2, 1, 44, 1, ' ', 0);
+      const int info_row = 17 + taller, button_column = 51 + wider;
+      put_area(d->win->y + info_row, d->win->x + 2, 1, info_width + wider, 1, ' ', 0);
       put_dialog(d, 1, 1, "|F|ile:");
-      string_handle* file_field = create_string(d, 1, 7, 51, field, field_size, history,
+      string_handle* file_field = create_string(d, 1, 7, 51 + wider, field, field_size, history,
                                                 history ? history_panel : nullptr);
       file_field->takes_cp437 = true;
       // A long name makes a long pattern; the title stays within the frame all the same.
@@ -516,36 +624,52 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       const std::string list_title = shown_path.size() > 29
                                          ? name_to_cp437(current_pattern).substr(0, 29)
                                          : shown_path;
-      flist_handle* file_list = create_flist(
-          d, 3, 1, 14, list_title.c_str(), footer.c_str(), file_items.data(), file_count,
-          &file_start, &file_selected, 17, 2, shown_dir.c_str(), file_field);
-      list_handle* dir_list = create_xlist(d, 3, 34, 14, 15, "|D|irectories", dir_items.data(),
-                                           dir_count, &dir_start, &dir_selected, nullptr);
-      button_handle* buttons[4] = {create_button(d, 4, 51, "OK|<ENTER>|"),
-                                   create_button(d, 6, 51, "Cancel|<ESC>|"),
-                                   create_button(d, 10, 51, "Help|<F1>|"),
-                                   extra_key ? create_button(d, 12, 51, extra_text) : nullptr};
+      flist_handle* file_list =
+          create_flist(d, 3, 1, list_height + taller, list_title.c_str(), footer.c_str(),
+                       file_items.data(), file_count, &file_start, &file_selected, info_row, 2,
+                       info_width + wider, shown_dir.c_str(), file_field);
+      list_handle* dir_list =
+          create_xlist(d, 3, 34, list_height + taller, 15 + wider, "|D|irectories",
+                       dir_items.data(), dir_count, &dir_start, &dir_selected, nullptr);
+      button_handle* buttons[4] = {
+          create_button(d, 4, button_column, "OK|<ENTER>|"),
+          create_button(d, 6, button_column, "Cancel|<ESC>|"),
+          create_button(d, 10, button_column, "Help|<F1>|"),
+          extra_key ? create_button(d, 12, button_column, extra_text) : nullptr};
       const key_code press_means[4] = {keys::enter, keys::esc, keys::f1, extra_key};
 
-      working.restore();
+      if (relist) working.restore();
+      key_line = keep_key_line();
       take_selection = true;
       show_cursor();
+      // A new screen size from here on is the panel's to follow (what it lays out meanwhile, with
+      // a window open over it, it follows once that window is closed).
+      const unsigned long laid_out = screen_layouts();
 
       // ---- focus loop ----
       next_step step = next_step::stay;
-      bool entered_stale = false;
+      bool entered_stale = false, new_size = false;
       std::string apply;  // what the rebuild applies to the directory and pattern
+      // A visit ends at a new screen size (keys::resize), after the open windows were laid out.
+      auto visit = [](auto run) {
+        take_resize_notice(1);
+        const key_code k = run();
+        take_resize_notice(0);
+        return k;
+      };
       while (step == next_step::stay) {
-        if (focus == 1) {
+        if (screen_layouts() != laid_out) {
+          key = keys::resize;
+        } else if (focus == 1) {
           const std::string before = field;
-          key = dialog_string(file_field);
+          key = visit([&] { return dialog_string(file_field); });
           if (before != field) stale = true;
         } else if (focus == 2) {
           if (stale) {
             key = 0;
             entered_stale = true;
           } else {
-            key = dialog_flist(file_list);
+            key = visit([&] { return dialog_flist(file_list); });
             // The list put the displayed name into the field; put the real one there.
             if (file_count > 0) {
               text.set(dir + names[size_t(file_selected - 1)]);
@@ -553,16 +677,19 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
             }
           }
         } else if (focus == 3) {
-          key = dialog_xlist(dir_list);
+          key = visit([&] { return dialog_xlist(dir_list); });
         } else {
-          key = dialog_button(buttons[focus - 4]);
+          key = visit([&] { return dialog_button(buttons[focus - 4]); });
           if (key == keys::space) key = press_means[focus - 4];
         }
 
         const bool accepting =
             (extra_key && key == extra_key) ||
             ((key == keys::enter || key == keys::keypad_enter) && focus != 3);
-        if (entered_stale) {
+        if (key == keys::resize) {
+          new_size = true;
+          step = next_step::rebuild;
+        } else if (entered_stale) {
           apply = text.current();
           step = next_step::rebuild;
         } else if (accepting && expand_home(text.current()).size() >= size_t(file_path_size)) {
@@ -617,7 +744,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
         }
       }
 
-      working.show();
+      if (!new_size) working.show();
       if (step == next_step::rebuild && !apply.empty()) {
         if (!modify_path(directory, current_pattern, apply.c_str()) && entered_stale) focus = 1;
       }
@@ -627,7 +754,12 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
       remove_xlist(dir_list);
       remove_flist(file_list);
       remove_string(file_field);
+      if (!new_size) {
+        put_back_key_line(key_line);
+        key_line = nullptr;
+      }
       if (step == next_step::finish) break;
+      relist = !new_size;
     }
 
     remove_dialog(d);

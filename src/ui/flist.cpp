@@ -16,7 +16,6 @@ constexpr const char* library = "TALVERN SAA/CUA Library";
 constexpr const char* no_files = "No Files Found...";
 constexpr int name_width = 12;   // cells of a name in the list
 constexpr int bar_width = 14;    // cells of the selection bar
-constexpr int info_width = 44;   // cells of the information line
 constexpr int frame_width = 31;
 
 bool is_key(key_code key, key_code plain, key_code grey) { return key == plain || key == grey; }
@@ -84,8 +83,8 @@ key_code flist_mouse_key(int row, int column, int R, int count, int s, int p, in
 
 flist_handle* create_flist(dialog_handle* d, int row, int column, int height, const char* title,
                            const char* footer, const char* const* list, int count, int* start,
-                           int* selected, int info_row, int info_column, const char* dir_path,
-                           string_handle* name_field) {
+                           int* selected, int info_row, int info_column, int info_width,
+                           const char* dir_path, string_handle* name_field) {
   auto* f = new (std::nothrow) flist_handle{};
   if (!f) tcua_assertfail(library, "FLIST", 46);
   const uint8_t plain = color_data.not_select_color;
@@ -110,6 +109,7 @@ flist_handle* create_flist(dialog_handle* d, int row, int column, int height, co
   f->element_selected = selected;
   f->info_y = d->win->y + info_row;
   f->info_x = d->win->x + info_column;
+  f->info_width = info_width;
   track_position(&f->info_y, &f->info_x);
   f->dir_path = dir_path;
   f->name_field = name_field;
@@ -118,13 +118,13 @@ flist_handle* create_flist(dialog_handle* d, int row, int column, int height, co
   const int top = f->win->y + 1;
   const int x = f->win->x + 1;
   if (count > 2 * rows) put_scroll_bar(top, x + 29, rows, plain, *selected, count);
-  put_flist(top, x, rows, list, count, *start, *selected, f->info_y, f->info_x);
+  put_flist(top, x, rows, list, count, *start, *selected, f->info_y, f->info_x, info_width);
   if (count == 0) put_text(top, x, no_files, plain, plain);
   return f;
 }
 
 void put_flist(int row, int column, int rows, const char* const* list, int count, int start,
-               int selected, int info_row, int info_column) {
+               int selected, int info_row, int info_column, int info_width) {
   for (int i = 0; i < 2 * rows; ++i) {
     const int k = start + i;
     const int r = row + i / 2;
@@ -150,13 +150,13 @@ key_code dialog_flist(flist_handle* f) {
         "|DIR LIST:| Next field<TAB>, Previous<ShftTAB>, Parent dir<CtrlBS>, Select<ENTER>");
   const window_handle* w = f->win;
   return dialog_flist_help(w->y + 1, w->x + 1, w->height - 2, f->list, f->count, f->start,
-                           f->element_selected, f->info_y, f->info_x, f->dir_path,
-                           f->name_field);
+                           f->element_selected, f->info_y, f->info_x, f->info_width,
+                           f->dir_path, f->name_field);
 }
 
 key_code dialog_flist_help(int row, int column, int rows, const char* const* list, int count,
                            int* start, int* selected, int info_row, int info_column,
-                           const char* dir_path, string_handle* name_field) {
+                           int info_width, const char* dir_path, string_handle* name_field) {
   const int R = rows;
   const int page = 2 * (R - 1);  // entries a page key moves
   int s = *start;
@@ -169,7 +169,7 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
   frame_attr(row, column, R, color_data.checkbox_bold_color);
   if (count > 2 * R) put_scroll_bar(row, column + 29, R, color_data.checkbox_bold_color, p, count);
   if (count != 0)
-    put_flist(row, column, R, list, count, s, p, info_row, info_column);
+    put_flist(row, column, R, list, count, s, p, info_row, info_column, info_width);
   else
     put_text(row, column, no_files, color_data.checkbox_bold_color,
              color_data.checkbox_bold_color);
@@ -269,14 +269,14 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
       }
     }
     if (key == picked) key = 0;
-    if (any) put_flist(row, column, R, list, count, s, p, info_row, info_column);
+    if (any) put_flist(row, column, R, list, count, s, p, info_row, info_column, info_width);
   } while (!is_critical(key));
 
   // Rest look.
   frame_attr(row, column, R, color_data.not_select_color);
   if (count > 2 * R) put_scroll_bar(row, column + 29, R, color_data.not_select_color, p, count);
   if (count != 0) {
-    put_flist(row, column, R, list, count, s, p, info_row, info_column);
+    put_flist(row, column, R, list, count, s, p, info_row, info_column, info_width);
     *start = s;
     *selected = p;
   } else {

@@ -100,12 +100,17 @@ namespace {
 // Where editing stood when a click ended a visit. A focus loop that finds no other field under
 // the click runs the same field again at once, before any other key is read: the visit then
 // goes on where it was instead of starting afresh, so a click on nothing changes nothing.
+// A visit ended by a new screen size (keys::resize, where a panel makes itself anew at it) goes
+// on the same way in the same buffer wherever the field now stands: else the next typed key
+// would replace the text as a first key does.
 struct left_by_click {
   const char* field = nullptr;
   int row = 0, column = 0;
   unsigned long keys = 0;  // my_keys_taken() then
   int pos = 0, end = 0, scroll = 0, col = 0;
   bool first_pending = false;  // the next key still decides whether the old text stays
+  bool anywhere = false;       // left for a new screen size: the field may have moved
+  int view = 0;                // and its view may be wider or narrower now
 };
 left_by_click last_click_exit;
 }  // namespace
@@ -164,13 +169,15 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
 
   const left_by_click resume = last_click_exit;
   last_click_exit = {};
-  bool resuming = resume.field == field && resume.row == row && resume.column == column &&
+  bool resuming = resume.field == field &&
+                  (resume.anywhere || (resume.row == row && resume.column == column)) &&
                   resume.keys == my_keys_taken() && resume.end <= int(std::strlen(field));
 
   key_code key;
   for (;;) {
     // (Re)start: from the beginning of the text, nothing scrolled.
     bool restart = false;
+    bool new_size = false;  // the screen was laid out anew while the hook's window was open
     int pos = 0, end = 0, scroll = 0, col = 0;
     set_insert_cursor();
     field[N] = '\0';
@@ -191,6 +198,12 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
       end = resume.end;
       scroll = resume.scroll;
       col = resume.col;
+      if (resume.view != view) {
+        // In a view of another width the text shows as it does when typed there: as much of it
+        // before the cursor as fits.
+        scroll = std::max(0, pos - (view - 1));
+        col = pos - scroll;
+      }
       first_pending = resume.first_pending;
       key = 0;  // no key: the loop below only redraws and reads
       draw_editing(scroll);
@@ -254,7 +267,14 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         }
         pos = end;
       } else if (is_key(key, keys::down, keys::grey_down)) {
-        if (hook && hook(field, N, history)) restart = true;
+        if (hook) {
+          const unsigned long layouts = screen_layouts();
+          if (hook(field, N, history)) restart = true;
+          // The hook's window may have seen a new screen size, which moved the field with its
+          // dialog; a panel that follows a new size itself is told once the hook is done.
+          keep_up(moved, row, column);
+          new_size = screen_layouts() != layouts && is_critical(keys::resize);
+        }
       } else if (takes_cp437 && key == keys::foreign_character) {
         refuse_key();
       } else if (from_paste && (insert_status ? length() >= N : pos == L && field[L] != '\0')) {
@@ -275,12 +295,22 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
         }
       }
 
+      const auto leave_here = [&](bool anywhere) {
+        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
+                           first_pending, anywhere, view};
+      };
       draw_editing(scroll);
+      if (new_size) {
+        key = keys::resize;
+        // Editing goes on in the next visit; a text the hook gave starts afresh there.
+        if (!restart) leave_here(true);
+        restart = false;
+        break;
+      }
       if (restart) break;
       key = read(row, column + col);
-      if (!from_paste && key == keys::mouse)
-        last_click_exit = {field, row, column, my_keys_taken(), pos, end, scroll, col,
-                           first_pending};
+      if (!from_paste && (key == keys::mouse || (key == keys::resize && is_critical(key))))
+        leave_here(key == keys::resize);
       if (!from_paste && (is_critical(key) || key == keys::mouse)) break;
       if (first_pending) first_key();
     }

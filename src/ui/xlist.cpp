@@ -19,16 +19,15 @@ list_handle* create_xlist(dialog_handle* d, int row, int column, int height, int
 
 key_code dialog_xlist(list_handle* l) {
   const window_handle* w = l->win;
-  const int top = w->y;
-  const int bottom = w->y + w->height - 1;
   // The title has two colours; keep it to give it back afterwards.
-  screen_element* title_row = get_screen(top, w->x, 1, w->width);
+  screen_element* title_row = get_screen(w->y, w->x, 1, w->width);
   if (!title_row) tcua_assertfail(library, "XLIST", 35);
-  put_area(top, w->x, 1, w->width, 2, 0, color_data.checkbox_bold_color);
-  put_area(bottom, w->x, 1, w->width, 2, 0, color_data.checkbox_bold_color);
+  put_area(w->y, w->x, 1, w->width, 2, 0, color_data.checkbox_bold_color);
+  put_area(w->y + w->height - 1, w->x, 1, w->width, 2, 0, color_data.checkbox_bold_color);
   key_code key = dialog_list(l);
-  put_screen(title_row, top, w->x, 1, w->width);
-  put_area(bottom, w->x, 1, w->width, 2, 0, color_data.not_select_color);
+  // Where the frame is now: a new screen size during the visit moves it with its dialog.
+  put_screen(title_row, w->y, w->x, 1, w->width);
+  put_area(w->y + w->height - 1, w->x, 1, w->width, 2, 0, color_data.not_select_color);
   std::free(title_row);
   return key;
 }

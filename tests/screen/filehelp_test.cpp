@@ -151,8 +151,13 @@ struct prompt_session {
   char name[file_path_size] = {};
   char pattern[file_path_size] = {};
 
-  prompt_session() {
+  explicit prompt_session(int rows = design_rows, int cols = design_cols) {
+    screen.rows = rows;
+    screen.cols = cols;
     set_screen_backend(&screen);
+    // The screen of that size, its cells all zero as the session leaves them.
+    set_screen_size(rows, cols);
+    std::memset(video_buffer, 0, sizeof video_buffer);
     set_panel_recorder(&recorder);
   }
   ~prompt_session() {
@@ -784,7 +789,7 @@ TEST(FilePrompt, F1AndTheHelpButtonShowThePanelsHelp) {
   stdpanel_help = nullptr;
   EXPECT_EQ(r.key, keys::esc);
   EXPECT_EQ(contexts, (std::vector<std::string>{"FILE_PROMPT", "FILE_PROMPT"}));
-  EXPECT_EQ(keys_during_help, 37);
+  EXPECT_EQ(keys_during_help, 38);  // the panel's 37 keys and a new screen size
 }
 
 TEST(FilePrompt, ExtraButtonAndKey) {
@@ -932,4 +937,108 @@ TEST(FilePrompt, LongPathsWorkAndTooLongOnesAreRefused) {
     EXPECT_EQ(r.name, "UNTITLED");
     EXPECT_EQ(p.recorder.errors, (std::vector<std::string>{"Path Too Long", "Path Too Long"}));
   }
+}
+
+// ---- larger screens ------------------------------------------------------------------------
+
+// On a larger screen the lists are one row taller for each row more, and the panel widens, as
+// far as the screen leaves room, for the longest entry to show whole on the information line;
+// the File field, the Directories list and the buttons go with its right edge. At 24 rows it is
+// the panel of 25 rows one row higher.
+TEST(FilePrompt, ListsAndTheInformationLineGrowWithTheScreen) {
+  // Sorted last, after F01..F40, so that the start selects entry 41.
+  const std::string long_name = "zz-the-club-channels-for-the-contest.rmp";
+  const std::string entry = long_name + "         5  01-04-27 12:30p ";
+  ASSERT_EQ(entry.size(), 68u);
+  struct {
+    int rows, cols;
+    const char* dir;      // under the tree; LONG holds F01..F40 and the long name
+    int top, left, width;  // the panel's frame
+    int list_rows;         // rows of names in the file list
+    int first_shown;       // the entry in the list's first cell
+    size_t info_cells;     // of the information line
+  } const cases[] = {
+      {24, 80, "LONG", 1, 7, 64, 12, 19, 44},
+      {25, 80, "LONG", 2, 7, 64, 12, 19, 44},
+      {30, 100, "LONG", 2, 7, 84, 17, 9, 64},     // as wide as the margins leave: still cut
+      {60, 200, "LONG", 2, 55, 88, 47, 1, 68},    // the whole entry, and no wider
+      {60, 200, "MANY", 2, 67, 64, 47, 1, 44},    // short names: only taller
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows) + " in " + c.dir);
+    tree t;
+    fs::create_directories(t.root / "LONG");
+    for (int i = 1; i <= 40; ++i) {
+      char n[16];
+      std::snprintf(n, sizeof n, "F%02d.RMP", i);
+      touch(t.root / "LONG" / n);
+    }
+    touch(t.root / "LONG" / long_name, "12345");
+    set_time(t.root / "LONG" / long_name, 2027, 1, 4, 12, 30);
+    set_time(t.root / "MANY" / "F40.RMP", 2027, 1, 4, 12, 30);
+    prompt_session p(c.rows, c.cols);
+    p.keys({keys::esc});
+    const bool in_long = std::string(c.dir) == "LONG";
+    p.run(std::string(c.dir) + "/" + (in_long ? long_name : "F40.RMP"));
+    const screen_shot& s = p.last();
+    const int bottom = c.top + c.list_rows + 6;  // 19 rows at 12 list rows
+    const int right = c.left + c.width - 1, wider = c.width - 64;
+    EXPECT_EQ(s.text(c.top, c.left, 1), "\xDA");
+    EXPECT_EQ(s.text(c.top, right, 1), "\xB7");
+    EXPECT_EQ(s.text(bottom, c.left, 1), "\xD4");
+    EXPECT_EQ(s.text(bottom, right, 1), "\xBC");
+    // The shadow's last row stays off the last one, where the key line goes.
+    EXPECT_LT(bottom + 1, c.rows - 1);
+    // The file list: its names from the first shown one, its footer on its bottom frame.
+    char first[16];
+    std::snprintf(first, sizeof first, "F%02d.RMP", c.first_shown);
+    EXPECT_EQ(trimmed(s.text(c.top + 4, c.left + 3, 12)), first);
+    EXPECT_EQ(s.text(c.top + 4 + c.list_rows, c.left + 1, 1), "\xC8");
+    EXPECT_NE(s.text(c.top + 4 + c.list_rows, c.left + 2, 29).find("files"), std::string::npos);
+    if (in_long) {
+      // Entry 41, the selection, is on the list's last row at the left when the list is short.
+      const int r = (41 - c.first_shown) / 2;
+      EXPECT_EQ(trimmed(s.text(c.top + 4 + r, c.left + 3, 12)), long_name.substr(0, 12));
+    }
+    // The information line: the selected entry, as much of it as the line holds.
+    const int info = c.top + 4 + c.list_rows + 1;
+    const std::string want = in_long ? entry : "F40.RMP              1  01-04-27 12:30p ";
+    const std::string shown = trimmed(s.text(info, c.left + 2, int(c.info_cells)));
+    EXPECT_EQ(shown, trimmed(want.substr(0, c.info_cells)));
+    EXPECT_EQ(s.text(info, c.left + 2 + int(c.info_cells), 1), " ");
+    // The File field, the Directories list and the buttons keep to the right edge.
+    EXPECT_EQ(s.text(c.top + 1, c.left + 58 + wider, 3), "\xDE\x19\xDD");
+    EXPECT_EQ(s.text(c.top + 3, c.left + 34 + 14 + wider, 1), "\xBF");
+    EXPECT_EQ(s.text(c.top + 4 + c.list_rows, c.left + 34 + 14 + wider, 1), "\xD9");
+    EXPECT_EQ(s.text(c.top + 4, c.left + 51 + wider, 9), "OK<ENTER>");
+    EXPECT_EQ(s.text(c.top + 10, c.left + 51 + wider, 8), "Help<F1>");
+  }
+}
+
+// Going to a directory whose entries are narrower makes the panel narrower again, and the cells
+// the wide one covered are given back.
+TEST(FilePrompt, AnotherDirectoryGivesThePanelTheWidthItsEntriesNeed) {
+  tree t;
+  const std::string long_name = "a-name-that-needs-a-wider-information-line.rmp";
+  fs::create_directories(t.root / "LONG");
+  touch(t.root / "LONG" / long_name);
+  prompt_session p(60, 200);
+  p.keys({keys::tab, keys::ctrl_backspace, keys::esc});
+  p.run("LONG/" + long_name);
+  ASSERT_EQ(p.screen.shots.size(), 3u);
+  const screen_shot& wide = p.screen.shots[1];  // in the file list, in LONG
+  const screen_shot& narrow = p.screen.shots[2];  // its parent, the tree
+  // Its entry is 74 cells: 30 more than at 80 x 25.
+  const int wide_left = 52, wide_width = 94;
+  EXPECT_EQ(wide.text(2, wide_left, 1), "\xDA");
+  EXPECT_EQ(wide.text(2, wide_left + wide_width - 1, 1), "\xB7");
+  EXPECT_NE(wide.text(2 + 4 + 47 + 1, wide_left + 2, 100).find(long_name), std::string::npos);
+  EXPECT_EQ(narrow.text(2, 67, 1), "\xDA");
+  EXPECT_EQ(narrow.text(2, 67 + 63, 1), "\xB7");
+  // The harness's screen starts as zero cells: what the wide panel covered is that again.
+  for (int r = 2; r < 2 + 54 + 1; ++r)
+    for (int c : {wide_left, 66, 67 + 64 + 2, wide_left + wide_width + 1}) {
+      const screen_element& e = narrow[size_t(r * 200 + c)];
+      ASSERT_TRUE(e.ch == 0 && e.attr == 0) << "row " << r << ", column " << c;
+    }
 }

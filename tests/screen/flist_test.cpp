@@ -58,7 +58,7 @@ struct flist_fixture {
     d = create_dialog(dlg_row, dlg_col, 23, 64, "Open", critical.data(), int(critical.size()));
     field = create_string(d, 1, 7, 51, name, field_size, nullptr, nullptr);
     f = create_flist(d, 3, 1, 16, "/home/op/radio/*.*", " 30 Files ", list.data(), count, &start,
-                     &selected, 20, 2, dir.c_str(), field);
+                     &selected, 20, 2, 44, dir.c_str(), field);
   }
   void keys(std::initializer_list<uint16_t> codes) {
     for (uint16_t k : codes) rec.keys.push_back(k);

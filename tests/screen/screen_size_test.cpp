@@ -33,15 +33,25 @@ struct program_run {
   int select = 0;  // channel_select at the end
 };
 
+// A channel file whose entry in the file prompt is far wider than its information line at 80 x 25.
+const char* const long_file_name = "a-list-of-the-club-channels-for-the-autumn-contest.rmp";
+
 // Runs the whole program on golden.rmp in a terminal of rows x cols, with the keys the script
-// queues (which end it).
-program_run run_sized(int rows, int cols, const std::function<void(headless_backend&)>& script) {
+// queues (which end it); `with_long_name` puts a copy of it under long_file_name beside it.
+program_run run_sized(int rows, int cols, const std::function<void(headless_backend&)>& script,
+                      bool with_long_name = false) {
   temp_dir tmp{"rmp-size"};
   fs::path old_cwd = fs::current_path();
   fs::current_path(tmp.path);
   fs::copy(fs::path(RMP_SOURCE_DIR) / "data", tmp.path / "prog");
-  fs::copy_file(fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp",
-                tmp.path / "golden.rmp");
+  const fs::path golden = fs::path(RMP_SOURCE_DIR) / "tests" / "fixtures" / "golden.rmp";
+  fs::copy_file(golden, tmp.path / "golden.rmp");
+  if (with_long_name) fs::copy_file(golden, tmp.path / long_file_name);
+  // The file prompt shows a file's time to the minute: runs compared with each other must not
+  // straddle a minute.
+  for (const char* name : {"golden.rmp", long_file_name})
+    if (fs::exists(tmp.path / name))
+      fs::last_write_time(tmp.path / name, fs::last_write_time(golden));
   program_dir = (tmp.path / "prog").string() + "/";
   std::snprintf(help_file, sizeof help_file, "%s", default_dir("TARVOS.HLP"));
   headless_session session;
@@ -143,16 +153,18 @@ TEST(ScreenSize, PanelsOpenCentredAndWholeAtEverySize) {
     const char* what;
     std::vector<uint16_t> keys;  // open it, and leave it and the program
     std::string anchor;          // a text of the panel
-    bool centred;                // else it keeps its place at the top left
+    enum { centred, top_left, taller } place;  // taller: its top stays, centred across
   };
   const panel_case panels[] = {
-      {"channel edit panel", {keys::enter, keys::esc, keys::alt_x}, "Channel Number: 000", true},
-      {"file prompt", {keys::f3, keys::esc, keys::alt_x}, "Directories", true},
-      {"confirmation", {keys::del, keys::esc, keys::alt_x}, "Blank Channel?", true},
-      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x}, "Printer Port 1 (LPT1)", true},
+      {"channel edit panel", {keys::enter, keys::esc, keys::alt_x}, "Channel Number: 000",
+       panel_case::centred},
+      {"file prompt", {keys::f3, keys::esc, keys::alt_x}, "Directories", panel_case::taller},
+      {"confirmation", {keys::del, keys::esc, keys::alt_x}, "Blank Channel?", panel_case::centred},
+      {"settings panel", {keys::alt_o, keys::enter, keys::esc, keys::alt_x},
+       "Printer Port 1 (LPT1)", panel_case::centred},
       {"DTMF panel", {keys::alt_o, keys::alt_d, keys::esc, keys::alt_x}, "d-1 ANI Timing:",
-       true},
-      {"File menu", {keys::alt_f, keys::esc, keys::alt_x}, "Save as", false},
+       panel_case::centred},
+      {"File menu", {keys::alt_f, keys::esc, keys::alt_x}, "Save as", panel_case::top_left},
   };
   for (const panel_case& p : panels) {
     SCOPED_TRACE(p.what);
@@ -169,8 +181,11 @@ TEST(ScreenSize, PanelsOpenCentredAndWholeAtEverySize) {
       ASSERT_GE(at.row, 0);
       const screen_shot& s = *at.shot;
       const int dy = s.rows - design_rows, dx = s.cols - design_cols;
-      EXPECT_EQ(at.row, at_design.row + (p.centred ? half(dy) : 0));
-      EXPECT_EQ(at.col, at_design.col + (p.centred ? half(dx) : 0));
+      const int down = p.place == panel_case::centred ? half(dy)
+                       : p.place == panel_case::taller ? std::min(0, half(dy))
+                                                        : 0;
+      EXPECT_EQ(at.row, at_design.row + down);
+      EXPECT_EQ(at.col, at_design.col + (p.place == panel_case::top_left ? 0 : half(dx)));
       // Whole: nothing of it (frame or shadow) lies on the key line, which is the panel's own.
       for (int c = 0; c < s.cols; ++c)
         ASSERT_TRUE(menu_colours(s.attr(s.rows - 1, c))) << "key line, column " << c;
@@ -254,12 +269,43 @@ TEST(ScreenSize, TheListKeepsItsSelectionInViewAndFillsItsRows) {
   }
 }
 
+// Two screens cell for cell, and their cursors. Each run has a directory of its own, which the
+// file prompt names with the free space: those are left out.
+void expect_same_screen(const screen_shot& a, const screen_shot& b) {
+  ASSERT_EQ(a.rows, b.rows);
+  ASSERT_EQ(a.cols, b.cols);
+  auto row_text = [](const screen_shot& s, int r) {
+    std::string t = s.text(r, 0, s.cols);
+    for (size_t at = t.find("K\xCD"); at != std::string::npos; at = t.find("K\xCD", at + 1))
+      for (size_t d = at; d > 0 && t[d - 1] >= '0' && t[d - 1] <= '9'; --d) t[d - 1] = '9';
+    for (size_t at = t.find("rmp-size-"); at != std::string::npos;
+         at = t.find("rmp-size-", at + 1))
+      t.replace(at + 9, std::min<size_t>(6, t.size() - at - 9), "XXXXXX");
+    return t;
+  };
+  for (int r = 0; r < a.rows; ++r) {
+    ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
+    for (int c = 0; c < a.cols; ++c)
+      ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
+  }
+  EXPECT_EQ(a.cursor.row, b.cursor.row);
+  EXPECT_EQ(a.cursor.col, b.cursor.col);
+}
+
+// F3, then `n` characters typed into the file prompt's File field.
+std::vector<uint16_t> typed_into_prompt(int n) {
+  std::vector<uint16_t> k{keys::f3};
+  for (int i = 0; i < n; ++i) k.push_back(ascii_key(char('a' + i % 26)));
+  return k;
+}
+
 // A window open when the terminal takes a new size is laid out anew at once: the screen is the one
 // the same window shows when it is opened at that size.
 TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
   const struct {
     const char* name;
     std::vector<uint16_t> open;
+    bool long_name = false;  // a file in the directory with a name too long for 80 x 25
   } windows[] = {
       {"the menu bar", {keys::f10}},
       {"a pull-down menu", {keys::alt_o}},
@@ -268,6 +314,12 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"a confirmation", {keys::del}},
       {"an error over the channel panel", {keys::enter, '1', keys::enter}},
       {"the file prompt", {keys::f3}},
+      {"the file prompt, a name typed", {keys::f3, ascii_key('g'), ascii_key('o')}},
+      {"the file prompt, a name typed longer than its field", typed_into_prompt(70), true},
+      {"the file prompt's file list, a long name selected", {keys::f3, keys::tab, keys::home},
+       true},
+      {"the file prompt's directories", {keys::f3, keys::alt_d, keys::down}, true},
+      {"the file prompt's Cancel button", {keys::f3, keys::shift_tab, keys::shift_tab}},
       {"help", {keys::f1}},
       {"help's search over help", {keys::f1, keys::f6}},
       {"the DTMF panel", {keys::alt_o, keys::down, keys::down, keys::down, keys::enter}},
@@ -276,46 +328,40 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
       {"the user's functions, a field of their own",
        {keys::alt_o, keys::down, keys::down, keys::down, keys::down, keys::enter, keys::tab}},
   };
-  const size_case to[] = {{30, 100}, {24, 80}, {60, 200}, {26, 81}};
+  // Opened at 80 x 25 and resized, and opened large and made smaller (a window then lies partly
+  // off the screen until it is laid out for it).
+  const struct {
+    size_case from, to;
+  } resizes[] = {{{25, 80}, {30, 100}}, {{25, 80}, {24, 80}}, {{25, 80}, {60, 200}},
+                 {{25, 80}, {26, 81}},  {{60, 200}, {25, 80}}, {{60, 200}, {30, 100}}};
   for (const auto& w : windows) {
-    for (const size_case& z : to) {
-      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(z.cols) + " x " +
+    for (const auto& [from, z] : resizes) {
+      SCOPED_TRACE(std::string(w.name) + " from " + std::to_string(from.cols) + " x " +
+                   std::to_string(from.rows) + " to " + std::to_string(z.cols) + " x " +
                    std::to_string(z.rows));
-      const program_run resized = run_sized(25, 80, [&](headless_backend& k) {
-        for (uint16_t key : w.open) k.keys.push_back(key);
-        k.push_resize(z.rows, z.cols);
-        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
-        k.keys.push_back(keys::alt_x);
-      });
-      const program_run opened = run_sized(z.rows, z.cols, [&](headless_backend& k) {
-        for (uint16_t key : w.open) k.keys.push_back(key);
-        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
-        k.keys.push_back(keys::alt_x);
-      });
+      const program_run resized = run_sized(
+          from.rows, from.cols,
+          [&](headless_backend& k) {
+            for (uint16_t key : w.open) k.keys.push_back(key);
+            k.push_resize(z.rows, z.cols);
+            for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+            k.keys.push_back(keys::alt_x);
+          },
+          w.long_name);
+      const program_run opened = run_sized(
+          z.rows, z.cols,
+          [&](headless_backend& k) {
+            for (uint16_t key : w.open) k.keys.push_back(key);
+            for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+            k.keys.push_back(keys::alt_x);
+          },
+          w.long_name);
       const size_t n = w.open.size();
       ASSERT_GT(resized.shots.size(), n + 1);
       ASSERT_GT(opened.shots.size(), n);
-      const screen_shot& a = resized.shots[n + 1];  // the first key read after the resize
-      const screen_shot& b = opened.shots[n];
-      ASSERT_EQ(a.rows, b.rows);
-      ASSERT_EQ(a.cols, b.cols);
-      // Each run has a directory of its own, which the file prompt names with the free space.
-      auto row_text = [](const screen_shot& s, int r) {
-        std::string t = s.text(r, 0, s.cols);
-        for (size_t at = t.find("K\xCD"); at != std::string::npos; at = t.find("K\xCD", at + 1))
-          for (size_t d = at; d > 0 && t[d - 1] >= '0' && t[d - 1] <= '9'; --d) t[d - 1] = '9';
-        for (size_t at = t.find("rmp-size-"); at != std::string::npos;
-             at = t.find("rmp-size-", at + 1))
-          t.replace(at + 9, std::min<size_t>(6, t.size() - at - 9), "XXXXXX");
-        return t;
-      };
-      for (int r = 0; r < a.rows; ++r) {
-        ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
-        for (int c = 0; c < a.cols; ++c)
-          ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
-      }
-      EXPECT_EQ(a.cursor.row, b.cursor.row);
-      EXPECT_EQ(a.cursor.col, b.cursor.col);
+      // The first key read after the resize.
+      expect_same_screen(resized.shots[n + 1], opened.shots[n]);
+      if (HasFatalFailure()) return;
       // Closed again, the main window is laid out for the new size, with nothing left over.
       const screen_shot& closed_a = resized.shots.back();
       const screen_shot& closed_b = opened.shots.back();
@@ -323,6 +369,59 @@ TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
         ASSERT_EQ(closed_a.text(r, 0, closed_a.cols), closed_b.text(r, 0, closed_b.cols))
             << "after closing, row " << r;
     }
+  }
+}
+
+// A resize while the File field's history list is open over the prompt: once the list is
+// closed, the prompt is the one opened at the new size, and editing goes on in its field.
+TEST(ScreenSize, TheFilePromptFollowsAResizeOnceItsHistoryIsClosed) {
+  const size_case to[] = {{30, 100}, {24, 80}, {60, 200}};
+  for (const size_case& z : to) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    auto script = [&](bool resize) {
+      return [&z, resize](headless_backend& k) {
+        for (uint16_t key : {keys::f3, ascii_key('g'), keys::down}) k.keys.push_back(key);
+        if (resize) k.push_resize(z.rows, z.cols);
+        for (uint16_t key : {keys::esc, ascii_key('o'), keys::esc, keys::alt_x})
+          k.keys.push_back(key);
+      };
+    };
+    const program_run resized = run_sized(25, 80, script(true));
+    const program_run opened = run_sized(z.rows, z.cols, script(false));
+    // F3, g, Down, [the new size], Esc in the list, o: the screen when the o is read and after.
+    ASSERT_GT(resized.shots.size(), 6u);
+    ASSERT_GT(opened.shots.size(), 5u);
+    expect_same_screen(resized.shots[5], opened.shots[4]);
+    if (HasFatalFailure()) return;
+    expect_same_screen(resized.shots[6], opened.shots[5]);
+  }
+}
+
+// A name typed into the file prompt goes on across a resize: the key after it does not start the
+// text afresh, as a first key does. Half the name is typed before the resize, half after, and
+// the file so named is opened.
+TEST(ScreenSize, TypingInTheFilePromptGoesOnAcrossAResize) {
+  const std::string name = long_file_name;
+  const size_t half_way = name.size() / 2;
+  for (const size_case& z : {size_case{30, 100}, size_case{24, 80}, size_case{60, 200}}) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    const program_run r = run_sized(
+        25, 80,
+        [&](headless_backend& k) {
+          k.keys.push_back(keys::f3);
+          for (size_t i = 0; i < name.size(); ++i) {
+            if (i == half_way) k.push_resize(z.rows, z.cols);
+            k.keys.push_back(ascii_key(name[i]));
+          }
+          k.keys.push_back(keys::enter);
+          k.keys.push_back(keys::alt_x);
+        },
+        true);
+    ASSERT_EQ(r.keys_left, 0u);
+    // The main window's title names the file opened.
+    const screen_shot& end = r.shots.back();
+    EXPECT_NE(end.text(1, 0, end.cols).find("autumn-contest.rmp"), std::string::npos)
+        << end.text(1, 0, end.cols);
   }
 }
 
