@@ -45,6 +45,27 @@ done
 version=$("$dir/usr/bin/rmp" --version) || fail "the unpacked program does not run"
 [ "$version" = "rmp 6.0 (QV-318)" ] || fail "the unpacked program says '$version'"
 
+# Installed, used as root (the commands that write a configuration, backups and the history) and
+# purged, the package leaves nothing behind. Only where it is not installed already, as on a
+# build machine.
+if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' rmp 2>/dev/null | grep -q installed; then
+  dpkg -i "$deb" >/dev/null 2>&1 || fail "the package does not install"
+  use=$(mktemp -d)
+  (
+    export HOME=$use XDG_CONFIG_HOME= XDG_STATE_HOME=
+    cd "$use" || exit 1
+    rmp --simulate radio.img --info >/dev/null 2>&1 &&
+      rmp --simulate radio.img --read list.rmp >/dev/null 2>&1 &&
+      rmp --simulate radio.img --write list.rmp >/dev/null 2>&1 &&
+      rmp --list-ports >/dev/null 2>&1
+  ) || { dpkg --purge rmp >/dev/null 2>&1; rm -rf "$use"; fail "the installed program's commands fail"; }
+  rm -rf "$use"
+  dpkg --purge rmp >/dev/null 2>&1 || fail "the package does not purge"
+  for d in /usr/lib/rmp /usr/share/doc/rmp /usr/lib/udev/rules.d/60-rmp.rules /usr/bin/rmp; do
+    [ -e "$d" ] && fail "purge leaves $d behind"
+  done
+fi
+
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" 2>/dev/null || fail "lintian reports errors"
 else
