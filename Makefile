@@ -6,17 +6,21 @@
 #   make install  PREFIX=/usr/local DESTDIR=
 #   make screens  draw the README's pictures anew into doc/screens
 #   make deb      build the Debian package build/rmp_6.0-1_<arch>.deb from the work tree
+#   make deb ARCH=arm64   the same package cross-built for arm64 (a Raspberry Pi's Debian 12)
+#   make deps-arm64       install what building and running the arm64 program here needs (as root)
 
 BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev googletest libgtest-dev \
-            libgmock-dev libbenchmark-dev clang libclang-rt-14-dev tmux sigrok-cli procps \
-            dpkg-dev debhelper fakeroot lintian
+# The libraries the program and its suites are built against, once: `make deps` installs them and
+# `make deps-arm64` their arm64 forms beside them (tools/arm64-deps says how).
+LIBRARIES := libncurses-dev libieee1284-3-dev libgtest-dev libgmock-dev
+PACKAGES := cmake g++ make pkg-config googletest $(LIBRARIES) libbenchmark-dev clang \
+            libclang-rt-14-dev tmux sigrok-cli procps dpkg-dev debhelper fakeroot lintian
 # What `make run` needs: the program alone, without the test suites.
 RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
 
-.PHONY: all deps run-deps configure run test fuzz check install bench deb screens clean
+.PHONY: all deps run-deps deps-arm64 configure run test fuzz check install bench deb screens clean
 
 # A build directory that `make run` configured before GoogleTest was installed has no suites yet.
 all: configure
@@ -38,6 +42,11 @@ deps run-deps:
 	    echo "  apt-get install -y" $$missing; exit 1; \
 	  fi; \
 	fi
+
+# The arm64 development packages Debian cannot install beside the amd64 ones are unpacked here.
+ARM64_DEV ?= /opt/rmp-arm64-dev
+deps-arm64:
+	@./tools/arm64-deps $(ARM64_DEV) $(LIBRARIES)
 
 configure:
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
@@ -100,22 +109,32 @@ screens: all
 	./$(BUILD)/rmp_screens doc/screens
 
 # The package is built from a copy of the work tree (committed or not) under $(BUILD)/deb, so
-# dpkg-buildpackage leaves nothing in the tree or beside it.
-DEB_DIR := $(BUILD)/deb
+# dpkg-buildpackage leaves nothing in the tree or beside it. ARCH=arm64 cross-builds it (binary
+# only) under $(BUILD)/deb-arm64 with Debian's cross toolchain; the build dependencies Debian
+# cannot install for arm64 beside the amd64 ones are the unpacked ones of `make deps-arm64`.
+ARCH ?=
+DEB_ARCH := $(filter-out $(shell dpkg --print-architecture 2>/dev/null),$(ARCH))
+DEB_DIR  := $(BUILD)/deb$(if $(DEB_ARCH),-$(DEB_ARCH))
 deb:
 	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
 	  { echo "make deb needs the Debian packaging tools; run as root:"; \
 	    echo "  apt-get install -y dpkg-dev debhelper fakeroot"; exit 1; }
-	@missing=$$(dpkg-checkbuilddeps 2>&1 | sed -n 's/.*Unmet build dependencies: //p' | \
-	  sed 's/([^)]*)//g'); \
-	if [ -n "$$missing" ]; then \
+	@case "$(DEB_ARCH)" in ""|arm64) ;; *) echo "make deb builds for arm64 or this machine, not $(DEB_ARCH)"; exit 1;; esac
+	@[ -z "$(DEB_ARCH)" ] || ./tools/arm64-deps --check $(ARM64_DEV) $(LIBRARIES) || \
+	  { echo "run as root: make deps-arm64"; exit 1; }
+	@missing=$$(dpkg-checkbuilddeps $(if $(DEB_ARCH),-a $(DEB_ARCH)) 2>&1 | \
+	  sed -n 's/.*Unmet build dependencies: //p' | sed 's/([^)]*)//g'); \
+	for p in $(if $(DEB_ARCH),$$(ls $(ARM64_DEV)/.unpacked)); do \
+	  missing=$$(echo " $$missing " | sed "s/ $$p / /"); done; \
+	if [ -n "$$(echo $$missing)" ]; then \
 	  echo "missing build dependencies; run as root:"; echo "  apt-get install -y" $$missing; exit 1; fi
 	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/rmp-6.0
 	tar -c --exclude=./.git --exclude='./build*' --exclude=./obj-* . | tar -x -C $(DEB_DIR)/rmp-6.0
-	cd $(DEB_DIR)/rmp-6.0 && dpkg-buildpackage -b -us -uc -j$(JOBS) >../build.log 2>&1 || \
+	cd $(DEB_DIR)/rmp-6.0 && RMP_ARM64_DEV=$(ARM64_DEV) \
+	  dpkg-buildpackage -b $(if $(DEB_ARCH),-a $(DEB_ARCH) -d) -us -uc -j$(JOBS) >../build.log 2>&1 || \
 	  { tail -40 ../build.log; exit 1; }
 	cp $(DEB_DIR)/rmp_6.0-1_*.deb $(BUILD)/
-	@ls $(BUILD)/rmp_6.0-1_*.deb
+	@cd $(DEB_DIR) && ls rmp_6.0-1_*.deb | sed 's|^|$(BUILD)/|'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

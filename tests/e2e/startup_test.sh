@@ -56,7 +56,7 @@ e2e_stop
 for sig in TERM HUP; do
   run_in_shell
   e2e_wait "EEPROM Programmer Software"
-  pkill -"$sig" -f "^$work/bin/rmp" || e2e_fail "no program to signal"
+  pkill -"$sig" -P "$(e2e_pid)" -x rmp || e2e_fail "no program to signal"
   e2e_wait "EXIT="
   s=$(e2e_screen)
   grep -q "Thank-you" <<<"$s" && e2e_fail "closing line printed after SIG$sig"
