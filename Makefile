@@ -57,18 +57,30 @@ run: run-deps configure
 	./$(BUILD)/rmp --simulate $(BUILD)/radio.img
 
 # The whole suite: the normal build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, every fuzz target side by side (one per core) for FUZZ_SECONDS from
-# its checked-in corpus, then the Debian package. Each stage prints its time, and the whole time
-# comes last, also when a stage fails. `make fuzz FUZZ_SECONDS=3600` fuzzes longer on its own.
+# UndefinedBehaviorSanitizer, the normal suite cross-built for arm64 and run under qemu-user, every
+# fuzz target side by side (one per core) for FUZZ_SECONDS from its checked-in corpus, then the
+# Debian package for both architectures. Each stage prints its time, and the whole time comes
+# last, also when a stage fails. The arm64 stages run beside the amd64 build and suites (their
+# output comes after the sanitizer stages): the emulated suite is mostly computation and the
+# native ones mostly wait in their end-to-end tests. The fuzzers run alone, so that their
+# executions do not depend on what else runs. `make fuzz FUZZ_SECONDS=3600` fuzzes longer on
+# its own.
 FUZZ_SECONDS ?= 30
 ASAN_BUILD   ?= build-asan
 FUZZ_BUILD   ?= build-fuzz
+ARM64_BUILD  ?= build-arm64
 # The end-to-end tests spend most of their time waiting (the radio's real delays, the terminal):
 # two slots more than there are cores keep the cores busy meanwhile.
 CTEST        := ctest --output-on-failure --no-tests=error -j$(shell echo $$(($(JOBS) + 2)))
 
-test: deps
-	@start=$$(date +%s); \
+test: deps deps-arm64
+	@start=$$(date +%s); arm64_log=$$(mktemp); \
+	{ ./tools/stage "arm64 build" sh -c '[ -f $(ARM64_BUILD)/CMakeCache.txt ] || \
+	    cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
+	      -DRMP_ARM64_DEV=$(ARM64_DEV) >/dev/null; \
+	    cmake --build $(ARM64_BUILD) -j$(JOBS)' && \
+	  ./tools/stage "arm64 tests under qemu-user" sh -c 'cd $(ARM64_BUILD) && $(CTEST)'; \
+	} >$$arm64_log 2>&1 & arm64=$$!; \
 	./tools/stage "build" $(MAKE) --no-print-directory all && \
 	./tools/stage "tests" sh -c 'cd $(BUILD) && $(CTEST)' && \
 	./tools/stage "sanitizer build" sh -c '[ -f $(ASAN_BUILD)/CMakeCache.txt ] || \
@@ -76,11 +88,22 @@ test: deps
 	  cmake --build $(ASAN_BUILD) -j$(JOBS)' && \
 	./tools/stage "tests under ASan+UBSan" sh -c 'cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  $(CTEST)' && \
+	  $(CTEST)'; \
+	status=$$?; wait $$arm64; arm64_status=$$?; cat $$arm64_log; rm -f $$arm64_log; \
+	[ $$status = 0 ] && [ $$arm64_status = 0 ] && \
+	./tools/stage "same bytes from the amd64 and the arm64 program" \
+	  bash tests/arch/same_bytes_test.sh $(BUILD)/rmp $(ARM64_BUILD)/rmp && \
 	$(MAKE) --no-print-directory fuzz && \
 	{ ! command -v dpkg-buildpackage >/dev/null || \
-	  ./tools/stage "Debian package" sh -c '$(MAKE) --no-print-directory deb && \
-	    bash tests/pkg/deb_test.sh $$(ls $(BUILD)/rmp_6.0-1_*.deb | head -1)'; }; \
+	  ./tools/stage "Debian packages (amd64 and arm64)" sh -c '\
+	    $(MAKE) --no-print-directory deb >$(BUILD)/deb.log 2>&1 & native=$$!; \
+	    $(MAKE) --no-print-directory deb ARCH=arm64 >$(BUILD)/deb-arm64.log 2>&1; arm=$$?; \
+	    wait $$native; nat=$$?; cat $(BUILD)/deb.log $(BUILD)/deb-arm64.log; \
+	    [ $$nat = 0 ] && [ $$arm = 0 ] && \
+	    bash tests/pkg/deb_test.sh $(BUILD)/rmp_6.0-1_$$(dpkg --print-architecture).deb && \
+	    bash tests/pkg/deb_test.sh $(BUILD)/rmp_6.0-1_arm64.deb && \
+	    bash tests/pkg/deb_arches_test.sh $(BUILD)/rmp_6.0-1_$$(dpkg --print-architecture).deb \
+	      $(BUILD)/rmp_6.0-1_arm64.deb'; }; \
 	status=$$?; \
 	printf '==> make test: %s in %d s\n' "$$([ $$status = 0 ] && echo ok || echo FAILED)" \
 	  $$(($$(date +%s) - start)); \
@@ -137,4 +160,4 @@ deb:
 	@cd $(DEB_DIR) && ls rmp_6.0-1_*.deb | sed 's|^|$(BUILD)/|'
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARM64_BUILD)
