@@ -19,3 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_PATH} ${RMP_ARM64_DEV}/usr/lib/aarch64-linux-gnu/pkgconfig)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+
+# umockdev's preload for the arm64 test programs (the amd64 one is refused by the arm64 loader).
+set(RMP_UMOCKDEV_PRELOAD ${RMP_ARM64_DEV}/usr/lib/aarch64-linux-gnu/libumockdev-preload.so.0)
