@@ -92,7 +92,7 @@ test: deps deps-arm64
 	status=$$?; wait $$arm64; arm64_status=$$?; cat $$arm64_log; rm -f $$arm64_log; \
 	[ $$status = 0 ] && [ $$arm64_status = 0 ] && \
 	./tools/stage "same bytes from the amd64 and the arm64 program" \
-	  bash tests/arch/same_bytes_test.sh $(BUILD)/rmp $(ARM64_BUILD)/rmp && \
+	  bash tests/arch/same_bytes_test.sh $(BUILD)/rmp $(ARM64_BUILD)/rmp 30 $(JOBS) && \
 	$(MAKE) --no-print-directory fuzz && \
 	{ ! command -v dpkg-buildpackage >/dev/null || \
 	  ./tools/stage "Debian packages (amd64 and arm64)" sh -c '\

@@ -4,11 +4,12 @@
 # 0x7F wherever a reader meets them (names and comments in CSV lists, CP437 and stray bytes in
 # channel files, whole images of random bytes), where a char that is signed on one and unsigned
 # on the other would part them.
-#   bash tests/arch/same_bytes_test.sh RMP_A RMP_B [CASES]
+#   bash tests/arch/same_bytes_test.sh RMP_A RMP_B [CASES [JOBS]]
 set -u
 rmp_a=$(realpath "$1")
 rmp_b=$(realpath "$2")
 cases=${3:-30}
+jobs=${4:-$(nproc 2>/dev/null || echo 2)}
 fail() { echo "same bytes: $*" >&2; exit 1; }
 for p in "$rmp_a" "$rmp_b"; do [ -x "$p" ] || fail "no program at $p"; done
 work=$(mktemp -d)
@@ -64,7 +65,7 @@ damaged() {
 
 # Every command of one case, in DIR, by PROGRAM; each one's output and status kept in DIR.
 run_case() {
-  local rmp=$1 dir=$2 seed=$3
+  local rmp=$1 dir=$2
   (
     cd "$dir" || exit 1
     export XDG_STATE_HOME="$dir/state" HOME="$dir"
@@ -96,31 +97,51 @@ run_case() {
   )
 }
 
-for seed in $(seq 1 "$cases"); do
-  rm -rf "$work/in" "$work/a" "$work/b"
-  mkdir -p "$work/in"
-  random_csv "$seed" >"$work/in/list.csv"
-  random_image "$seed" >"$work/in/random.img"
+# One seeded case in a directory of its own; its failure is the file "failed" there.
+one_case() {
+  local seed=$1 dir=$work/case-$1
+  mkdir -p "$dir/in"
+  random_csv "$seed" >"$dir/in/list.csv"
+  random_image "$seed" >"$dir/in/random.img"
   # A channel file the program wrote, damaged: the reader meets CP437 and stray bytes in it.
-  "$rmp_a" --convert "$work/in/list.csv" "$work/in/damaged.rmp" >/dev/null 2>&1 ||
-    cp "$(dirname "$0")/../fixtures/golden.rmp" "$work/in/damaged.rmp"
+  "$rmp_a" --convert "$dir/in/list.csv" "$dir/in/damaged.rmp" >/dev/null 2>&1 ||
+    cp "$fixtures/golden.rmp" "$dir/in/damaged.rmp"
   # Past the settings now and then, so that the rows are read too.
-  damaged "$work/in/damaged.rmp" "$seed" $((1 + seed % 6)) $((seed % 3 ? 35 : 0))
-  mv "$work/in/damaged.rmp.damaged" "$work/in/damaged.rmp"
-  cp "$work/in/list.csv" "$work/in/damaged.csv"
-  damaged "$work/in/damaged.csv" "$((seed + 1000))" $((1 + seed % 9)) 1
-  mv "$work/in/damaged.csv.damaged" "$work/in/damaged.csv"
-  cp -r "$work/in" "$work/a"
-  cp -r "$work/in" "$work/b"
-  run_case "$rmp_a" "$work/a" "$seed"
-  run_case "$rmp_b" "$work/b" "$seed"
+  damaged "$dir/in/damaged.rmp" "$seed" $((1 + seed % 6)) $((seed % 3 ? 35 : 0))
+  mv "$dir/in/damaged.rmp.damaged" "$dir/in/damaged.rmp"
+  cp "$dir/in/list.csv" "$dir/in/damaged.csv"
+  damaged "$dir/in/damaged.csv" "$((seed + 1000))" $((1 + seed % 9)) 1
+  mv "$dir/in/damaged.csv.damaged" "$dir/in/damaged.csv"
+  cp -r "$dir/in" "$dir/a"
+  cp -r "$dir/in" "$dir/b"
+  run_case "$rmp_a" "$dir/a"
+  run_case "$rmp_b" "$dir/b"
   # Each case must have written something of each kind, or the comparison shows nothing.
   for f in table.rmp table.csv radio.img write.vcd read.rmp read.csv backup.img state/rmp/history.log; do
-    [ -s "$work/a/$f" ] || fail "case $seed: $f was not written (convert: $(cat "$work/a/convert-in.err"))"
+    if [ ! -s "$dir/a/$f" ]; then
+      echo "case $seed: $f was not written ($(head -3 "$dir/a/convert-in.err"))" >"$dir/failed"
+      return
+    fi
   done
-  if ! diff -r "$work/a" "$work/b" >"$work/diff" 2>&1; then
-    head -40 "$work/diff" >&2
-    fail "case $seed: the two programs wrote different bytes"
+  if ! diff -r "$dir/a" "$dir/b" >"$dir/diff" 2>&1; then
+    { echo "case $seed: the two programs wrote different bytes"; head -40 "$dir/diff"; } >"$dir/failed"
+    return
   fi
+  rm -rf "$dir"
+}
+
+# The cases run side by side, JOBS at a time.
+fixtures=$(cd "$(dirname "$0")/../fixtures" && pwd)
+running=0
+for seed in $(seq 1 "$cases"); do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  one_case "$seed" &
+  running=$((running + 1))
 done
+wait
+failed=$(cat "$work"/case-*/failed 2>/dev/null)
+[ -z "$failed" ] || fail "$failed"
 echo "same bytes: $cases cases, $(basename "$(dirname "$rmp_a")") and $(basename "$(dirname "$rmp_b")") agree"
