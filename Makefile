@@ -14,11 +14,13 @@ PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 # The libraries the program and its suites are built against, once: `make deps` installs them and
 # `make deps-arm64` their arm64 forms beside them (tools/arm64-deps says how).
-LIBRARIES := libncurses-dev libieee1284-3-dev libgtest-dev libgmock-dev
+LIBRARIES := libncurses-dev libieee1284-3-dev libusb-1.0-0-dev libgpiod-dev libgtest-dev \
+             libgmock-dev umockdev libumockdev-dev
 PACKAGES := cmake g++ make pkg-config googletest $(LIBRARIES) libbenchmark-dev clang \
             libclang-rt-14-dev tmux sigrok-cli procps dpkg-dev debhelper fakeroot lintian
 # What `make run` needs: the program alone, without the test suites.
-RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev
+RUN_PACKAGES := cmake g++ make pkg-config libncurses-dev libieee1284-3-dev libusb-1.0-0-dev \
+                libgpiod-dev
 
 .PHONY: all deps run-deps deps-arm64 configure run test fuzz check install bench deb screens clean
 
@@ -139,18 +141,29 @@ ARCH ?=
 DEB_ARCH := $(filter-out $(shell dpkg --print-architecture 2>/dev/null),$(ARCH))
 DEB_DIR  := $(BUILD)/deb$(if $(DEB_ARCH),-$(DEB_ARCH))
 deb:
-	@command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null || \
-	  { echo "make deb needs the Debian packaging tools; run as root:"; \
-	    echo "  apt-get install -y dpkg-dev debhelper fakeroot"; exit 1; }
 	@case "$(DEB_ARCH)" in ""|arm64) ;; *) echo "make deb builds for arm64 or this machine, not $(DEB_ARCH)"; exit 1;; esac
 	@[ -z "$(DEB_ARCH)" ] || ./tools/arm64-deps --check $(ARM64_DEV) $(LIBRARIES) || \
 	  { echo "run as root: make deps-arm64"; exit 1; }
-	@missing=$$(dpkg-checkbuilddeps $(if $(DEB_ARCH),-a $(DEB_ARCH)) 2>&1 | \
-	  sed -n 's/.*Unmet build dependencies: //p' | sed 's/([^)]*)//g'); \
-	for p in $(if $(DEB_ARCH),$$(ls $(ARM64_DEV)/.unpacked)); do \
-	  missing=$$(echo " $$missing " | sed "s/ $$p / /"); done; \
-	if [ -n "$$(echo $$missing)" ]; then \
-	  echo "missing build dependencies; run as root:"; echo "  apt-get install -y" $$missing; exit 1; fi
+	@# Everything missing is said at once, in one line to run: the packaging tools and the build
+	@# dependencies (read from debian/control while dpkg-checkbuilddeps is not there yet). For
+	@# arm64, those unpacked by `make deps-arm64` are there.
+	@need=""; \
+	command -v dpkg-buildpackage >/dev/null || need="$$need dpkg-dev"; \
+	command -v dh >/dev/null || need="$$need debhelper"; \
+	command -v fakeroot >/dev/null || need="$$need fakeroot"; \
+	if command -v dpkg-checkbuilddeps >/dev/null; then \
+	  deps=$$(dpkg-checkbuilddeps $(if $(DEB_ARCH),-a $(DEB_ARCH)) 2>&1 | \
+	    sed -n 's/.*Unmet build dependencies: //p'); \
+	else \
+	  deps=$$(sed -n '/^Build-Depends:/,/^[^ ]/{s/^Build-Depends://;/^[A-Z]/d;p}' debian/control | tr ',' ' '); \
+	fi; \
+	deps=$$(echo "$$deps" | sed 's/([^)]*)//g; s/debhelper-compat/debhelper/g'); \
+	unpacked="$(if $(DEB_ARCH),$$(ls $(ARM64_DEV)/.unpacked 2>/dev/null))"; \
+	missing=$$(for p in $$need $$deps; do echo $$p; done | grep -vxF -e "" $$(for u in $$unpacked; do echo "-e $$u"; done) | \
+	  awk '!seen[$$0]++' | tr '\n' ' '); \
+	if [ -n "$$missing" ]; then \
+	  echo "make deb needs packages that are missing; run as root:"; \
+	  echo "  apt-get install -y $$missing"; exit 1; fi
 	rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/rmp-6.0
 	tar -c --exclude=./.git --exclude='./build*' --exclude=./obj-* . | tar -x -C $(DEB_DIR)/rmp-6.0
 	cd $(DEB_DIR)/rmp-6.0 && RMP_ARM64_DEV=$(ARM64_DEV) \

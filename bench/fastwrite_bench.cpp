@@ -3,7 +3,8 @@
 // microsecond for every port register access, for
 //  - a full Write of a 200-channel radio that holds nothing yet,
 //  - a Write that changes five channels of a full radio,
-// with the floor no Write can go below (the radio's power-up and restart) beside them; the
+// with the floor no Write can go below (the radio's power-up and restart) beside them; a restore
+// by pages against one byte by byte; the
 // backup every Write starts with, read as one sequential read against a random read per byte (as
 // it was read before); and the port accesses per byte of a sequential read against a random read.
 #include <cstdio>
@@ -117,6 +118,48 @@ run_figures backup_once(bool bytewise) {
   return f;
 }
 
+// A restore of `image` into a radio holding `start`, priced as a Write is.
+run_figures restore_once(const std::array<uint8_t, eeprom_24c16::size>& start,
+                         const std::array<uint8_t, eeprom_24c16::size>& image, bool compatible) {
+  sim_radio radio;
+  radio.chip.memory = start;
+  radio.access_ns = 0;
+  set_bus_timing(no_pauses);
+  set_port_backend(&radio);
+  compatible_write = compatible;
+  set_virtual_clock(true);
+  radio.reset_counts();
+  struct : progress_sink {
+    void phase(radio_phase) override {}
+    void done(int, int) override {}
+  } quiet;
+  struct : message_sink {
+    bool said = false;
+    void message(const char*) override { said = true; }
+    void capacity_exceeded(int, int) override { said = true; }
+  } messages;
+  run_figures f;
+  f.ok = restore_radio(eeprom_image(image), quiet, messages, "bench.img") == radio_result::done &&
+         !messages.said && radio.chip.memory == image;
+  f.waits_s = double(clock_now_us()) / 1e6;
+  f.accesses = accesses(radio);
+  f.committed = radio.chip.writes;
+  set_port_backend(nullptr);
+  return f;
+}
+
+void compare_restore(const char* what, const std::array<uint8_t, eeprom_24c16::size>& start,
+                     const std::array<uint8_t, eeprom_24c16::size>& image) {
+  const run_figures compatible = restore_once(start, image, true);
+  const run_figures fast = restore_once(start, image, false);
+  std::printf("%s\n", what);
+  for (const auto& [name, f] : {std::pair<const char*, const run_figures&>{"compatible", compatible},
+                                {"fast", fast}})
+    std::printf("  %-11s %7.2f s  (waits %6.2f s, %7lu port accesses, %4lu bytes stored)%s\n",
+                name, f.total_s(), f.waits_s, f.accesses, f.committed, f.ok ? "" : "  FAILED");
+  std::printf("  ratio fast / compatible  %.3f\n\n", fast.total_s() / compatible.total_s());
+}
+
 }  // namespace
 
 int main() {
@@ -153,6 +196,12 @@ int main() {
     replace_channel(n, row);
   }
   compare("Five channels changed on a full 200-channel radio:", full_image, 0.29, floor_s, panels);
+
+  // The restore of the full radio's image into an empty one (every channel block differs), and
+  // back.
+  compare_restore("Restore of the full radio's image into an empty 200-channel radio:", empty,
+                  full_image);
+  compare_restore("Restore of an empty radio's image into the full one:", full_image, empty);
 
   const run_figures bytewise = backup_once(true), sequential = backup_once(false);
   const double backup_ratio = sequential.total_s() / bytewise.total_s();

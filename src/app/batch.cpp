@@ -15,12 +15,23 @@
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/fileio.h"
+#include "platform/message.h"
 #include "platform/signals.h"
+#include "platform/visible.h"
 #include "radio/backup.h"
 #include "radio/commands.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
 #include "stdpanel/panels.h"
+
+namespace batch_messages {
+constexpr const char* a_directory = "is a directory";
+constexpr const char* not_regular = "not a regular file";
+constexpr const char* no_directory = "Cannot Open File For Output (no such directory)";
+constexpr const char* image_not_saved = "Image Not Saved (%s)";
+constexpr const char* not_an_image = "not an image of the radio's memory (check byte 0x%02X, not 0xA5)";
+constexpr const char* next_radio = "Connect the next radio and press Enter (q to quit) ";
+}  // namespace batch_messages
 
 namespace {
 
@@ -73,15 +84,20 @@ std::string directory_of(const std::string& path) {
 // directory, a FIFO or a device. Checked before the radio is touched.
 bool output_place_ok(batch_session& s, const std::string& path) {
   fio_stat_info info;
-  if (fio_stat(path.c_str(), info)) {
-    if (info.is_directory || info.is_special) {
-      s.say(path, info.is_directory ? "is a directory" : "not a regular file");
-      return false;
-    }
-    return true;
+  if (fio_stat(path.c_str(), info) && (info.is_directory || info.is_special)) {
+    s.say(path, info.is_directory ? batch_messages::a_directory : batch_messages::not_regular);
+    return false;
+  }
+  // A name another user planted, or another user's file in a shared directory, is refused with
+  // the path it led to.
+  std::string refused;
+  if (fio_exists(path.c_str())) {
+    if (fio_check_output(path.c_str(), refused)) return true;
+    s.messages.message(refused.c_str());
+    return false;
   }
   if (!fio_is_directory(directory_of(path).c_str())) {
-    s.say(path, "Cannot Open File For Output (no such directory)");
+    s.say(path, batch_messages::no_directory);
     return false;
   }
   return true;
@@ -92,7 +108,7 @@ bool output_place_ok(batch_session& s, const std::string& path) {
 // Open.
 bool load_input(batch_session& s, const std::string& path, bool& has_settings) {
   const list_file list = read_list_file(path.c_str());
-  for (const std::string& m : list.messages) s.say(path, m);
+  for (const std::string& m : refusal_with_cause(list)) s.say(path, m);
   if (!list.accepted) return false;
   for (const std::string& line : list.report) s.say(path, line);
   commit_list_file(list);
@@ -100,10 +116,17 @@ bool load_input(batch_session& s, const std::string& path, bool& has_settings) {
   return true;
 }
 
-// The channel list OUT from the table and the settings: CSV to a name ending in .csv.
-bool save_output(const std::string& path) {
-  if (has_csv_extension(path)) return save_bytes(path.c_str(), csv_text(channel_list)) == 1;
-  return save_it(path.c_str()) == 1;
+// The channel list OUT from the table and the settings: CSV to a name ending in .csv. A file
+// that cannot be written is said with its name and the cause, which the screen's panel leaves out.
+bool save_output(batch_session& s, const std::string& path) {
+  panel_recorder caught;
+  panel_recorder* before = get_panel_recorder();
+  set_panel_recorder(&caught);
+  const bool saved = has_csv_extension(path) ? save_bytes(path.c_str(), csv_text(channel_list))
+                                             : save_it(path.c_str());
+  set_panel_recorder(before);
+  for (const std::string& m : caught.errors) s.say(path, with_save_cause(m));
+  return saved;
 }
 
 // A CSV list brings no settings: the radio keeps its own. They are read from it first, and the
@@ -124,7 +147,7 @@ int do_read(batch_session& s, const options& o) {
   if (read_radio(s.progress, s.messages, &adjusted) != radio_result::done) return batch_failed;
   s.progress.end_line();
   if (!adjusted.names.empty()) s.messages.message(adjusted.message().c_str());
-  return save_output(o.command_file) ? batch_done : batch_failed;
+  return save_output(s, o.command_file) ? batch_done : batch_failed;
 }
 
 int do_verify(batch_session& s, const options& o, const batch_streams& io) {
@@ -157,7 +180,7 @@ int do_backup(batch_session& s, const options& o) {
   s.progress.end_line();
   std::string error;
   if (!save_image_file(o.command_file, image, error)) {
-    s.say(o.command_file, "Image Not Saved (" + error + ")");
+    s.say(o.command_file, message_fill(batch_messages::image_not_saved, {error}));
     return batch_failed;
   }
   return batch_done;
@@ -179,16 +202,17 @@ bool write_one(batch_session& s, const options& o, const batch_streams& io,
   // The cause the write ended on, as the history has it: not a later note such as a history
   // line that could not be added.
   if (r == radio_result::done)
-    std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, backup.c_str());
+    std::fprintf(io.out, "radio %d: done (backup %s)\n", radio, visible(backup).c_str());
   else
-    std::fprintf(io.out, "radio %d: %s\n", radio, said.empty() ? "failed" : said.c_str());
+    std::fprintf(io.out, "radio %d: %s\n", radio,
+                 said.empty() ? "failed" : visible(said).c_str());
   std::fflush(io.out);
   return r == radio_result::done;
 }
 
 // "Connect the next radio ..." and its answer: true to go on.
 bool next_radio_wanted(const batch_streams& io) {
-  std::fputs("Connect the next radio and press Enter (q to quit) ", io.err);
+  std::fputs(batch_messages::next_radio, io.err);
   std::fflush(io.err);
   char line[64];
   // A stop signal ends the wait too: the read is not restarted after it.
@@ -211,8 +235,7 @@ int do_writes(batch_session& s, const options& o, const batch_streams& io) {
     }
     if (image[0] != 0xA5) {
       char text[96];
-      std::snprintf(text, sizeof text,
-                    "not an image of the radio's memory (check byte 0x%02X, not 0xA5)", image[0]);
+      std::snprintf(text, sizeof text, batch_messages::not_an_image, image[0]);
       s.say(o.command_file, text);
       return batch_failed;
     }
@@ -229,7 +252,7 @@ int do_writes(batch_session& s, const options& o, const batch_streams& io) {
         ++radios;
         ++failed;
         s.messages.message(error.c_str());
-        std::fprintf(io.out, "radio %d: %s\n", radios, error.c_str());
+        std::fprintf(io.out, "radio %d: %s\n", radios, visible(error).c_str());
         continue;
       }
     }

@@ -1,8 +1,16 @@
 #include "app/batch_progress.h"
 
 #include "platform/clock.h"
+#include "platform/i2c.h"
+#include "platform/message.h"
+#include "platform/port.h"
 #include "platform/signals.h"
+#include "platform/visible.h"
 #include "radio/commands.h"
+
+namespace batch_progress_messages {
+constexpr const char* list_ports = "rmp --list-ports lists the ports, I2C adapters and USB programmers here";
+}  // namespace batch_progress_messages
 
 namespace {
 
@@ -128,20 +136,26 @@ void line_progress::draw(bool now) {
 
 void line_progress::end_line() {
   if (!line_open) return;
-  std::fputc('\n', out);
+  // The progress line is erased, not kept: the line that follows (a message, the result) takes
+  // its place, and no stage's name is left standing above it.
+  std::fputs("\r\033[K", out);
   std::fflush(out);
   line_open = false;
 }
 
 void line_progress::message(const char* text) {
   end_line();
-  std::fprintf(out, "rmp: %s\n", text);
+  std::fprintf(out, "rmp: %s\n", visible(text).c_str());
   std::fflush(out);
 }
 
 void line_messages::message(const char* text) {
   last = text;
   p.message(text);
+  // A port or adapter that is not there: where to see the ones that are.
+  for (const char* missing : {port_messages::not_found, port_messages::no_port_named,
+                              i2c_messages::no_such_adapter})
+    if (message_matches(missing, text)) p.message(batch_progress_messages::list_ports);
 }
 
 void line_messages::capacity_exceeded(int channel, int capacity) {

@@ -97,9 +97,10 @@ void move_range(int by, list_handle* list) {
   select_list_item(list, channel_select + by);
 }
 
-// After undo or redo the name goes with the table it belongs to, and the STATUS box with the
-// settings.
-void show_state(const std::string& name) {
+// After undo or redo the name goes with the table it belongs to, the STATUS box with the
+// settings, and the list shows the selection the step brought back.
+void show_state(const std::string& name, list_handle* list) {
+  select_list_item(list, channel_select);
   std::snprintf(filename, sizeof filename, "%s", name.c_str());
   update_title();
   update_status();
@@ -133,11 +134,11 @@ void run_list_edit(key_code key, list_handle* list) {
     }
     case keys::ctrl_z:
       name = filename;
-      if (undo_change(name)) show_state(name);
+      if (undo_change(name)) show_state(name, list);
       break;
     case keys::ctrl_y:
       name = filename;
-      if (redo_change(name)) show_state(name);
+      if (redo_change(name)) show_state(name, list);
       break;
     default:
       change_begins(filename);

@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "ui/list.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 namespace {
@@ -32,18 +33,26 @@ static_assert(sizeof column_header - 1 == 48);
 // The list shows as many rows as the window's height gives: 9 at 80 x 25.
 int list_rows() { return main_window_area().height - 3; }
 
+// The main window and its list while run_app runs, for the screen's painter.
+dialog_handle* main_dialog = nullptr;
+list_handle* main_list = nullptr;
+
 // The screen at the terminal's new size: the static parts, then the window and its list, the
 // selection, the mark and the table as they were.
-void lay_out_anew(dialog_handle* d, list_handle* list) {
+bool lay_out_anew(dialog_handle* d, list_handle* list) {
   int rows, cols;
-  if (!platform_wanted_screen_size(rows, cols)) return;
+  if (!platform_wanted_screen_size(rows, cols)) return false;
   set_screen_size(rows, cols);
   paint_main_screen();
   place_dialog(d, main_window_area(), "");
   update_title();
   put_dialog(d, 1, 1, column_header);
   place_list(list, d, 2, 1, list_rows());
+  return true;
 }
+
+// Under whatever is open over the main window: the screen laid out anew the same way.
+bool paint_under_windows() { return lay_out_anew(main_dialog, main_list); }
 }  // namespace
 
 void run_app(const char* file) {
@@ -61,6 +70,10 @@ void run_app(const char* file) {
                                   &channel_start, &channel_select, nullptr);
   channel_mark = 0;
   set_list_mark(list, &channel_mark);
+  // A new size while a menu, panel or help is open lays them out anew over the main screen.
+  main_dialog = d;
+  main_list = list;
+  set_screen_painter(paint_under_windows, 1);
   if (file) open_file(file);
   // The history starts with the table the user first sees.
   clear_undo_history(filename);
@@ -104,6 +117,9 @@ void run_app(const char* file) {
     change_ends(filename);
     if (leave && !are_you_sure_dialog()) leave = false;
   }
+  set_screen_painter(nullptr, 0);
+  main_dialog = nullptr;
+  main_list = nullptr;
   remove_list(list);
   remove_dialog(d);
 }

@@ -1,10 +1,13 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/usb.h"
 
 const char* const usage_text =
     "Usage: rmp [OPTIONS] [CHANNEL-FILE]\n"
@@ -31,11 +34,23 @@ const char* const usage_text =
     "  --i2c DEVICE        reach the radio through the kernel's I2C adapter\n"
     "                      DEVICE (/dev/i2c-1, or the bus number 1) instead\n"
     "                      of the writer; the radio is switched on by hand\n"
+    "  --i2c KIND[:PATH]   reach it through a USB programmer: ch341a or ft232h,\n"
+    "                      the only one of that kind plugged in, or the one at\n"
+    "                      the USB path PATH (ch341a:1-4.2, as --list-ports\n"
+    "                      shows); --bus-khz sets its speed\n"
     "  --i2c-address ADDR  the 24C16's first device address (0x03 to 0x70,\n"
     "                      default 0x50); block b answers at ADDR + b\n"
-    "  --list-ports        list the parallel ports and I2C adapters, and exit\n"
-    "  --probe             with --list-ports: ask each I2C adapter whether a\n"
-    "                      24C16 answers\n"
+    "  --power-gpio CHIP:LINE\n"
+    "                      with --i2c: the GPIO line LINE of CHIP (gpiochip0:17,\n"
+    "                      or a path to the chip's device) switches the radio's\n"
+    "                      supply through a relay or a MOSFET, as the writer\n"
+    "                      does (on for 3 s before a command, off and on after a\n"
+    "                      Write); '!' before LINE when low means on\n"
+    "  --list-ports        list the parallel ports, I2C adapters, USB programmers\n"
+    "                      (with their paths and serial numbers) and GPIO chips,\n"
+    "                      and exit\n"
+    "  --probe             with --list-ports: ask each I2C adapter and\n"
+    "                      programmer whether a 24C16 answers\n"
     "  --compatible-write  write the radio byte by byte with a fixed 10 ms wait each,\n"
     "                      and read it byte by byte, for a radio whose memory needs\n"
     "                      the old timing (the default writes only the changed\n"
@@ -90,19 +105,20 @@ const char* const usage_text =
     "The screen takes the terminal's size, 80 x 24 up to 300 x 100: the menu bar and\n"
     "the key line span the width, the channel list grows with the height (9 rows at\n"
     "80 x 25), the STATUS box stays against the right edge, the title box above the\n"
-    "key line, and panels, prompts and messages open centred; a resize takes effect\n"
-    "at the main window.\n"
+    "key line, and panels, prompts and messages open centred; a resize lays out\n"
+    "anew at once everything that is open.\n"
     "\n"
     "Files: TARVOS.HLP (the help), HYPE.HLP (help on help), HELP.GLB (the help's\n"
     "globals) and the sample channel files SAMPLE.RMP and CLUB.RMP lie beside the\n"
     "program (/usr/lib/rmp once installed). The default printer port is kept in\n"
     "RMP.CFG: the user's own $XDG_CONFIG_HOME/rmp/RMP.CFG (else\n"
     "~/.config/rmp/RMP.CFG) when there is one, else the one beside the program.\n"
-    "Options, Printer Port writes the user's copy when the program's own cannot be\n"
-    "written (as for an installed copy), and keeps it current once it exists.\n"
+    "Options, Printer Port writes only the user's own copy.\n"
     "A real port needs read and write access to /dev/parportN (usually: membership of\n"
     "group lp). An I2C adapter needs read and write access to /dev/i2c-N: on Debian,\n"
-    "membership of group i2c (adduser USER i2c, then log in again).\n";
+    "membership of group i2c (adduser USER i2c, then log in again). A USB\n"
+    "programmer needs the package's udev rule (the logged-in user and group\n"
+    "plugdev may open it); unplug it and plug it in again once the rule is there.\n";
 
 namespace {
 struct named_command {
@@ -215,6 +231,23 @@ options parse_options(int argc, char** argv) {
         break;
       }
       o.i2c = v;
+      // A word of letters and digits, with or without ":PATH", names a USB programmer's kind;
+      // a kernel adapter is a bus number or a path.
+      const std::string word = std::string(v).substr(0, std::strcspn(v, ":"));
+      const bool is_kind = !word.empty() && std::islower((unsigned char)word[0]) &&
+                           std::all_of(word.begin(), word.end(), [](char c) {
+                             return std::islower((unsigned char)c) || std::isdigit((unsigned char)c);
+                           });
+      if (is_kind) {
+        if (!usb_kind_named(word)) {
+          o.error = "unknown programmer '" + word + "' for --i2c (the kinds: " + usb_kind_list() +
+                    "; a device path has a '/')";
+          break;
+        }
+        o.programmer = word;
+        o.programmer_path_given = word.size() < o.i2c.size();
+        if (o.programmer_path_given) o.programmer_path = o.i2c.substr(word.size() + 1);
+      }
     } else if (std::strcmp(a, "--i2c-address") == 0) {
       const char* v = value(i, a);
       if (!v) break;
@@ -228,7 +261,7 @@ options parse_options(int argc, char** argv) {
         n = number(v, 0x7F);
       }
       if (n < 0x03 || n > 0x77) {
-        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x77)";
+        o.error = std::string("bad --i2c-address value '") + v + "' (expected 0x03 to 0x70)";
         break;
       }
       // The chip takes eight addresses from its first one, one per block of 256 bytes; above
@@ -242,6 +275,12 @@ options parse_options(int argc, char** argv) {
       }
       o.i2c_address = uint8_t(n);
       o.i2c_address_given = true;
+    } else if (std::strcmp(a, "--power-gpio") == 0) {
+      const char* v = value(i, a);
+      if (!v) break;
+      gpio_line_name name;
+      if (!parse_gpio_line(v, name, o.error)) break;
+      o.power_gpio = name;
     } else if (std::strcmp(a, "--list-ports") == 0) {
       o.list_ports = true;
     } else if (std::strcmp(a, "--probe") == 0) {
@@ -262,6 +301,12 @@ options parse_options(int argc, char** argv) {
     o.error = "--i2c and --port both choose how the radio is reached: give one of them";
   if (o.error.empty() && !o.i2c.empty() && !o.simulate.empty())
     o.error = "--i2c and --simulate both choose the radio: give one of them";
+  if (o.error.empty() && o.i2c_address_given && !o.programmer.empty())
+    o.error = "--i2c-address is for a kernel adapter: a programmer's 24C16 answers at 0x50";
+  if (o.error.empty() && o.power_gpio && o.i2c.empty())
+    o.error = std::string("--power-gpio needs --i2c: ") +
+              (o.simulate.empty() ? "the writer switches the radio itself"
+                                  : "the simulated radio is switched by its writer");
   if (o.error.empty() && o.i2c_address_given && o.i2c.empty() && !o.list_ports)
     o.error = "--i2c-address needs --i2c (or --list-ports --probe)";
   if (o.error.empty() && o.probe && !o.list_ports) o.error = "--probe needs --list-ports";

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpio.h"
+
 // The radio commands that run without the screen.
 enum class batch_command { none, read, write, verify, info, backup, restore };
 
@@ -27,8 +29,12 @@ struct options {
   std::optional<uint32_t> access_ns;   // --access-ns: one port access on the simulated host
   bool compatible_write = false;       // --compatible-write: the radio written byte by byte
   std::string i2c;                     // --i2c DEVICE: the radio on this kernel I2C adapter
+  std::string programmer;              // --i2c KIND[:PATH]: a USB programmer's kind ("ch341a")
+  std::string programmer_path;         // ... and its USB path, when given
+  bool programmer_path_given = false;  // a ':' followed the kind
   uint8_t i2c_address = 0x50;          // --i2c-address: the 24C16's first device address
   bool i2c_address_given = false;
+  std::optional<gpio_line_name> power_gpio;  // --power-gpio CHIP:LINE: the radio's supply switched
   bool list_ports = false;             // --list-ports: list the ports and adapters, and leave
   bool probe = false;                  // --probe: with --list-ports, ask each adapter for the chip
   bool convert = false;                // --convert IN OUT: convert a file and leave, no screen

@@ -1,6 +1,7 @@
 // Channel file reader and writer.
 #include "files/chanfile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -229,10 +230,10 @@ const char* read_row(std::string line, int& last_ch, std::vector<std::string>& r
   if (line.size() < channel_row_length) line.resize(channel_row_length, ' ');
 
   if (!is_digit(line[2]) || !is_digit(line[3]) || !is_digit(line[4]))
-    return "Bad Channel Number; Line %d";
+    return chanfile_messages::bad_channel_number;
   const int n = (line[2] - '0') * 100 + (line[3] - '0') * 10 + (line[4] - '0');
-  if (n <= last_ch) return "Channels Found Out Of Sequence; Line %d";
-  if (n > channel_count - 1) return "Channel Number Found Greater Than 199; Line %d";
+  if (n <= last_ch) return chanfile_messages::out_of_sequence;
+  if (n > channel_count - 1) return chanfile_messages::number_too_high;
 
   if (text.size() >= 5 && text.compare(5, std::string::npos, blank_tail) == 0) {
     char row[channel_row_size];
@@ -250,32 +251,32 @@ const char* read_row(std::string line, int& last_ch, std::vector<std::string>& r
   if (!is_digit(frequency[0]) || !is_digit(frequency[1]) || !is_digit(frequency[2]) ||
       frequency[3] != '.' || !is_digit(frequency[4]) || !is_digit(frequency[5]) ||
       frequency_select == 0)
-    return "Bad Frequency; Line %d";
+    return chanfile_messages::bad_frequency;
   // The last two digits are one of the select endings, so all four fraction digits are digits.
   const unsigned mhz = static_cast<unsigned>((frequency[0] - '0') * 100 +
                                              (frequency[1] - '0') * 10 + (frequency[2] - '0'));
   const unsigned khz = static_cast<unsigned>((frequency[4] - '0') * 1000 +
                                              (frequency[5] - '0') * 100 +
                                              (frequency[6] - '0') * 10 + (frequency[7] - '0'));
-  if (!is_valid_frequency(mhz, khz)) return "Illegal Frequency; Line %d";
+  if (!is_valid_frequency(mhz, khz)) return chanfile_messages::illegal_frequency;
 
   const char sign = offset[0];
   if ((sign != ' ' && sign != '+' && sign != '-') || !is_digit(offset[1]) ||
       !is_digit(offset[2]) || offset[3] != '.' || !is_digit(offset[4]) || !is_digit(offset[5]) ||
       offset_select == 0)
-    return "Bad Offset; Line %d";
+    return chanfile_messages::bad_offset;
   const unsigned offset_mhz = static_cast<unsigned>((offset[1] - '0') * 10 + (offset[2] - '0'));
   const unsigned offset_khz = static_cast<unsigned>((offset[4] - '0') * 1000 +
                                                     (offset[5] - '0') * 100 +
                                                     (offset[6] - '0') * 10 + (offset[7] - '0'));
   // A blank sign with a value is what the edit panel makes of an offset typed after a space;
   // it counts as added, as validate_both takes it, and the row is kept as it stands.
-  if (offset_mhz > max_offset_mhz) return "Bad Offset; Line %d";
+  if (offset_mhz > max_offset_mhz) return chanfile_messages::bad_offset;
   if (!validate_both(mhz, khz, sign, offset_mhz, offset_khz))
-    return "Illegal Frequency/Offset Combination; Line %d";
+    return chanfile_messages::illegal_combination;
 
-  if (ctcss_select == 0) return "Bad CTCSS; Line %d";
-  if (tone_select == 0) return "Bad Tone; Line %d";
+  if (ctcss_select == 0) return chanfile_messages::bad_ctcss;
+  if (tone_select == 0) return chanfile_messages::bad_tone;
 
   char row[channel_row_size];
   merge_channel(row, n, frequency, frequency_select, offset, offset_select, ctcss_select,
@@ -344,13 +345,13 @@ const char* token_for(const token_list& values, int code) {
 int parse_header(dos_text_reader& fp) {
   if (parse_lines(fp, 0, basic_header_lines)) return 1;
   // A read error is not the file's fault; the caller reports it.
-  if (!fp.failed()) error_panel("File Is Not An RMP Type File");
+  if (!fp.failed()) error_panel(chanfile_messages::not_rmp_file);
   return 0;
 }
 
 int parse_dtmf_header(dos_text_reader& fp) {
   if (parse_lines(fp, basic_header_lines, header().size())) return 1;
-  if (!fp.failed()) error_panel("File Is Not An DTMF RMP Type File");
+  if (!fp.failed()) error_panel(chanfile_messages::not_dtmf_file);
   return 0;
 }
 
@@ -439,27 +440,51 @@ std::string channel_file_text() {
 
 int save_it(const char* path) { return save_bytes(path, channel_file_text()); }
 
+namespace {
+std::string save_cause;  // see last_save_cause
+
+// The save failed with `message`: its cause is kept first, before the panel's keys and any
+// file operation of its own can change errno.
+int save_failed(const char* path, const char* message) {
+  const int error = errno;
+  const std::string& refused = fio_last_error();
+  const std::string own = std::string(path) + ": ";
+  if (!refused.empty())
+    save_cause = refused.starts_with(own) ? refused.substr(own.size()) : refused;
+  else
+    save_cause = error ? std::strerror(error) : "";
+  error_panel(message);
+  return 0;
+}
+}  // namespace
+
+const std::string& last_save_cause() { return save_cause; }
+
+std::string with_save_cause(const std::string& message) {
+  return save_cause.empty() ? message : message + " (" + save_cause + ")";
+}
+
 int save_bytes(const char* path, std::string_view bytes) {
+  save_cause.clear();
   // An existing file the user may not write is refused, as opening it for output would be,
   // although replacing it through its directory would work.
-  if (fio_is_directory(path) || !fio_writable(path)) {
-    error_panel("Cannot Open File For Output");
-    return 0;
+  if (fio_is_directory(path)) {
+    errno = EISDIR;
+    return save_failed(path, chanfile_messages::cannot_open_output);
   }
+  if (!fio_writable(path)) return save_failed(path, chanfile_messages::cannot_open_output);
+  errno = 0;
   switch (fio_replace_file(path, bytes)) {
     case fio_replace_result::ok:
       is_saved = 1;
       remember_settings();
       return 1;
     case fio_replace_result::cannot_create:
-      error_panel("Cannot Open File For Output");
-      return 0;
+      return save_failed(path, chanfile_messages::cannot_open_output);
     case fio_replace_result::write_failed:
-      error_panel("Write Error; File Not Saved");
-      return 0;
+      return save_failed(path, chanfile_messages::write_error);
     case fio_replace_result::damaged:
-      error_panel("Write Error; File Not Saved, Old Contents Lost");
-      return 0;
+      return save_failed(path, chanfile_messages::old_contents_lost);
   }
   return 0;
 }

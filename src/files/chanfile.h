@@ -10,6 +10,24 @@
 #include "model/settings.h"
 #include "platform/fileio.h"
 
+// What the channel file reader and writer say. "%d" is the line of the file.
+namespace chanfile_messages {
+constexpr const char* bad_channel_number = "Bad Channel Number; Line %d";
+constexpr const char* out_of_sequence = "Channels Found Out Of Sequence; Line %d";
+constexpr const char* number_too_high = "Channel Number Found Greater Than 199; Line %d";
+constexpr const char* bad_frequency = "Bad Frequency; Line %d";
+constexpr const char* illegal_frequency = "Illegal Frequency; Line %d";
+constexpr const char* bad_offset = "Bad Offset; Line %d";
+constexpr const char* illegal_combination = "Illegal Frequency/Offset Combination; Line %d";
+constexpr const char* bad_ctcss = "Bad CTCSS; Line %d";
+constexpr const char* bad_tone = "Bad Tone; Line %d";
+constexpr const char* not_rmp_file = "File Is Not An RMP Type File";
+constexpr const char* not_dtmf_file = "File Is Not An DTMF RMP Type File";
+constexpr const char* cannot_open_output = "Cannot Open File For Output";
+constexpr const char* write_error = "Write Error; File Not Saved";
+constexpr const char* old_contents_lost = "Write Error; File Not Saved, Old Contents Lost";
+}  // namespace chanfile_messages
+
 // Lines are read as into an 80-byte buffer: at most 79 characters with the line end; the rest of
 // a longer line is the next line.
 constexpr size_t channel_file_line_size = 80;
@@ -76,3 +94,9 @@ int save_it(const char* path);
 // the old content cannot be put back either, "Write Error; File Not Saved, Old Contents Lost" is
 // shown instead.
 int save_bytes(const char* path, std::string_view bytes);
+// Why the last save_bytes that failed did so, in the system's words ("No space left on device"),
+// with the path first when the refusal names another one than the file's own ("DIR: why");
+// empty when nothing said why. The screen shows only the message; the command line adds this.
+const std::string& last_save_cause();
+// `message`, a failed save's, with its cause in parentheses when there is one.
+std::string with_save_cause(const std::string& message);

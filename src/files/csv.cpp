@@ -10,6 +10,22 @@
 
 #include "model/channel.h"
 #include "model/frequency.h"
+#include "platform/message.h"
+
+// What refuses a CSV list, and why a file is neither kind (after the channel file's own refusal).
+namespace csv_messages {
+constexpr const char* unclosed_quote = "CSV File Has An Unclosed Quote; Line %s";
+constexpr const char* no_location = "CSV File Has No Location Column";
+constexpr const char* no_frequency = "CSV File Has No Frequency Column";
+constexpr const char* utf16 = "Not a CSV List Either: It Is UTF-16 Text; Save It as UTF-8";
+constexpr const char* binary = "Not a CSV List Either: It Holds Binary Data, Not Text";
+constexpr const char* other_separator =
+    "Not a CSV List Either: sep=%s but the Header Is Split by %s";
+constexpr const char* header_further_down =
+    "Not a CSV List Either: Its Header Is on Line %s, Not the First";
+constexpr const char* no_header =
+    "Not a CSV List Either: No Location or Frequency Column in Its First Line";
+}  // namespace csv_messages
 
 namespace {
 
@@ -369,10 +385,12 @@ class line_mapper {
     const decimal rx = parse_mhz(f, comma_);
     if (!rx.ok)
       return refused(out, lead + "frequency \"" + shown(f) + "\" is not a number, not imported");
-    if (rx.huge || rx.negative) return refused(out, lead + shown(f) + " MHz is outside " + range_text);
-    if (!rx.whole_hz) return refused(out, lead + shown(f) + " MHz is not on the 5/12.5 kHz raster");
+    if (rx.huge || rx.negative)
+      return refused(out, lead + shown(f) + " MHz is outside " + range_text + ", not imported");
+    if (!rx.whole_hz)
+      return refused(out, lead + shown(f) + " MHz is not on the 5/12.5 kHz raster, not imported");
     if (std::string fault = frequency_fault(rx.hz); !fault.empty())
-      return refused(out, lead + fault);
+      return refused(out, lead + fault + ", not imported");
     const mhz_khz receive = split_100hz(rx.hz / 100);
 
     // Offset, from Duplex and Offset.
@@ -383,8 +401,14 @@ class line_mapper {
     if (same_word(dx, "off")) return refused(out, lead + "transmit inhibited, not imported");
     if (dx == "+" || dx == "-") {
       const decimal od = o.empty() ? parse_mhz("0") : parse_mhz(o, comma_);
-      if (!od.ok || od.negative)
+      if (!od.ok)
         return refused(out, lead + "offset \"" + shown(o) + "\" is not a number, not imported");
+      // A signed offset is its size in the Duplex's direction; a sign against it is a
+      // contradiction the list must settle.
+      const char offset_sign = !o.empty() && (o.front() == '-' || o.front() == '+') ? o.front() : 0;
+      if (offset_sign && offset_sign != dx[0] && od.hz != 0)
+        return refused(out, lead + "offset " + shown(o) + " against duplex " + std::string(dx) +
+                                ", not imported");
       if (od.huge || od.hz >= 16000000)
         return refused(out, lead + "offset " + shown(o) + " MHz is above 15.9999, not imported");
       if (!od.whole_hz || od.hz % 100 != 0)
@@ -422,7 +446,10 @@ class line_mapper {
     if (t.empty()) {
     } else if (same_word(t, "Tone") || same_word(t, "TSQL")) {
       const bool encode_only = same_word(t, "Tone");
-      const std::string_view hz = trimmed(field(encode_only ? rtone_freq : ctone_freq));
+      // A list with one of the two tone columns holds the tone for both modes in it.
+      const column own = encode_only ? rtone_freq : ctone_freq;
+      const column other = encode_only ? ctone_freq : rtone_freq;
+      const std::string_view hz = trimmed(field(at_[own] >= 0 ? own : other));
       if (int i = tone_index(hz, comma_)) {
         ctcss_select = encode_only ? 2 : 3;
         tone_select = i;
@@ -431,11 +458,11 @@ class line_mapper {
                              : "tone " + shown(hz) + " not supported";
       }
     } else if (same_word(t, "DTCS") || same_word(t, "DTCS-R")) {
-      dropped = shown(t) + " " + shown(trimmed(field(dtcs_code))) + " not supported";
+      dropped = with_value(shown(t), field(dtcs_code)) + " not supported";
     } else if (same_word(t, "TSQL-R")) {
-      dropped = "TSQL-R " + shown(trimmed(field(ctone_freq))) + " not supported";
+      dropped = with_value("TSQL-R", field(ctone_freq)) + " not supported";
     } else if (same_word(t, "Cross")) {
-      dropped = "Cross " + shown(trimmed(field(cross_mode))) + " not supported";
+      dropped = with_value("Cross", field(cross_mode)) + " not supported";
     } else {
       dropped = "tone mode \"" + shown(t) + "\" not supported";
     }
@@ -465,6 +492,12 @@ class line_mapper {
     return i >= 0 && size_t(i) < r_->count ? std::string_view(r_->fields[size_t(i)]) : std::string_view();
   }
 
+  // "Cross DTCS->Tone", or "Cross" alone when its column is empty or missing.
+  static std::string with_value(const std::string& what, std::string_view value) {
+    value = trimmed(value);
+    return value.empty() ? what : what + " " + shown(value);
+  }
+
   static line_result& refused(line_result& out, std::string note) {
     out.imported = false;
     out.note = std::move(note);
@@ -487,6 +520,53 @@ bool is_csv_header(std::string_view bytes) {
   return at[location] >= 0 || at[frequency] >= 0;
 }
 
+namespace {
+// A byte-order mark of UTF-16, or text whose every other byte is NUL (ASCII in UTF-16 without one).
+bool is_utf16(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return true;
+  const size_t n = std::min<size_t>(bytes.size(), 64) & ~size_t(1);
+  if (n < 4) return false;
+  for (int zero_at : {0, 1}) {
+    bool all = true;
+    for (size_t i = 0; i < n && all; i += 2)
+      all = bytes[i + size_t(zero_at)] == '\0' && bytes[i + 1 - size_t(zero_at)] != '\0';
+    if (all) return true;
+  }
+  return false;
+}
+}  // namespace
+
+std::string not_csv_reason(std::string_view bytes) {
+  if (is_utf16(bytes)) return csv_messages::utf16;
+  if (bytes.substr(0, 512).find('\0') != std::string_view::npos) return csv_messages::binary;
+  const list_layout layout = find_layout(bytes);
+  // A sep= line that names another separator than the header's.
+  if (layout.line == 2) {
+    for (char separator : separators) {
+      list_layout tried = layout;
+      tried.separator = separator;
+      record_reader reader(tried);
+      record header;
+      if (separator != layout.separator && reader.next(header) &&
+          known_columns(map_columns(header)) > 0) {
+        const char* name = separator == '\t' ? "Tabs" : separator == ';' ? "Semicolons" : "Commas";
+        return message_fill(csv_messages::other_separator,
+                            {std::string(1, layout.separator), name});
+      }
+    }
+  }
+  // A header further down, under a title or notes: the lines above it must go.
+  size_t at = 0;
+  for (int line = 1; line < 10 && at < layout.text.size(); ++line) {
+    const size_t end = layout.text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) break;
+    at = end + (layout.text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    if (is_csv_header(layout.text.substr(at)))
+      return message_fill(csv_messages::header_further_down, {std::to_string(layout.line + line)});
+  }
+  return csv_messages::no_header;
+}
+
 bool has_csv_extension(std::string_view name) {
   return name.size() >= 4 && same_word(name.substr(name.size() - 4), ".csv");
 }
@@ -499,15 +579,15 @@ csv_import read_csv(std::string_view bytes) {
   const bool has_header = reader.next(r);
   const column_map at = has_header ? map_columns(r) : column_map{};
   if (reader.unclosed()) {
-    result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
+    result.error = message_fill(csv_messages::unclosed_quote, {std::to_string(r.line)});
     return result;
   }
   if (!has_header || at[location] < 0) {
-    result.error = "CSV File Has No Location Column";
+    result.error = csv_messages::no_location;
     return result;
   }
   if (at[frequency] < 0) {
-    result.error = "CSV File Has No Frequency Column";
+    result.error = csv_messages::no_frequency;
     return result;
   }
 
@@ -527,7 +607,7 @@ csv_import read_csv(std::string_view bytes) {
     if (reader.unclosed()) {
       // Whatever follows the quote is one field; the lines it swallowed cannot be told apart.
       result = csv_import{};
-      result.error = "CSV File Has An Unclosed Quote; Line " + std::to_string(r.line);
+      result.error = message_fill(csv_messages::unclosed_quote, {std::to_string(r.line)});
       return result;
     }
     line_result line = mapper.map(r);

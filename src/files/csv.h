@@ -18,6 +18,11 @@
 // read with read_csv, whatever its name.
 bool is_csv_header(std::string_view bytes);
 
+// Why `bytes`, which is_csv_header does not take, is no CSV list either, for the message that
+// follows a channel file's refusal: UTF-16 text, a sep= line against the header's separator, a
+// header under a title line, or no Location or Frequency column in the first line.
+std::string not_csv_reason(std::string_view bytes);
+
 // True when the name ends in ".csv", in any case: Save and Save As write CSV to such a name.
 bool has_csv_extension(std::string_view name);
 

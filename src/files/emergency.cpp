@@ -10,6 +10,7 @@
 #include "files/chanfile.h"
 #include "model/channel.h"
 #include "model/settings.h"
+#include "platform/safe_open.h"
 
 namespace {
 bool exists(const std::string& path) {
@@ -17,9 +18,18 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Opens a new file only: O_EXCL refuses one that appeared since the name was chosen.
-int create_new(const std::string& path) {
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+// Opens a new file only, never through a link: one that appeared since the name was chosen is
+// refused (EEXIST). The copy is private, or as private as the file it copies.
+int create_new(const std::string& path, mode_t mode) {
+  std::string error;
+  return safe_create_new(path, O_WRONLY, mode, error);
+}
+
+// The bits the copy of `current` gets: 0600, narrowed to the file's own when it has fewer.
+mode_t copy_mode(const std::string& current) {
+  struct stat st;
+  if (current.empty() || stat(current.c_str(), &st) != 0) return 0600;
+  return 0600 & st.st_mode;
 }
 }  // namespace
 
@@ -35,11 +45,11 @@ std::string emergency_save_name(const std::string& current) {
 
 namespace {
 // Writes text into a new file named for `current`; the path, or empty when it could not be done.
-std::string write_copy(const std::string& current, const std::string& text) {
+std::string write_copy(const std::string& current, const std::string& text, mode_t mode) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::string path = emergency_save_name(current);
     if (path.empty()) return {};
-    int fd = create_new(path);
+    int fd = create_new(path, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;  // lost a race for the name: take the next one
       return {};
@@ -66,7 +76,8 @@ std::string write_copy(const std::string& current, const std::string& text) {
 std::string emergency_save(const std::string& current) {
   if (is_saved) return {};
   const std::string text = channel_file_text();
-  std::string path = write_copy(current, text);
+  const mode_t mode = copy_mode(current);
+  std::string path = write_copy(current, text, mode);
   if (!path.empty()) return path;
   // Beside the file is best; when its directory is gone or closed, the current directory and
   // then the home directory still keep the work.
@@ -74,10 +85,10 @@ std::string emergency_save(const std::string& current) {
   std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
   if (name.empty()) name = "UNTITLED";
   if (slash != std::string::npos) {
-    path = write_copy(name, text);
+    path = write_copy(name, text, mode);
     if (!path.empty()) return path;
   }
   if (const char* home = std::getenv("HOME"); home && *home == '/')
-    return write_copy(std::string(home) + "/" + name, text);
+    return write_copy(std::string(home) + "/" + name, text, mode);
   return {};
 }

@@ -17,6 +17,7 @@
 #include "platform/fileio.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 char filename[path_size] = "UNTITLED";
@@ -29,8 +30,6 @@ _history_data* filename_history = &history_record;
 namespace {
 
 constexpr const char* overwrite_question = "File Exists.  Overwrite?";
-constexpr const char* cannot_open = "File Not Found or Cannot Open File";
-constexpr const char* cannot_create = "Cannot Open File For Output";
 
 // The main window's frame.
 
@@ -42,15 +41,14 @@ void copy_path(char* to, const char* from) {
 
 // Runs the file prompt over the key line; 1 with the chosen name and pattern, 0 after Esc.
 int prompt(const char* title, char* name, char* pattern) {
-  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  kept_key_line* key_line = keep_key_line();
   put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
   put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
   copy_path(name, filename);
   copy_path(pattern, filespec);
   const key_code key = file_panel(title, 1, name, pattern, filename_history, 0, nullptr);
-  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
-  std::free(key_line);
+  put_back_key_line(key_line);
   return key != keys::esc;
 }
 
@@ -62,7 +60,7 @@ int may_save_to(const char* name) {
   fio_target target;
   if (!*name || !fio_resolve_target(name, target) || (target.exists && !target.regular) ||
       (!target.exists && (std::strpbrk(name, "*?") || std::strpbrk(target.path.c_str(), "*?")))) {
-    error_panel(cannot_create);
+    error_panel(chanfile_messages::cannot_open_output);
     return 0;
   }
   return target.exists ? confirmation_panel(8, overwrite_question) : 1;
@@ -105,7 +103,7 @@ void open_file(const char* file) {
   if (file) {
     if (std::strlen(file) >= size_t(path_size)) {
       is_saved = was_saved;
-      error_panel(cannot_open);
+      error_panel(list_file_messages::cannot_open);
       return;
     }
     copy_path(name, file);

@@ -1,6 +1,7 @@
 #include "files/list_file.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "files/chanfile.h"
 #include "files/csv.h"
@@ -9,8 +10,6 @@
 #include "stdpanel/panels.h"
 
 namespace {
-
-constexpr const char* cannot_open = "File Not Found or Cannot Open File";
 
 list_file refused(std::vector<std::string> messages) {
   list_file list;
@@ -52,7 +51,10 @@ list_file read_list_bytes(std::string_view bytes) {
     list.messages = std::move(kept.recorder.errors);
   }
   if (r != load_result::ok) {
-    if (list.messages.empty()) list.messages.emplace_back(cannot_open);
+    if (list.messages.empty()) list.messages.emplace_back(list_file_messages::cannot_open);
+    // Neither kind: what the CSV reader looked for and did not find follows the channel file's
+    // own refusal.
+    if (list.messages.back() == chanfile_messages::not_rmp_file) list.messages.push_back(not_csv_reason(bytes));
     return refused(std::move(list.messages));
   }
   list.messages.clear();
@@ -63,9 +65,23 @@ list_file read_list_bytes(std::string_view bytes) {
 
 list_file read_list_file(const char* path) {
   std::string bytes;
-  if (!fio_read_file(path, bytes, list_file_limit))
-    return refused({errno == EFBIG ? list_file_too_large : cannot_open});
+  if (!fio_read_file(path, bytes, list_file_limit)) {
+    const int error = errno;
+    if (error == EFBIG) return refused({list_file_messages::too_large});
+    list_file list = refused({list_file_messages::cannot_open});
+    // A FIFO, a device or a socket is refused before it is opened, as EINVAL.
+    list.cause = error == EINVAL ? list_file_messages::not_regular : error ? std::strerror(error) : "";
+    return list;
+  }
   return read_list_bytes(bytes);
+}
+
+std::vector<std::string> refusal_with_cause(const list_file& list) {
+  std::vector<std::string> said = list.messages;
+  if (!list.cause.empty())
+    for (std::string& m : said)
+      if (m == list_file_messages::cannot_open) m += " (" + list.cause + ")";
+  return said;
 }
 
 void commit_list_file(const list_file& list) {

@@ -17,7 +17,14 @@
 #include "platform/keys.h"
 #include "ui/mouse.h"
 #include "ui/string.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
+
+namespace dohelp_messages {
+constexpr const char* special_characters =
+    "Special characters %,^,! and @ are prohibited in search strings";
+constexpr const char* no_memory = "not enough free memory";
+}  // namespace dohelp_messages
 
 namespace {
 
@@ -121,7 +128,7 @@ key_code hsearch_panel(std::string& text) {
     if (item == 1) {
       key = dialog_string(s);
       if (key != keys::esc && key != keys::f1 && std::strpbrk(field, "%^!@")) {
-        error_panel("Special characters %,^,! and @ are prohibited in search strings");
+        error_panel(dohelp_messages::special_characters);
         continue;
       }
     } else {
@@ -169,8 +176,10 @@ key_code hsearch_panel(std::string& text) {
 std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_count, int& top,
                                      int& link_y, int& link_x, int found_line, const char* search,
                                      key_code& key) {
+  // As the screen is now: a new size ends the visit (keys::resize) for the page to be drawn anew.
   const bool scrolls = line_count > help_page_rows();
   const int last_top = scrolls ? line_count - help_page_rows() : 0;
+  if (top > last_top) top = last_top;
   std::string search_text;  // what the search prompt last confirmed on this visit
   bool first_drawing = true;
   int target_y = link_y, target_x = link_x;
@@ -205,19 +214,35 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
     key_code k = 0;
     while (!redraw && !next) {
       if (scrolls) update_scroll_bar(1, help_scroll_column(), help_last_row(), top, last_top);
+      // A new screen size draws the page anew, and its links with it: the selected one is then
+      // known only by its place, kept here before every wait.
+      const unsigned long layouts = screen_layouts();
+      const int selected_y = selected ? selected->y : 0, selected_x = selected ? selected->x : 0;
+      auto resized = [&] {
+        if (screen_layouts() == layouts) return false;
+        link_y = selected_y;
+        link_x = selected_x;
+        key = keys::resize;
+        return true;
+      };
       if (selected) {
         const int y = selected->y, x = selected->x, w = selected->width;
         screen_element* cells = get_screen(y, x, 1, w);
         put_area(y, x, 1, w, 2, 0, color_data.help_highlight_color);
         my_setcursor(field_cursor());
+        take_resize_notice(1);
         k = my_getch_at(y, x);
+        take_resize_notice(0);
         my_setcursor(hidden_cursor);
         put_screen(cells, y, x, 1, w);
         std::free(cells);
       } else {
         my_setcursor(hidden_cursor);
+        take_resize_notice(1);
         k = my_getch();
+        take_resize_notice(0);
       }
+      if (resized()) return std::nullopt;
 
       if (k == keys::mouse) k = page_mouse_key(selected, scrolls, top, last_top, target_y, target_x,
                                                redraw);
@@ -237,6 +262,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
       } else if (k == keys::f6) {
         save_position();
         if (hsearch_panel(search_text) != keys::esc) next = help_step{"%" + search_text};
+        if (!next && resized()) return std::nullopt;
       } else if (k == keys::f7) {
         save_position();
         if (help_file_prompt) {
@@ -254,6 +280,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
           if (help_file_prompt("SELECT HELP FILE", 2, chosen, pattern, &hfile_history, 0,
                                nullptr) != keys::esc)
             next = help_step{chosen, true};
+          if (!next && resized()) return std::nullopt;
         }
       } else if (is_key(k, keys::home, keys::grey_home)) {
         if (scrolls) {
@@ -312,7 +339,7 @@ std::optional<help_step> dialog_help(const char* path, int32_t offset, int line_
       }
 
       if (next && my_coreleft() < memory_needed) {
-        error_panel("not enough free memory");
+        error_panel(dohelp_messages::no_memory);
         next.reset();
         redraw = true;
         if (selected) {  // the user stays, on the same link

@@ -2,17 +2,26 @@
 // position and selected link while the pages reached from it are shown.
 #include "help/help.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "help/dohelp.h"
 #include "platform/cp437.h"
+#include "platform/message.h"
 #include "help/puthelp.h"
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 _history_data hfile_history{};
 help_file_prompt_function help_file_prompt = nullptr;
+
+namespace help_messages {
+constexpr const char* cannot_open = "cannot open help file \"%s\"";
+constexpr const char* no_chapter = "chapter \"%s\" not found in file \"%s\"";
+constexpr const char* not_found = "search string \"%s\" not found";
+}  // namespace help_messages
 
 namespace {
 
@@ -30,13 +39,33 @@ void put_help_page(const std::string& path, const std::string& title, int line_c
                                    layout_whole_screen);
   remove_window(w);
   std::string heading = title.size() > 78 ? title.substr(0, 78) : title;
-  center_text(1, 0, screen_cols, heading.c_str(), k.help_chapter_color, k.help_chapter_color);
+  // Over the text, which keeps its 80 columns on a wider screen.
+  center_text(1, 0, std::min(screen_cols, 80), heading.c_str(), k.help_chapter_color,
+              k.help_chapter_color);
   if (line_count > help_page_rows())
     put_scroll_bar(1, help_scroll_column(), help_last_row(), k.help_border_color, 0, line_count - help_page_rows());
   put_text(help_button_row(), help_done_column, help_done_label, k.button_color,
            k.button_key_color);
   put_text(help_button_row(), help_back_column, help_back_label, k.button_color,
            k.button_key_color);
+}
+
+// The page in front, for drawing it anew at a new screen size while something is open over it.
+struct shown_page {
+  const std::string* path;
+  const std::string* title;
+  int32_t offset;
+  int line_count;
+  const int* top;
+};
+const shown_page* page_in_front = nullptr;
+
+void refill_help(void*) {
+  const shown_page* p = page_in_front;
+  if (!p) return;
+  put_help_page(*p->path, *p->title, p->line_count);
+  const int last_top = std::max(0, p->line_count - help_page_rows());
+  put_help(p->path->c_str(), p->offset, p->line_count, std::min(*p->top, last_top));
 }
 
 }  // namespace
@@ -56,16 +85,15 @@ int help_page(int depth, const std::string& path, const std::string& chapter,
       int r = get_help_info(path.c_str(), chapter.c_str(), search.c_str(), title, offset,
                             line_count, found_line);
       if (r < 0) {
-        error_panel(("cannot open help file \"" + name_to_cp437(path) + "\"").c_str());
+        error_panel(message_fill(help_messages::cannot_open, {name_to_cp437(path)}).c_str());
         return -1;
       }
       if (r == 0) {
-        error_panel(("chapter \"" + chapter + "\" not found in file \"" + path + "\"")
-                        .c_str());
+        error_panel(message_fill(help_messages::no_chapter, {chapter, path}).c_str());
         return -1;
       }
       if (!search.empty() && found_line < 0) {
-        error_panel(("search string \"" + search + "\" not found").c_str());
+        error_panel(message_fill(help_messages::not_found, {search}).c_str());
         return -1;
       }
       // Show the found line as the 11th row when the chapter allows it.
@@ -80,11 +108,22 @@ int help_page(int depth, const std::string& path, const std::string& chapter,
 
     key_code key = 0;
     std::optional<help_step> next;
-    do {
+    const shown_page* outer = page_in_front;
+    const shown_page shown{&path, &title, offset, line_count, &top};
+    page_in_front = &shown;
+    for (;;) {
       next = dialog_help(path.c_str(), offset, line_count, top, link_y, link_x, found_line,
                          search.c_str(), key);
+      if (next) break;
+      // A new screen size: the page anew at it, where it was.
+      if (key == keys::resize) {
+        put_help_page(path, title, line_count);
+        continue;
+      }
       // The outermost page has nothing to go back to.
-    } while (!next && key == keys::backspace && depth == 0);
+      if (key != keys::backspace || depth != 0) break;
+    }
+    page_in_front = outer;
     if (!next) return key;
 
     child = next->chosen_file ? help_page(depth + 1, next->link, "*", "")
@@ -118,15 +157,15 @@ void help_system(const char* context) {
   window_handle* w = create_window(0, 0, 24, 80, k.help_border_color, k.help_border_color,
                                    k.help_text_color, "", 1, 3, exploding_boxes ? 2 : 1, 0, 0,
                                    layout_whole_screen);
-  screen_element* bottom_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  set_window_refill(w, refill_help, nullptr);
+  kept_key_line* bottom_line = keep_key_line();
   put_fkeys(k.fkey_numbers_color, k.help_f_keys_color, "Help", "Contns", "Index", "", "",
             "Search", "LdFile", "", "", "");
 
   help(0, context, help_file, "*");
 
   remove_window(w);
-  put_screen(bottom_line, key_line_row(), 0, 1, screen_cols);
-  std::free(bottom_line);
+  put_back_key_line(bottom_line);
   my_gotoyx(cursor_y, cursor_x);
   if (dialog_level == 0)
     my_setcursor(cursor_shape);

@@ -9,6 +9,7 @@
 #include "model/channel.h"
 #include "model/guard.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "ui/mouse.h"
 
 menu_command_table menu_commands{};
@@ -102,8 +103,8 @@ int entry_right_of(int e) { return e == 3 ? 0 : e + 1; }
 
 // The bar itself, before any pull-down: the chosen entry (0-3), or -1 after Esc or a click
 // that lands on none of the entries.
-int run_bar(const std::array<menu_handle, 4>& bar) {
-  int current = 0;
+int run_bar(const std::array<menu_handle, 4>& bar, int& current) {
+  current = 0;  // as it moves, for the screen laid out anew
   for (;;) {
     const menu_handle& entry = bar[current];
     highlight_entry(entry);
@@ -133,6 +134,11 @@ int run_bar(const std::array<menu_handle, 4>& bar) {
         if (bar[i].key1 != 0 && bar[i].key1 == key) return i;
     }
   }
+}
+
+// The bar's chosen entry stays chosen when the screen is laid out anew under the menus.
+void highlight_chosen_entry(void* current) {
+  highlight_entry(bar_menu[size_t(*static_cast<int*>(current))]);
 }
 
 int run_entry_pull_down(int entry) {
@@ -179,14 +185,15 @@ int dialog_radio_menu() { return run_pull_down(radio_menu, 1, 6, 6, 11, "RADIO_M
 int dialog_options_menu() { return run_pull_down(options_menu, 1, 13, 8, 28, "OPTION_MENU"); }
 int dialog_help_menu() { return run_pull_down(help_menu, 1, 22, 5, 17, "HELP_MENU"); }
 
-int dialog_menu_bar(int menu) {
-  const std::array<menu_handle, 4> bar = bar_menu;
-  int current;
+namespace {
+// The menus from the bar on; `current` is the bar entry chosen, as it changes.
+int run_menu_bar(const std::array<menu_handle, 4>& bar, int menu, int& current) {
   if (menu >= 1 && menu <= 4) {
     current = menu - 1;
   } else {
-    current = run_bar(bar);
-    if (current < 0) return menu_escape;
+    const int chosen = run_bar(bar, current);
+    if (chosen < 0) return menu_escape;
+    current = chosen;
   }
   for (;;) {
     highlight_entry(bar[current]);
@@ -207,6 +214,16 @@ int dialog_menu_bar(int menu) {
       return result;
   }
 }
+}  // namespace
+
+int dialog_menu_bar(int menu) {
+  const std::array<menu_handle, 4> bar = bar_menu;
+  int current = 0;
+  push_screen_overlay(highlight_chosen_entry, &current);
+  const int result = run_menu_bar(bar, menu, current);
+  pop_screen_overlay();
+  return result;
+}
 
 int menu_bar_entry_at(int row, int column) {
   for (int i = 0; i < 4; ++i) {
@@ -218,11 +235,10 @@ int menu_bar_entry_at(int row, int column) {
 }
 
 int menu_system(int menu) {
-  screen_element* bottom = get_screen(key_line_row(), 0, 1, screen_cols);
+  kept_key_line* bottom = keep_key_line();
   const int code = dialog_menu_bar(menu);
   // The command starts with the bottom line the menus found.
-  put_screen(bottom, key_line_row(), 0, 1, screen_cols);
-  std::free(bottom);
+  put_back_key_line(bottom);
   if (code == cmd_exit) return 0;
   carry_out(code);
   return 1;

@@ -9,6 +9,7 @@
 #include "model/status_box.h"
 #include "platform/progdir.h"
 #include "platform/keys.h"
+#include "stdpanel/panels.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ void printer_port_panel() {
                        3, 5, 3, 8, port_choices, 3, 7, port_keys, 8, port_keys + 5,
                        "PRINTER_PORT"};
   if (!run_option_panel(p, printer_port)) return;
-  store_config(default_dir("RMP.CFG"));
+  // The choice still holds for this run when it cannot be kept, which is said.
+  const std::string not_kept = store_config();
+  if (!not_kept.empty()) error_panel(not_kept.c_str());
   update_status();
 }
 

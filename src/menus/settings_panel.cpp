@@ -4,16 +4,16 @@
 
 #include "menus/menu_commands.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 
-panel_key_line::panel_key_line() : saved_(get_screen(key_line_row(), 0, 1, screen_cols)) {
+panel_key_line::panel_key_line() : saved_(keep_key_line()) {
   put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
   put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
 }
 
 panel_key_line::~panel_key_line() {
-  put_screen(saved_, key_line_row(), 0, 1, screen_cols);
-  std::free(saved_);
+  put_back_key_line(saved_);
 }
 
 key_code run_panel_item(const panel_item& item) {

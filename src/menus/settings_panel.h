@@ -1,6 +1,7 @@
 // What the settings panels share: the key line of row 24, the run of one focused item (field or
 // button) and the keys that step the focus.
 #pragma once
+#include "ui/relayout.h"
 #include "ui/button.h"
 #include "ui/list.h"
 #include "ui/radio.h"
@@ -15,7 +16,7 @@ class panel_key_line {
   panel_key_line& operator=(const panel_key_line&) = delete;
 
  private:
-  screen_element* saved_;
+  kept_key_line* saved_;
 };
 
 // One focusable item of a panel; exactly one of the handles is set.

@@ -10,6 +10,7 @@
 #include "model/frequency.h"
 #include "model/settings.h"
 #include "stdpanel/help_hook.h"
+#include "ui/relayout.h"
 #include "ui/button.h"
 #include "platform/keys.h"
 #include "ui/list.h"
@@ -87,7 +88,7 @@ int channel_panel(int number, char* frequency, int& frequency_select, char* offs
   button_handle* cancel = create_button(d, 4, 37, "Cancel|<ESC>|");
   button_handle* help = create_button(d, 6, 37, "Help|<F1>|");
 
-  screen_element* key_line = get_screen(key_line_row(), 0, 1, screen_cols);
+  kept_key_line* key_line = keep_key_line();
   put_area(key_line_row(), 0, 1, screen_cols, 3, ' ', color_data.menu_text_color);
   put_text(key_line_row(), 0, " |F1| Help  |Tab| Next Field  |Shift-Tab| Previous Field",
            color_data.menu_text_color, color_data.menu_bold_color);
@@ -174,8 +175,7 @@ int channel_panel(int number, char* frequency, int& frequency_select, char* offs
     }
   }
 
-  put_screen(key_line, key_line_row(), 0, 1, screen_cols);
-  std::free(key_line);
+  put_back_key_line(key_line);
   remove_button(help);
   remove_button(cancel);
   remove_button(ok);

@@ -8,7 +8,9 @@
 #include "stdpanel/panels.h"
 
 namespace {
+namespace clipboard_messages {
 constexpr const char* paste_refused = "Cannot Paste: It Would Run Past Channel 199";
+}  // namespace clipboard_messages
 
 std::vector<std::string> clipboard;  // whole rows, numbers and all
 }  // namespace
@@ -22,7 +24,7 @@ int clipboard_size() { return int(clipboard.size()); }
 int paste_channels(int number) {
   if (clipboard.empty()) return 0;
   if (number + clipboard_size() > channel_count) {
-    error_panel(paste_refused);
+    error_panel(clipboard_messages::paste_refused);
     return 0;
   }
   put_channels(number, clipboard);

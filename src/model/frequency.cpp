@@ -75,19 +75,28 @@ int validate_both(unsigned mhz, unsigned khz, char sign, unsigned offset_mhz,
   return is_valid_frequency(mhz, khz);
 }
 
+namespace frequency_messages {
+constexpr const char* frequency_form = "Expecting <digit><digit><digit>.<digit><digit><digit><digit>";
+constexpr const char* frequency_range = "Range: 130.0000-173.9950 in 5/12.5KHz Steps";
+constexpr const char* combination = "Frequency/Offset Combination Invalid";
+constexpr const char* offset_form =
+    "Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>";
+constexpr const char* offset_range = "Range: -15.9975 to +15.9975";
+}  // namespace frequency_messages
+
 int validate_frequency(const char* frequency, const char* offset, char* formatted) {
   if (!convert_frequency(frequency)) {
-    error_panel("Expecting <digit><digit><digit>.<digit><digit><digit><digit>");
+    error_panel(frequency_messages::frequency_form);
     return 0;
   }
   if (!is_valid_frequency(fmhz, fkhz)) {
-    error_panel("Range: 130.0000-173.9950 in 5/12.5KHz Steps");
+    error_panel(frequency_messages::frequency_range);
     return 0;
   }
   // Whatever part of the offset parses is what the combination is tested with.
   convert_offset(offset);
   if (!validate_both(fmhz, fkhz, osign, omhz, okhz)) {
-    error_panel("Frequency/Offset Combination Invalid");
+    error_panel(frequency_messages::combination);
     return 0;
   }
   std::snprintf(formatted, 9, "%3.3d.%4.4d", fmhz % 1000, fkhz % 10000);
@@ -96,17 +105,17 @@ int validate_frequency(const char* frequency, const char* offset, char* formatte
 
 int validate_offset(const char* frequency, const char* offset, char* formatted) {
   if (!convert_offset(offset)) {
-    error_panel("Expecting \"+\",\"-\",\" \"<digit><digit>.<digit><digit><digit><digit>");
+    error_panel(frequency_messages::offset_form);
     return 0;
   }
   if (omhz > max_offset_mhz || okhz > 9999) {
-    error_panel("Range: -15.9975 to +15.9975");
+    error_panel(frequency_messages::offset_range);
     return 0;
   }
   if (omhz == 0 && okhz == 0) osign = ' ';  // a zero offset never carries a sign
   convert_frequency(frequency);
   if (!validate_both(fmhz, fkhz, osign, omhz, okhz)) {
-    error_panel("Frequency/Offset Combination Invalid");
+    error_panel(frequency_messages::combination);
     return 0;
   }
   std::snprintf(formatted, 9, "%c%2.2d.%4.4d", osign, omhz % 100, okhz % 10000);

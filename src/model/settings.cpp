@@ -56,7 +56,10 @@ void reset_radio_settings() {
 
 namespace {
 
-const char dial_code_message[] = "Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>";
+namespace settings_messages {
+constexpr const char* dial_codes = "Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>";
+constexpr const char* decimal_codes = "Expecting 3 columns decimal codes <0>-<9>";
+}  // namespace settings_messages
 
 // Raises a-f in place (so a refused e or f shows upper case), then tests for a DTMF digit.
 bool take_dial_code(char& c) {
@@ -73,7 +76,7 @@ int validate_ani_memory(char* text) {
       return 1;
     }
     if (!take_dial_code(*p)) {
-      error_panel(dial_code_message);
+      error_panel(settings_messages::dial_codes);
       return 0;
     }
   }
@@ -84,7 +87,7 @@ int validate_self_code(const char* text) {
   // The terminator is no digit, so a shorter text stops the loop before reading past it.
   for (int i = 0; i < 3; ++i) {
     if (text[i] < '0' || text[i] > '9') {
-      error_panel("Expecting 3 columns decimal codes <0>-<9>");
+      error_panel(settings_messages::decimal_codes);
       return 0;
     }
   }
@@ -93,7 +96,7 @@ int validate_self_code(const char* text) {
 
 int validate_middle_code(char* text) {
   if (!take_dial_code(text[0])) {
-    error_panel(dial_code_message);
+    error_panel(settings_messages::dial_codes);
     return 0;
   }
   return 1;

@@ -39,10 +39,12 @@ void update_status() {
   if (adapter_label.empty()) {
     put_text(6, 70 + x, port, a, a);
   } else {
-    // The line has room for seven characters before the frame.
-    char shown[8];
-    std::snprintf(shown, sizeof shown, "%-7.7s", adapter_label.c_str());
-    put_text(6, 70 + x, shown, a, a);
+    // Not a printer port: the line names the way to the radio, in the room "Printer Port: LPTn"
+    // had and the column after it, up to the frame.
+    char shown[15];
+    std::snprintf(shown, sizeof shown, "%-14.14s", adapter_label.c_str());
+    put_text(6, 56 + x, "Radio: ", color_data.menu_text_color, color_data.menu_text_color);
+    put_text(6, 63 + x, shown, a, a);
   }
   put_text(7, 69 + x, lcd, a, a);
   put_text(8, 65 + x, protect, a, a);

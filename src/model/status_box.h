@@ -7,6 +7,8 @@
 void draw_status_box();
 // Redraws the three values from the current settings.
 void update_status();
-// The radio reached through a kernel I2C adapter: the printer-port line names it ("I2C-1")
-// instead of LPTn. Empty: the printer port, as chosen in the Options menu.
+// The radio reached otherwise than through a printer port (a kernel I2C adapter, a USB
+// programmer, the simulated radio): the printer-port line reads "Radio: " and the label ("I2C-1",
+// "Simulated") instead of "Printer Port: LPTn". Empty: the printer port, as chosen in the Options
+// menu.
 void set_status_adapter(const std::string& label);

@@ -11,7 +11,9 @@
 
 namespace {
 
+namespace table_edit_messages {
 constexpr const char* insert_refused = "Cannot Insert: Channel 199 Is Not Blank";
+}  // namespace table_edit_messages
 
 // Puts `row` at `number` under that number; 1 when the table changed.
 int place_channel(int number, const char* row) {
@@ -51,7 +53,7 @@ int blank_channels(int first, int last) {
 
 int insert_channel(int number) {
   if (!is_blank_channel(channel_list[channel_count - 1])) {
-    error_panel(insert_refused);
+    error_panel(table_edit_messages::insert_refused);
     return 0;
   }
   int changed = 0;

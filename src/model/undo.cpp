@@ -74,6 +74,7 @@ struct step {
   std::string rows;                        // ... and their other text, 46 characters each
   std::unique_ptr<settings_copy> settings; // the other settings, when they differ
   std::unique_ptr<std::string> name;       // the other name, when it differs
+  int select = 1;                          // the selected channel in the other version
 };
 
 struct history {
@@ -89,6 +90,7 @@ struct history {
   std::vector<std::string> before_rows;
   settings_copy before_settings{};
   std::string before_name;
+  int before_select = 1;
   unsigned before_remembered = 0;  // settings_remembered() then
   bool begun = false;
 };
@@ -117,6 +119,9 @@ void swap_in(step& s, std::string& name) {
     *s.settings = std::move(now);
   }
   if (s.name) std::swap(*s.name, name);
+  // The selection goes back with the rows, so that it stands where the step was taken: on the
+  // channel a move brings back, say.
+  std::swap(s.select, channel_select);
 }
 
 void update_is_saved(const std::string& name) {
@@ -139,6 +144,7 @@ void change_begins(const char* name) {
   h.before_rows.assign(channel_list, channel_list + channel_count);
   h.before_settings = current_settings();
   h.before_name = name;
+  h.before_select = channel_select;
   h.before_remembered = settings_remembered();
   h.begun = true;
 }
@@ -158,6 +164,7 @@ void change_ends(const char* name) {
     s.settings = std::make_unique<settings_copy>(std::move(h.before_settings));
   if (!s.numbers.empty() || s.settings) {
     if (h.before_name != name) s.name = std::make_unique<std::string>(h.before_name);
+    s.select = h.before_select;
     s.numbers.shrink_to_fit();
     s.rows.shrink_to_fit();
     s.id = h.next_id++;

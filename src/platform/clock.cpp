@@ -57,6 +57,16 @@ void delay_ms(unsigned ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+bool delay_ms_unless(unsigned ms, bool (*stop)()) {
+  while (ms > 0) {
+    if (stop()) return false;
+    const unsigned step = ms < wait_step_ms ? ms : wait_step_ms;
+    delay_ms(step);
+    ms -= step;
+  }
+  return true;
+}
+
 void sound(unsigned hz) {
   if (virtual_on && events.size() < 4096) events.push_back({hz, clock_now_ms()});
   if (bell_on) {

@@ -6,6 +6,11 @@
 
 // Waits ms milliseconds; presents the screen first so progress shows while the program waits.
 void delay_ms(unsigned ms);
+// The same for a long wait that the program must be able to cut short: waited in steps of at
+// most wait_step_ms, and ended before the next step once `stop` says so. true when the whole
+// wait was waited.
+bool delay_ms_unless(unsigned ms, bool (*stop)());
+constexpr unsigned wait_step_ms = 50;
 // Starts a tone of hz on the speaker; nosound() stops it. The terminal can only ring its bell,
 // so a tone is one bell at its start.
 void sound(unsigned hz);

@@ -15,9 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/safe_open.h"
+
 namespace {
 
 critical_error_handler handler = nullptr;
+std::string last_error;  // the last open for writing that failed: "PATH: why"
 
 struct injection {
   int error = 0;
@@ -161,11 +164,17 @@ fio_handle fio_open_read(const char* path) {
 }
 
 namespace {
-// Opens path for writing with the given open flags besides O_WRONLY | O_CREAT | O_CLOEXEC.
-fio_handle open_for_writing(const char* path, int flags) {
+// Opens path for writing (O_WRONLY and `flags`, O_TRUNC or O_APPEND): an existing file through
+// the safe rules, else a new one with the bits `new_mode`.
+fio_handle open_for_writing(const char* path, int flags, unsigned new_mode) {
+  last_error.clear();
   int fd = -1;
   const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
+    safe_place place;
+    if (!safe_locate(path, place, last_error)) return false;
+    fd = place.exists ? safe_open_at(place, O_WRONLY | flags, last_error)
+                      : safe_create_new_at(place.dir.fd, place.name, place.path,
+                                           O_WRONLY | (flags & O_APPEND), new_mode, last_error);
     return fd >= 0;
   });
   if (opened != outcome::done) return nullptr;
@@ -177,28 +186,45 @@ fio_handle open_for_writing(const char* path, int flags) {
 }
 }  // namespace
 
-fio_handle fio_open_write(const char* path) { return open_for_writing(path, O_TRUNC); }
+const std::string& fio_last_error() { return last_error; }
 
-fio_handle fio_open_append(const char* path) { return open_for_writing(path, O_APPEND); }
+fio_handle fio_open_write(const char* path) {
+  return open_for_writing(path, O_TRUNC, creation_mode());
+}
 
-fio_handle fio_create_temp(const char* target) {
-  const std::string dir = directory_of(target);
-  std::string name;
+fio_handle fio_open_append(const char* path, unsigned new_mode) {
+  return open_for_writing(path, O_APPEND, new_mode);
+}
+
+fio_handle fio_create_temp(const char* target, int mode) {
   int fd = -1;
+  std::string name;
+  const std::string dir = directory_of(target);
   const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
-    // Keep the name within the file system's limit however long the target's name is.
-    name = dir + "/." + base_of(target).substr(0, 200) + ".XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    unique_fd dir_fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir_fd) {
+      last_error = dir + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat st;
+    // The temporary has what the file it replaces has, or what a new file would get.
+    const unsigned bits = mode >= 0 ? unsigned(mode)
+                          : ::fstatat(dir_fd.fd, base_of(target).c_str(), &st, 0) == 0
+                              ? (st.st_mode & 07777)
+                              : creation_mode();
+    fd = safe_create_temp(dir_fd.fd, base_of(target), bits, name, last_error);
     return fd >= 0;
   });
-  if (opened != outcome::done) return nullptr;
-  // mkstemp makes the file private; give it what the file it replaces has.
-  struct stat st;
-  const unsigned mode = ::stat(target, &st) == 0 ? (st.st_mode & 07777) : creation_mode();
-  ::fchmod(fd, mode);
+  if (opened != outcome::done) {
+    // A new random name fails only for reasons of the directory.
+    const int error = errno;
+    last_error = dir + ": " + std::strerror(error);
+    errno = error;
+    return nullptr;
+  }
   auto file = std::make_unique<fio_file>();
   file->fd = fd;
-  file->path = name;
+  file->path = dir + "/" + name;
   file->writing = true;
   return file;
 }
@@ -269,34 +295,22 @@ int fio_read_file(const char* path, std::string& out, size_t limit) {
 }
 
 int fio_resolve_target(const char* path, fio_target& out) {
-  std::string p = path;
-  // As many links as the kernel follows in one lookup.
-  for (int links = 0; links <= 40; ++links) {
-    struct stat st;
-    int error = 0;
-    const auto r = run(fio_op::stat, false, fio_allow_retry, [&] {
-      if (::lstat(p.c_str(), &st) == 0) return true;
-      error = errno;
-      return error == ENOENT;  // a name still to be created is no failure
-    });
-    if (r != outcome::done) return 0;
-    out = fio_target{};
-    out.path = p;
-    if (error == ENOENT) return 1;
-    if (!S_ISLNK(st.st_mode)) {
-      out.exists = true;
-      out.regular = S_ISREG(st.st_mode);
-      out.directory = S_ISDIR(st.st_mode);
-      return 1;
-    }
-    std::string to(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
-    if (n < 0) return 0;
-    to.resize(static_cast<size_t>(n));
-    p = to[0] == '/' ? to : directory_of(p) + "/" + to;
-  }
-  errno = ELOOP;
-  return 0;
+  safe_place place;
+  const auto r = run(fio_op::stat, false, fio_allow_retry,
+                     [&] { return safe_locate(path, place, last_error); });
+  if (r != outcome::done) return 0;
+  out = fio_target{};
+  out.path = place.path;
+  out.exists = place.exists;
+  out.regular = place.exists && S_ISREG(place.st.st_mode);
+  out.directory = place.exists && S_ISDIR(place.st.st_mode);
+  return 1;
+}
+
+int fio_check_output(const char* path, std::string& error) {
+  safe_place place;
+  if (!safe_locate(path, place, error) || !safe_may_write(place, error)) return 0;
+  return 1;
 }
 
 namespace {
@@ -312,20 +326,17 @@ int put_at_start(fio_file& file, std::string_view data) {
 // The careful way for a file that cannot be replaced by renaming (its directory is closed to
 // the user, it has other links, or its owner could not be kept): the new content goes into the
 // file itself, and the old content, read first, is put back when writing fails.
-fio_replace_result replace_in_place(const std::string& path, std::string_view data) {
+fio_replace_result replace_in_place(const safe_place& place, std::string_view data) {
   auto file = std::make_unique<fio_file>();
-  file->path = path;
+  file->path = place.path;
   file->writing = true;
   const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
-    file->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    file->fd = safe_open_at(place, O_RDWR, last_error);
     return file->fd >= 0;
   });
   if (opened != outcome::done) return fio_replace_result::cannot_create;
   struct stat st;
-  if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return fio_replace_result::cannot_create;
-  }
+  if (::fstat(file->fd, &st) != 0) return fio_replace_result::cannot_create;
   std::string old;
   char chunk[8192];
   for (;;) {
@@ -359,11 +370,23 @@ enum class rename_result { ok, cannot_create, write_failed, not_this_way };
 // The new content into a temporary file beside the target, renamed over it once complete. An
 // existing target's owner, group and permission bits go to the new file; when they cannot,
 // nothing is left behind and the caller writes in place instead.
-rename_result replace_by_rename(const std::string& path, std::string_view data,
-                                const struct stat* old) {
-  fio_handle file = fio_create_temp(path.c_str());
-  if (!file) return rename_result::cannot_create;
-  const std::string temp = file->path;
+rename_result replace_by_rename(const safe_place& place, std::string_view data) {
+  const struct stat* old = place.exists ? &place.st : nullptr;
+  auto file = std::make_unique<fio_file>();
+  file->writing = true;
+  std::string temp;
+  const auto opened = run(fio_op::open, true, fio_allow_retry, [&] {
+    file->fd = safe_create_temp(place.dir.fd, place.name,
+                                old ? (old->st_mode & 07777) : creation_mode(), temp, last_error);
+    return file->fd >= 0;
+  });
+  if (opened != outcome::done) return rename_result::cannot_create;
+  file->path = safe_directory_of(place.path) + "/" + temp;
+  auto remove_temp = [&] {
+    const int error = errno;
+    ::unlinkat(place.dir.fd, temp.c_str(), 0);
+    errno = error;
+  };
   if (old) {
     struct stat now;
     const bool owned = ::fstat(file->fd, &now) == 0 && now.st_uid == old->st_uid &&
@@ -372,27 +395,27 @@ rename_result replace_by_rename(const std::string& path, std::string_view data,
     if ((!owned && ::fchown(file->fd, old->st_uid, old->st_gid) != 0) ||
         ::fchmod(file->fd, old->st_mode & 07777) != 0) {
       file.reset();
-      ::unlink(temp.c_str());
+      remove_temp();
       return rename_result::not_this_way;
     }
   }
   bool ok = fio_write(*file, data.data(), data.size()) && fio_flush(*file);
   // The write has cleared the set-user-ID and set-group-ID bits the file was given.
   if (ok && old) ok = ::fchmod(file->fd, old->st_mode & 07777) == 0;
-  ok = fio_close(file) && ok;
-  if (ok) ok = fio_rename(temp.c_str(), path.c_str());
+  fio_handle done = std::move(file);
+  ok = fio_close(done) && ok;
+  // The name is replaced, whatever it has become meanwhile: nothing there is followed.
+  if (ok)
+    ok = run(fio_op::rename, true, fio_allow_retry, [&] {
+           return safe_rename_at(place.dir.fd, temp, place.name) == 0;
+         }) == outcome::done;
   if (!ok) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    errno = error;
+    remove_temp();
     return rename_result::write_failed;
   }
   // Make the rename itself durable; the file is complete either way.
-  const int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  unique_fd dir(::openat(place.dir.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.fd);
   return rename_result::ok;
 }
 
@@ -400,21 +423,18 @@ rename_result replace_by_rename(const std::string& path, std::string_view data,
 
 fio_replace_result fio_replace_file(const char* path, std::string_view data) {
   // Through a symbolic link the file it points at is written, not the link, even when that
-  // file does not exist yet.
-  fio_target target;
-  if (!fio_resolve_target(path, target)) return fio_replace_result::cannot_create;
-  if (target.exists && !target.regular) {
-    errno = target.directory ? EISDIR : EINVAL;
-    return fio_replace_result::cannot_create;
-  }
-  struct stat old;
-  const bool existing = target.exists && ::stat(target.path.c_str(), &old) == 0;
+  // file does not exist yet; only links the safe rules follow.
+  last_error.clear();
+  safe_place place;
+  const auto located = run(fio_op::stat, false, fio_allow_retry,
+                           [&] { return safe_locate(path, place, last_error); });
+  if (located != outcome::done) return fio_replace_result::cannot_create;
+  if (!safe_may_write(place, last_error)) return fio_replace_result::cannot_create;
   // Renaming would cut the other links off the new content, and needs the directory.
-  const bool by_rename =
-      !existing ||
-      (old.st_nlink == 1 && ::access(directory_of(target.path).c_str(), W_OK | X_OK) == 0);
+  const bool by_rename = !place.exists || (place.st.st_nlink == 1 &&
+                                           ::faccessat(place.dir.fd, ".", W_OK | X_OK, 0) == 0);
   if (by_rename) {
-    switch (replace_by_rename(target.path, data, existing ? &old : nullptr)) {
+    switch (replace_by_rename(place, data)) {
       case rename_result::ok:
         return fio_replace_result::ok;
       case rename_result::cannot_create:
@@ -425,7 +445,7 @@ fio_replace_result fio_replace_file(const char* path, std::string_view data) {
         break;
     }
   }
-  return replace_in_place(target.path, data);
+  return replace_in_place(place, data);
 }
 
 int fio_rename(const char* from, const char* to) {
@@ -547,7 +567,8 @@ std::string fio_current_directory() {
 }
 
 std::string fio_home_directory() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  // A relative $HOME names no place of its own: the password database's is used instead.
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
     return pw->pw_dir;
   return "";

@@ -57,13 +57,21 @@ using fio_handle = std::unique_ptr<fio_file>;
 // Opens an existing regular file for reading, without ever blocking in the open; a directory
 // (errno EISDIR) or a FIFO, device or socket (errno EINVAL) counts as not openable.
 fio_handle fio_open_read(const char* path);
+// The writers below reach files through the safe rules of platform/safe_open.h: a symbolic
+// link another user planted in a shared directory is not followed, another user's file or one
+// with other links there is not written, a FIFO or device is never opened. When one of them
+// fails, fio_last_error() names the path refused and says why.
+
 // Creates the file or empties it, for writing.
 fio_handle fio_open_write(const char* path);
-// Opens the file for adding to its end, creating it when missing.
-fio_handle fio_open_append(const char* path);
-// Creates a new, uniquely named file in the directory of `target`, for writing, with the
-// permissions `target` has (or would get if it were created).
-fio_handle fio_create_temp(const char* target);
+// Opens the file for adding to its end, creating it when missing with the bits `new_mode`
+// (whatever the umask).
+fio_handle fio_open_append(const char* path, unsigned new_mode);
+// Creates a new, randomly named file in the directory of `target`, for writing, with the bits
+// `mode`, or when it is -1 the permissions `target` has (or would get if it were created).
+fio_handle fio_create_temp(const char* target, int mode = -1);
+// "PATH: why" for the last open for writing (or replace) that failed; raw, as the path is.
+const std::string& fio_last_error();
 
 // Bytes read (0 at the end of the file), or -1 on failure.
 long fio_read(fio_file& file, void* buffer, size_t size);
@@ -100,8 +108,12 @@ struct fio_target {
   bool regular = false;    // and it is a regular file
   bool directory = false;  // or a directory
 };
-// 0 when the links cannot be followed (a loop, or an unreadable link), with errno set.
+// 0 when the links cannot be followed (a loop, an unreadable link, or one the safe rules do
+// not follow), with errno set.
 int fio_resolve_target(const char* path, fio_target& out);
+// 1 when the file at `path` may be written by the writers above; else 0 and "PATH: why" in
+// `error` (a link or file refused, a directory, FIFO or device, a missing directory).
+int fio_check_output(const char* path, std::string& error);
 
 // ---- names and directories -----------------------------------------------------------------
 

@@ -1,12 +1,11 @@
 #include "platform/i2c.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <pthread.h>
-#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -22,6 +21,11 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/device_access.h"
+#include "platform/in_use.h"
+#include "platform/message.h"
+
 // ---- the machine's kernel ----------------------------------------------------------------------
 namespace {
 struct system_kernel : i2c_kernel {
@@ -29,6 +33,7 @@ struct system_kernel : i2c_kernel {
   int open(const char* path, int flags) override { return ::open(path, flags); }
   int fstat(int fd, struct stat* st) override { return ::fstat(fd, st); }
   int ioctl(int fd, unsigned long request, void* arg) override { return ::ioctl(fd, request, arg); }
+  int flock(int fd, int operation) override { return ::flock(fd, operation); }
   int close(int fd) override { return ::close(fd); }
 };
 
@@ -70,56 +75,33 @@ std::string i2c_label(const std::string& path) {
 // ---- messages ----------------------------------------------------------------------------------
 bool i2c_errno_is_nack(int e) { return e == ENXIO || e == EREMOTEIO || e == EIO; }
 
+bool i2c_errno_is_transient(int e) {
+  return e == EBUSY || e == ETIMEDOUT || e == EAGAIN || e == EOPNOTSUPP;
+}
+
 std::string i2c_errno_message(const std::string& label, int e) {
   switch (e) {
     case ENXIO:
     case EREMOTEIO:
     case EIO:
-      return label + ": No Acknowledge from the Radio's Memory";
+      return message_fill(i2c_messages::no_acknowledge, {label});
     case EBUSY:
-      return label + ": Bus Busy (Another Master, or a Line Held Low)";
+      return message_fill(i2c_messages::bus_busy, {label});
     case ENODEV:
     case ESHUTDOWN:
-      return label + ": The Adapter Has Gone (Unplugged?)";
+      return message_fill(i2c_messages::gone, {label});
     case ETIMEDOUT:
-      return label + ": The Adapter Timed Out";
+      return message_fill(i2c_messages::timed_out, {label});
     case EAGAIN:
-      return label + ": Bus Arbitration Lost (Another Master on the Bus?)";
+      return message_fill(i2c_messages::arbitration_lost, {label});
     case EOPNOTSUPP:
     case EINVAL:
     case EPROTO:
-      return label + ": The Adapter Cannot Make This Transfer";
+      return message_fill(i2c_messages::cannot_transfer, {label});
     default:
       return label + ": " + std::strerror(e);
   }
 }
-
-namespace {
-std::string kind_of(mode_t mode) {
-  if (S_ISREG(mode)) return "a regular file";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISBLK(mode)) return "a block device";
-  return "another kind of device";
-}
-
-// Whom the device lets in: its own group when it has one for the purpose, else i2c, the group
-// Debian's udev rules give the devices.
-std::string permission_message(const std::string& path, const struct stat& st) {
-  std::string group = "i2c";
-  if (st.st_gid != 0 && (st.st_mode & S_IRWXG) == (S_IRGRP | S_IWGRP)) {
-    if (const struct group* g = getgrgid(st.st_gid)) group = g->gr_name;
-  }
-  auto message = [&](const std::string& user) {
-    return path + ": Permission Denied (Group " + group + ": adduser " + user + " " + group + ")";
-  };
-  // The user's own name, unless it would push the advice past what an error panel shows.
-  const struct passwd* p = getpwuid(getuid());
-  std::string named = p ? message(p->pw_name) : "";
-  return !named.empty() && named.size() <= i2c_message_width ? named : message("USER");
-}
-}  // namespace
 
 // ---- transfers, each bounded in time ------------------------------------------------------
 // The kernel's I2C_RDWR normally ends within the adapter's own timeout, but a USB bridge that
@@ -129,6 +111,7 @@ std::string permission_message(const std::string& path, const struct stat& st) {
 struct i2c_worker {
   i2c_kernel* kernel = nullptr;
   int fd = -1;
+  dev_t device = 0;  // the adapter's device number, for telling the claim it keeps apart
   std::mutex mutex;
   std::condition_variable wake;
   bool has_job = false, job_done = false, quitting = false, abandoned = false;
@@ -155,8 +138,9 @@ struct i2c_worker {
       wake.notify_all();
       if (abandoned) break;
     }
-    if (abandoned) kernel->close(fd);
+    if (abandoned) close_stuck();
   }
+  void close_stuck();
 };
 
 namespace {
@@ -172,6 +156,14 @@ struct worker_slot {
 // exit stopped by a worker's thread still being joinable.
 std::vector<worker_slot>& workers = *new std::vector<worker_slot>;
 std::mutex workers_mutex;
+// The devices that abandoned workers still hold open, and so still claimed: a new claim of one
+// is refused by this program's own lock, not by another program's.
+std::vector<dev_t>& stuck = *new std::vector<dev_t>;
+
+bool is_stuck(dev_t device) {
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  return std::find(stuck.begin(), stuck.end(), device) != stuck.end();
+}
 
 std::shared_ptr<i2c_worker> worker_of(int fd) {
   std::lock_guard<std::mutex> lock(workers_mutex);
@@ -191,6 +183,14 @@ std::thread forget_worker(int fd) {
 }
 }  // namespace
 
+// The device closed and no longer counted as stuck in one step: whoever looks sees it either
+// still held by this program or free of it.
+void i2c_worker::close_stuck() {
+  std::lock_guard<std::mutex> lock(workers_mutex);
+  kernel->close(fd);
+  if (auto it = std::find(stuck.begin(), stuck.end(), device); it != stuck.end()) stuck.erase(it);
+}
+
 void set_i2c_transfer_timeout_ms(unsigned ms) {
   transfer_timeout_ms = ms ? ms : i2c_transfer_timeout_ms;
 }
@@ -207,25 +207,25 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   struct stat st {};
   if (kernel.stat(path.c_str(), &st) != 0) {
     int e = errno;
-    error = e == ENOENT ? path + ": No Such I2C Adapter (Is the i2c-dev Module Loaded?)"
+    error = e == ENOENT ? message_fill(i2c_messages::no_such_adapter, {path})
                         : path + ": " + std::strerror(e);
     return false;
   }
   if (!S_ISCHR(st.st_mode)) {
-    error = path + ": Not an I2C Adapter (It Is " + kind_of(st.st_mode) + ")";
+    error = message_fill(i2c_messages::not_an_adapter_kind, {path, file_kind(st.st_mode)});
     return false;
   }
   if (major(st.st_rdev) != i2c_dev_major) {
-    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    error = message_fill(i2c_messages::not_i2c_dev, {path});
     return false;
   }
   int fd = kernel.open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     if (e == EACCES || e == EPERM)
-      error = permission_message(path, st);
+      error = permission_denied(path, st, "i2c");
     else if (e == ENXIO || e == ENODEV)
-      error = path + ": No I2C Adapter Behind This Device (Unplugged?)";
+      error = message_fill(i2c_messages::nothing_behind, {path});
     else
       error = path + ": " + std::strerror(e);
     return false;
@@ -235,28 +235,44 @@ bool i2c_open(const std::string& device, i2c_adapter& adapter, std::string& erro
   if (kernel.fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) ||
       major(opened.st_rdev) != i2c_dev_major) {
     kernel.close(fd);
-    error = path + ": Not an I2C Adapter (Not an i2c-dev Device)";
+    error = message_fill(i2c_messages::not_i2c_dev, {path});
     return false;
   }
   adapter.label = "I2C-" + std::to_string(minor(opened.st_rdev));
+
+  // The claim comes before anything is asked of the adapter: another program's command is left
+  // entirely alone.
+  if (kernel.flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    kernel.close(fd);
+    if (e != EWOULDBLOCK)
+      error = message_fill(i2c_messages::cannot_claim, {adapter.label, std::strerror(e)});
+    else if (is_stuck(opened.st_rdev))
+      error = message_fill(i2c_messages::still_held, {adapter.label});
+    else
+      error = in_use_message(adapter.label);
+    return false;
+  }
 
   unsigned long funcs = 0;
   if (kernel.ioctl(fd, I2C_FUNCS, &funcs) != 0) {
     int e = errno;
     kernel.close(fd);
-    error = adapter.label + " (" + path + "): Functions Unknown: " +
-            (e == ENOTTY ? std::string("Not an I2C Adapter") : std::strerror(e));
+    error = message_fill(i2c_messages::functions_unknown,
+                        {adapter.label, path, e == ENOTTY ? i2c_messages::not_an_adapter
+                                                          : std::strerror(e)});
     return false;
   }
   if (!(funcs & I2C_FUNC_I2C)) {
     kernel.close(fd);
-    error = adapter.label + " (" + path + "): SMBus Only, No Plain I2C Transfers";
+    error = message_fill(i2c_messages::smbus_only, {adapter.label, path});
     return false;
   }
   adapter.fd = fd;
   auto w = std::make_shared<i2c_worker>();
   w->kernel = &kernel;
   w->fd = fd;
+  w->device = opened.st_rdev;
   // The worker takes no signals: SIGINT, SIGTERM and the rest stay with the program's own
   // thread, whose waits they are meant to end. It inherits the mask at its start.
   sigset_t all, before;
@@ -285,56 +301,78 @@ void i2c_close(i2c_adapter& adapter) {
   adapter.fd = -1;
 }
 
-i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
-                        size_t out_len, uint8_t* in, size_t in_len, std::string& error) {
-  if (adapter.lost) {
-    error = adapter.label + ": The Adapter Does Not Answer";
-    return i2c_result::failed;
-  }
-  std::shared_ptr<i2c_worker> w = adapter.fd >= 0 ? worker_of(adapter.fd) : nullptr;
-  if (!w) {
-    error = adapter.label + ": Adapter Not Open";
-    return i2c_result::failed;
-  }
-  if (out_len > i2c_max_message || in_len > i2c_max_message || (out_len == 0 && in_len == 0) ||
-      address < 0x03 || address > 0x77) {
-    error = adapter.label + ": The Adapter Cannot Make This Transfer";
-    return i2c_result::failed;
-  }
-
-  std::unique_lock<std::mutex> lock(w->mutex);
+namespace {
+// One I2C_RDWR on the adapter's worker. false when it was not back in time (the adapter is then
+// lost, and `error` says so); else true with its errno in `e`, 0 when it went through.
+bool run_transfer(i2c_adapter& adapter, i2c_worker& w, uint8_t address, const uint8_t* out,
+                  size_t out_len, size_t in_len, int& e, std::string& error) {
+  std::unique_lock<std::mutex> lock(w.mutex);
   int n = 0;
   if (out_len) {
-    std::memcpy(w->out, out, out_len);
-    w->messages[n++] = i2c_msg{address, 0, uint16_t(out_len), w->out};
+    std::memcpy(w.out, out, out_len);
+    w.messages[n++] = i2c_msg{address, 0, uint16_t(out_len), w.out};
   }
-  if (in_len) w->messages[n++] = i2c_msg{address, I2C_M_RD, uint16_t(in_len), w->in};
-  w->message_count = n;
-  w->has_job = true;
-  w->job_done = false;
-  w->wake.notify_all();
-  if (!w->wake.wait_for(lock, std::chrono::milliseconds(transfer_timeout_ms),
-                        [&] { return w->job_done; })) {
-    // The worker keeps the device until the kernel gives the transfer back.
-    w->abandoned = true;
+  if (in_len) w.messages[n++] = i2c_msg{address, I2C_M_RD, uint16_t(in_len), w.in};
+  w.message_count = n;
+  w.has_job = true;
+  w.job_done = false;
+  w.wake.notify_all();
+  if (!w.wake.wait_for(lock, std::chrono::milliseconds(transfer_timeout_ms),
+                       [&] { return w.job_done; })) {
+    // The worker keeps the device, and so its claim, until the kernel gives the transfer back.
+    w.abandoned = true;
+    {
+      std::lock_guard<std::mutex> held(workers_mutex);
+      stuck.push_back(w.device);
+    }
     lock.unlock();
     std::thread t = forget_worker(adapter.fd);
     if (t.joinable()) t.detach();
     adapter.fd = -1;
     adapter.lost = true;
-    error = adapter.label + ": The Adapter Does Not Answer (a Transfer Took Over " +
-            std::to_string(transfer_timeout_ms / 1000.0).substr(0, 3) + " s)";
+    error = message_fill(i2c_messages::took_over,
+                        {adapter.label, std::to_string(transfer_timeout_ms / 1000.0).substr(0, 3)});
+    return false;
+  }
+  e = w.result < 0 ? w.error_number : 0;
+  return true;
+}
+}  // namespace
+
+i2c_result i2c_transfer(i2c_adapter& adapter, uint8_t address, const uint8_t* out,
+                        size_t out_len, uint8_t* in, size_t in_len, std::string& error) {
+  if (adapter.lost) {
+    error = message_fill(i2c_messages::no_answer, {adapter.label});
     return i2c_result::failed;
   }
-  if (w->result < 0) {
-    int e = w->error_number;
+  std::shared_ptr<i2c_worker> w = adapter.fd >= 0 ? worker_of(adapter.fd) : nullptr;
+  if (!w) {
+    error = message_fill(i2c_messages::not_open, {adapter.label});
+    return i2c_result::failed;
+  }
+  if (out_len > i2c_max_message || in_len > i2c_max_message || (out_len == 0 && in_len == 0) ||
+      address < 0x03 || address > 0x77) {
+    error = message_fill(i2c_messages::cannot_transfer, {adapter.label});
+    return i2c_result::failed;
+  }
+
+  for (int attempt = 0;; ++attempt) {
+    int e = 0;
+    if (!run_transfer(adapter, *w, address, out, out_len, in_len, e, error))
+      return i2c_result::failed;  // not back in time: the adapter is lost
+    if (e == 0) {
+      if (in_len) std::memcpy(in, w->in, in_len);
+      return i2c_result::ok;
+    }
     if (e == ENODEV || e == ESHUTDOWN) adapter.lost = true;
     if (i2c_errno_is_nack(e)) return i2c_result::nack;
+    if (attempt == 0 && i2c_errno_is_transient(e)) {
+      delay_ms(i2c_retry_pause_ms);
+      continue;
+    }
     error = i2c_errno_message(adapter.label, e);
     return i2c_result::failed;
   }
-  if (in_len) std::memcpy(in, w->in, in_len);
-  return i2c_result::ok;
 }
 
 // ---- finding adapters ----------------------------------------------------------------------

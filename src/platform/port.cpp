@@ -17,7 +17,7 @@ void set_port_backend(port_backend* backend) {
 
 uint16_t printer_port_base(int n, std::string& why) {
   if (n < 1 || n > 3) {
-    why = "Printer Port Must Be LPT1, LPT2 or LPT3";
+    why = port_messages::not_lpt;
     return 0;
   }
   return get_port_backend().lpt_base(n, why);
@@ -26,7 +26,7 @@ uint16_t printer_port_base(int n, std::string& why) {
 bool port_claim(uint16_t base, std::string& error) {
   if (claimed && !port_release(error)) return false;
   if (base == 0) {
-    error = "No Printer Port Selected";
+    error = port_messages::none_selected;
     return false;
   }
   port_backend& backend = get_port_backend();

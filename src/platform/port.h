@@ -10,6 +10,18 @@
 #include <string>
 #include <vector>
 
+// ---- what the ports say --------------------------------------------------------------------
+namespace port_messages {
+constexpr const char* not_lpt = "Printer Port Must Be LPT1, LPT2 or LPT3";
+constexpr const char* none_selected = "No Printer Port Selected";
+constexpr const char* no_port_named = "LPT%s: No Port Named %s";
+constexpr const char* not_found = "Printer Port LPT%s Not Found";
+constexpr const char* no_port_at_address = "No Printer Port At This Address";
+constexpr const char* permission_denied = "%s: Permission Denied (Is the User in Group lp?)";
+constexpr const char* out_of_memory = "%s: Out of Memory";
+constexpr const char* cannot_open = "%s: Port Cannot Be Opened (Error %s)";
+}  // namespace port_messages
+
 // ---- the three registers of one port ------------------------------------------------------
 struct port_device {
   virtual ~port_device() = default;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/in_use.h"
+#include "platform/message.h"
 #include "platform/port.h"
 
 namespace {
@@ -116,9 +118,9 @@ struct ieee1284_backend : port_backend {
     const lpt_entry& e = lpt[n - 1];
     if (e.port) return e.base;
     if (!names[n - 1].empty())
-      why = "LPT" + std::to_string(n) + ": No Port Named " + names[n - 1];
+      why = message_fill(port_messages::no_port_named, {std::to_string(n), names[n - 1]});
     else
-      why = "Printer Port LPT" + std::to_string(n) + " Not Found";
+      why = message_fill(port_messages::not_found, {std::to_string(n)});
     return 0;
   }
 
@@ -127,23 +129,23 @@ struct ieee1284_backend : port_backend {
     for (const lpt_entry& e : lpt)
       if (e.port && e.base == base) p = e.port;
     if (!p) {
-      error = "No Printer Port At This Address";
+      error = port_messages::no_port_at_address;
       return nullptr;
     }
     int caps = 0;
     int r = ieee1284_open(p, F1284_EXCL, &caps);
     if (r != E1284_OK) {
       if (permission_denied(p))
-        error = port_label(p) + ": Permission Denied (Is the User in Group lp?)";
+        error = message_fill(port_messages::permission_denied, {port_label(p)});
       else if (r == E1284_NOMEM)
-        error = port_label(p) + ": Out of Memory";
+        error = message_fill(port_messages::out_of_memory, {port_label(p)});
       else
-        error = port_label(p) + ": Port Cannot Be Opened (Error " + std::to_string(r) + ")";
+        error = message_fill(port_messages::cannot_open, {port_label(p), std::to_string(r)});
       return nullptr;
     }
     if (ieee1284_claim(p) != E1284_OK) {
       ieee1284_close(p);
-      error = port_label(p) + ": Port In Use by Another Program";
+      error = in_use_message(port_label(p) + ": Port");
       return nullptr;
     }
     ieee1284_data_dir(p, 0);  // forward: the writer is driven from the data lines

@@ -181,3 +181,5 @@ void catch_stop_signals() {
 }
 
 bool stop_signal_seen() { return stop_seen != 0; }
+
+bool termination_pending() { return shutdown_waiting() || stop_signal_seen(); }

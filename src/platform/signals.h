@@ -61,3 +61,7 @@ bool shutdown_is_held();
 void catch_stop_signals();
 // true once SIGINT, SIGTERM or SIGHUP has arrived since catch_stop_signals.
 bool stop_signal_seen();
+
+// Either of the two: the program has been told to end, or the command to stop. A long wait of a
+// command looks at it, so that it is not waited out first.
+bool termination_pending();

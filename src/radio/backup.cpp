@@ -8,8 +8,19 @@
 #include <vector>
 
 #include "platform/fileio.h"
+#include "platform/message.h"
 #include "platform/userdirs.h"
+#include "platform/visible.h"
 #include "radio/seqread.h"
+
+// Why a backup, the history or an image file cannot be used; a path goes before it.
+namespace backup_messages {
+constexpr const char* no_home = "no home directory";
+constexpr const char* a_directory = "is a directory";
+constexpr const char* not_regular = "not a regular file";
+constexpr const char* too_many = "%s: too many backups within one second";
+constexpr const char* not_an_image = "not a 2048-byte EEPROM image";
+}  // namespace backup_messages
 
 namespace {
 
@@ -101,11 +112,11 @@ bool plain_file_or_missing(const std::string& path, std::string& error) {
   fio_stat_info info;
   if (!fio_stat(path.c_str(), info)) return true;  // missing, or an error the open will report
   if (info.is_directory) {
-    error = "is a directory";
+    error = backup_messages::a_directory;
     return false;
   }
   if (info.is_special) {
-    error = "not a regular file";
+    error = backup_messages::not_regular;
     return false;
   }
   return true;
@@ -147,20 +158,18 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
                   std::string& error) {
   const std::string dir = backup_dir();
   if (dir.empty()) {
-    error = "no home directory";
+    error = backup_messages::no_home;
     return false;
   }
-  if (!make_user_dir(dir)) {
-    error = dir + ": " + reason();
-    return false;
-  }
+  // The state directory first, so that a refusal names it.
+  if (!make_user_dir(user_state_dir(), error) || !make_user_dir(dir, error)) return false;
   // The image is written completely under a temporary name and then linked to a backup name
   // no one holds: programs writing radios at the same moment each get a file of their own, and
   // a backup name never shows a file half-written.
   const std::string stamp = stamp_of(now, "%Y%m%d-%H%M%S");
-  fio_handle temp = fio_create_temp((dir + stamp + ".img").c_str());
+  fio_handle temp = fio_create_temp((dir + stamp + ".img").c_str(), 0600);
   if (!temp) {
-    error = dir + ": " + reason();
+    error = fio_last_error();
     return false;
   }
   const std::string temp_path = temp->path;
@@ -181,7 +190,7 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
   for (int n = next_sequence(backups_in(dir), stamp);; ++n) {
     if (n > 99999) {
       errno = EEXIST;
-      error = dir + ": too many backups within one second";
+      error = message_fill(backup_messages::too_many, {dir});
       return fail();
     }
     file = backup_file(stamp, n);
@@ -198,13 +207,9 @@ bool store_backup(const eeprom_image& image, std::time_t now, std::string& path,
 }
 
 std::string history_line(const history_entry& e) {
-  // A tab or a line end inside a file name must not split the log into other fields or lines.
-  auto field = [](const std::string& s) {
-    std::string f = s.empty() ? std::string("-") : s;
-    for (char& c : f)
-      if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return f;
-  };
+  // A tab or a line end inside a file name must not split the log into other fields or lines,
+  // nor an escape sequence act on the terminal it is later shown on.
+  auto field = [](const std::string& s) { return s.empty() ? std::string("-") : visible(s); };
   std::string line = stamp_of(e.when, "%Y-%m-%d %H:%M:%S");
   line += '\t';
   line += e.command;
@@ -218,17 +223,14 @@ std::string history_line(const history_entry& e) {
 bool append_history(const history_entry& entry, std::string& error) {
   const std::string path = history_path();
   if (path.empty()) {
-    error = "no home directory";
+    error = backup_messages::no_home;
     return false;
   }
-  if (!make_user_dir(user_state_dir())) {
-    error = user_state_dir() + ": " + reason();
-    return false;
-  }
+  if (!make_user_dir(user_state_dir(), error)) return false;
   const std::string line = history_line(entry) + "\n";
-  fio_handle f = fio_open_append(path.c_str());
+  fio_handle f = fio_open_append(path.c_str(), 0600);
   if (!f) {
-    error = path + ": " + reason();
+    error = fio_last_error().empty() ? path + ": " + reason() : fio_last_error();
     return false;
   }
   bool ok = fio_write(*f, line.data(), line.size());
@@ -241,11 +243,11 @@ bool load_image_file(const std::string& path, eeprom_image& image, std::string& 
   if (!plain_file_or_missing(path, error)) return false;
   std::string bytes;
   if (!fio_read_file(path.c_str(), bytes, eeprom_size + 1)) {
-    error = errno == EFBIG ? "not a 2048-byte EEPROM image" : reason();
+    error = errno == EFBIG ? backup_messages::not_an_image : reason();
     return false;
   }
   if (bytes.size() != eeprom_size) {
-    error = "not a 2048-byte EEPROM image";
+    error = backup_messages::not_an_image;
     return false;
   }
   std::memcpy(image.data(), bytes.data(), eeprom_size);

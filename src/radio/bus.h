@@ -10,7 +10,10 @@
 // Who does what:
 // - A missing acknowledge is never an error of the interface: it is no_ack, and the transfer is
 //   abandoned at that byte. The commands turn it into their messages.
-// - The bus never retries. A caller that wants one more try calls again.
+// - The bus never retries what the chip refused or what stayed failed: a caller that wants one
+//   more try calls again. An adapter's own failure that may pass at once (a bus busy for a moment,
+//   arbitration lost) is the interface's to try once more before it says failed, so that a failed
+//   transfer has failed for good and nothing is said of one that went through.
 // - The bus waits only for what its own timing needs. Waiting for a write cycle to end is the
 //   caller's: it polls, and it bounds how long. An interface whose transfer could block (an
 //   adapter in the kernel) bounds it itself and returns failed when that bound passes.
@@ -63,6 +66,10 @@ struct eeprom_bus {
   // there on, so a caller that must know it answered throughout polls it afterwards. On any
   // other status the buffer holds nothing to be used, not even in part.
   virtual bus_status read(unsigned addr, uint8_t* data, unsigned len) = 0;
+  // Whether the last read that did not return ok had been acknowledged at its start: the chip
+  // answered, then stopped. An interface that reads in pieces, each acknowledged, sees that; one
+  // that reads on as 0xFF (the writer) returns ok instead, and never does.
+  virtual bool read_began() const { return false; }
   // One look at whether the chip answers at the device address of `addr`: ok when it
   // acknowledges (there, and not in a write cycle), no_ack when not. Once: the caller repeats it
   // to wait for a write cycle, with its own pause and limit.
@@ -70,6 +77,18 @@ struct eeprom_bus {
 
   // Why the last transfer that returned failed did, in words for the user.
   virtual std::string error() const { return {}; }
+
+  // ---- optional ------------------------------------------------------------------------------
+  // A page written (as write), its write cycle waited for (at most limit_ms from the write's
+  // end) and the page read back into `back` (as read), for an interface that carries the three
+  // in fewer round trips than one after another: a USB programmer puts the wait inside one
+  // exchange. false when the interface does not offer it: the caller then writes, polls and
+  // reads itself. Else `status` is what the three came to; ok: `back` holds the chip's page.
+  virtual bool page_cycle(unsigned addr, const uint8_t* data, unsigned len, uint8_t* back,
+                          unsigned limit_ms, bus_status& status) {
+    (void)addr, (void)data, (void)len, (void)back, (void)limit_ms, (void)status;
+    return false;
+  }
 };
 
 // The device address of EEPROM address `addr` as it goes on the bus: 1010, the block bits, and

@@ -22,8 +22,27 @@
 #include "ui/button.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/message.h"
 #include "platform/signals.h"
 #include "ui/window.h"
+
+// What a radio command ends on; its message and its history line say the same. "%s" is the
+// command (Write, Restore), the cause or the channel.
+namespace commands_messages {
+constexpr const char* interrupted_unchanged = "%s Interrupted; Radio Not Changed";
+constexpr const char* backup_read_failed = "Backup Read Failed; Radio Not Changed";
+constexpr const char* backup_not_stored = "Backup Not Stored (%s); Radio Not Changed";
+constexpr const char* no_channel_verified = "Write Interrupted; No Channel Verified";
+constexpr const char* last_verified = "Write Interrupted; Last Verified Channel %s";
+constexpr const char* partly_restored = "Restore Interrupted; Radio Partly Restored";
+constexpr const char* image_not_saved = "Image Not Saved";
+constexpr const char* history_not_written = "History Not Written: %s";
+constexpr const char* read_interrupted = "Read Interrupted";
+constexpr const char* information_interrupted = "Information Interrupted";
+constexpr const char* backup_interrupted = "Backup Interrupted";
+constexpr const char* capacity_exceeded =
+    "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)";
+}  // namespace commands_messages
 
 namespace {
 
@@ -40,14 +59,18 @@ enum class ending {
 struct radio_link {
   eeprom_bus& bus = radio_bus();
   bool claimed = false;
+  bool stopped = false;  // asked to stop while the radio came up; nothing was said to it
 
-  // 1 when the interface is claimed and the radio up; 0 after its message.
+  // 1 when the interface is claimed and the radio up; 0 after its message, or with `stopped`
+  // when the command was asked to stop meanwhile (the power-up wait ends early then, and a radio
+  // that may still be starting is not spoken to: the command says it was interrupted).
   int power_up(progress_sink& p) {
     p.phase(radio_phase::power_up);
     if (!bus.claim()) return 0;
     claimed = true;
     bus.bring_up();
-    return 1;
+    stopped = p.stop_requested();
+    return !stopped;
   }
 
   // 1 when the radio answered with a valid information block; 0 after its message.
@@ -69,10 +92,15 @@ struct radio_link {
   }
 };
 
-ending ending_for(radio_result r) {
-  return r == radio_result::done          ? ending::restart
-         : r == radio_result::interrupted ? ending::power_off
-                                          : ending::power_on;
+// `changed`: bytes may have reached the radio before the command ended.
+ending ending_for(radio_result r, bool changed) {
+  if (r == radio_result::done) return ending::restart;
+  if (r == radio_result::interrupted) return ending::power_off;
+  // The writer leaves a radio that a failed write left half-written on, as it always has; one
+  // switched by hand is asked to go off, as after a stop, since nothing switches it then.
+  if (r == radio_result::failed && changed && !radio_bus().switches_power())
+    return ending::power_off;
+  return ending::power_on;
 }
 
 // Writes one information block, with one more try; 0 when both failed.
@@ -87,18 +115,24 @@ int write_block_twice(const void* block, unsigned address, unsigned size) {
 struct write_record {
   history_entry entry;
   radio_result result = radio_result::no_radio;
+  bool changed = false;       // writing has begun: bytes may have reached the radio
   std::string history_error;  // why a line could not be added, the first time it could not
 
   write_record(const char* command, const char* file) {
     entry.when = std::time(nullptr);
     entry.command = command;
     entry.source = file ? file : "";
-    entry.result = "The Unit is Not Responding";
+    entry.result = eeprom_messages::not_responding;
   }
   radio_result end(radio_result r, const std::string& why) {
     result = r;
     entry.result = r == radio_result::done ? "done" : why;
     return r;
+  }
+  // Stopped with its message `text`.
+  radio_result interrupted(message_sink& m, const std::string& text) {
+    m.message(text.c_str());
+    return end(radio_result::interrupted, text);
   }
   // The link never came up: a port that could not be used, or else a radio that did not answer.
   void not_up() {
@@ -115,10 +149,10 @@ struct write_record {
   }
   // After the port is back: a failed release spoils a write that was otherwise done.
   radio_result log(int released, message_sink& m) {
-    if (!released && result == radio_result::done) end(radio_result::failed, "Image Not Saved");
+    if (!released && result == radio_result::done) end(radio_result::failed, commands_messages::image_not_saved);
     entry.when = std::time(nullptr);
     add(entry);
-    if (!history_error.empty()) m.message(("History Not Written: " + history_error).c_str());
+    if (!history_error.empty()) m.message(message_fill(commands_messages::history_not_written, {history_error}).c_str());
     return result;
   }
 
@@ -139,15 +173,13 @@ bool read_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
   const image_read r = read_image(image, p);
   if (r == image_read::done) return true;
   if (r == image_read::stopped) {
-    const std::string text = std::string(what) + " Interrupted; Radio Not Changed";
-    m.message(text.c_str());
-    rec.end(radio_result::interrupted, text);
+    rec.interrupted(m, message_fill(commands_messages::interrupted_unchanged, {what}));
   } else if (!answered && r == image_read::no_answer) {
-    m.message("The Unit is Not Responding");
-    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+    m.message(eeprom_messages::not_responding);
+    rec.end(radio_result::no_radio, eeprom_messages::not_responding);
   } else {
-    m.message("Backup Read Failed; Radio Not Changed");
-    rec.end(radio_result::failed, "Backup Read Failed; Radio Not Changed");
+    m.message(commands_messages::backup_read_failed);
+    rec.end(radio_result::failed, commands_messages::backup_read_failed);
   }
   return false;
 }
@@ -156,7 +188,7 @@ bool read_backup(progress_sink& p, message_sink& m, write_record& rec, eeprom_im
 bool keep_backup(message_sink& m, write_record& rec, const eeprom_image& image) {
   std::string path, error;
   if (!store_backup(image, std::time(nullptr), path, error)) {
-    const std::string text = "Backup Not Stored (" + error + "); Radio Not Changed";
+    const std::string text = message_fill(commands_messages::backup_not_stored, {error});
     m.message(text.c_str());
     rec.end(radio_result::failed, text);
     return false;
@@ -178,7 +210,7 @@ bool read_radio_once(progress_sink& p, message_sink& m, write_record& rec, eepro
   if (!read_backup(p, m, rec, image, "Write", false)) return false;
   if (image[0] != 0xA5 && !read_backup(p, m, rec, image, "Write", true)) return false;
   if (!parse_info_image(image)) {
-    rec.end(radio_result::no_radio, "The Unit is Not Responding");
+    rec.end(radio_result::no_radio, eeprom_messages::not_responding);
     return false;
   }
   return true;
@@ -187,11 +219,9 @@ bool read_radio_once(progress_sink& p, message_sink& m, write_record& rec, eepro
 // The message of a write stopped after `last` (the last channel verified, -1 for none) when
 // `written` says whether anything reached the radio yet.
 std::string interrupted_text(bool written, int last) {
-  if (!written) return "Write Interrupted; Radio Not Changed";
-  if (last < 0) return "Write Interrupted; No Channel Verified";
-  char text[64];
-  std::snprintf(text, sizeof text, "Write Interrupted; Last Verified Channel %d", last);
-  return text;
+  if (!written) return message_fill(commands_messages::interrupted_unchanged, {"Write"});
+  if (last < 0) return commands_messages::no_channel_verified;
+  return message_fill(commands_messages::last_verified, {std::to_string(last)});
 }
 
 // Everything after the radio is up, in this order: the information block (the fast way from the
@@ -214,28 +244,27 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
     return rec.result;
 
   auto stopped = [&](bool written, int last) {
-    const std::string text = interrupted_text(written, last);
-    m.message(text.c_str());
-    return rec.end(radio_result::interrupted, text);
+    return rec.interrupted(m, interrupted_text(written, last));
   };
   if (p.stop_requested()) return stopped(false, -1);
   if (!compatible_write) {
-    p.phase(radio_phase::writing);
     fast_write_result f = fast_write(backup, p);
+    rec.changed = f.written;
     if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
     if (f.outcome == fast_write_outcome::stopped) return stopped(f.written, f.last_verified);
     return rec.end(radio_result::failed, f.message);
   }
   p.phase(radio_phase::blocks);
+  rec.changed = true;
   encode_info_settings();
   if (!write_block_twice(&info_block, info_block_address, sizeof info_block)) {
-    m.message("Information Block Write Failed");
-    return rec.end(radio_result::failed, "Information Block Write Failed");
+    m.message(eeprom_messages::info_write_failed);
+    return rec.end(radio_result::failed, eeprom_messages::info_write_failed);
   }
   encode_dtmf_settings();
   if (!write_block_twice(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
-    m.message("DTMF Information Block Write Failed");
-    return rec.end(radio_result::failed, "DTMF Information Block Write Failed");
+    m.message(eeprom_messages::dtmf_write_failed);
+    return rec.end(radio_result::failed, eeprom_messages::dtmf_write_failed);
   }
   // Channels past the capacity are blank (checked above) and are never written.
   p.phase(radio_phase::writing);
@@ -243,35 +272,48 @@ radio_result write_everything(progress_sink& p, message_sink& m, write_record& r
     if (p.stop_requested()) return stopped(true, i - 1);
     p.item(i);
     if (!write_channel(i))
-      return rec.end(radio_result::failed, "Write Operation Failed; Channel " + std::to_string(i));
+      return rec.end(radio_result::failed,
+                     message_fill(eeprom_messages::write_failed, {std::to_string(i)}));
     p.done(i + 1, max_channel);
   }
   return rec.end(radio_result::done, "");
 }
 
-// The bytes of `image` that differ from the radio's, after the radio's own are kept.
+// The bytes of `image` that differ from the radio's, after the radio's own are kept: by pages,
+// or byte by byte the compatible way.
 radio_result restore_everything(const eeprom_image& image, progress_sink& p, message_sink& m,
                                 write_record& rec) {
   eeprom_image now;
-  if (!take_backup(p, m, rec, now, "Restore", false)) return rec.result;
+  if (!read_backup(p, m, rec, now, "Restore", false)) return rec.result;
+  // Before the backup is kept: its "started" line names the radio's capacity, as the last line
+  // of the restore does.
   if (now[0] == 0xA5) rec.entry.capacity = capacity(now[6], now[7]);
+  if (!keep_backup(m, rec, now)) return rec.result;
+  p.phase(radio_phase::restoring);
+  auto stopped = [&](bool written) {
+    return rec.interrupted(m, written ? commands_messages::partly_restored
+                                      : message_fill(commands_messages::interrupted_unchanged,
+                                                     {"Restore"}));
+  };
+  if (!compatible_write) {
+    const fast_write_result f = fast_restore(now, image, p);
+    rec.changed = f.written;
+    if (f.outcome == fast_write_outcome::done) return rec.end(radio_result::done, "");
+    if (f.outcome == fast_write_outcome::stopped) return stopped(f.written);
+    m.message(f.message.c_str());
+    return rec.end(radio_result::failed, f.message);
+  }
   int differing = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) differing += now[a] != image[a];
-  p.phase(radio_phase::restoring);
   int written = 0;
   for (unsigned a = 0; a < eeprom_size; ++a) {
     if (now[a] == image[a]) continue;
-    if (p.stop_requested()) {
-      const std::string text = written ? "Restore Interrupted; Radio Partly Restored"
-                                       : "Restore Interrupted; Radio Not Changed";
-      m.message(text.c_str());
-      return rec.end(radio_result::interrupted, text);
-    }
+    if (p.stop_requested()) return stopped(written > 0);
     p.item(int(a));
+    rec.changed = true;
     if (!write_block_twice(&image[a], a, 1)) {
-      char text[64];
-      std::snprintf(text, sizeof text, "Restore Failed; Byte %u", a);
-      m.message(text);
+      const std::string text = message_fill(eeprom_messages::restore_failed, {std::to_string(a)});
+      m.message(text.c_str());
       return rec.end(radio_result::failed, text);
     }
     p.done(++written, differing);
@@ -327,7 +369,7 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
     p.phase(radio_phase::reading);
     for (int i = 0; i < max_channel; ++i) {
       if (p.stop_requested()) {
-        m.message("Read Interrupted");
+        m.message(commands_messages::read_interrupted);
         new_channel_list();
         r = radio_result::interrupted;
         break;
@@ -347,6 +389,8 @@ radio_result read_radio(progress_sink& p, message_sink& m, read_adjustments* adj
     read_adjustments a = decode_read_settings();
     remember_settings();
     if (adjusted) *adjusted = a;
+  } else if (link.stopped) {
+    m.message(commands_messages::read_interrupted);  // before the radio was read: nothing changed
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -358,21 +402,26 @@ radio_result write_radio(progress_sink& p, message_sink& m, const char* file,
   radio_link link;
   if (link.power_up(p)) {
     write_everything(p, m, rec);
+  } else if (link.stopped) {
+    rec.interrupted(m, message_fill(commands_messages::interrupted_unchanged, {"Write"}));
   } else if (!link.claimed) {
     rec.not_up();
   }
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;
 }
 
-radio_result radio_information(progress_sink& p, message_sink&, const std::function<void()>& show) {
+radio_result radio_information(progress_sink& p, message_sink& m,
+                               const std::function<void()>& show) {
   radio_link link;
   radio_result r = radio_result::no_radio;
   if (link.open(p)) {
     show();
     r = radio_result::done;
+  } else if (link.stopped) {
+    m.message(commands_messages::information_interrupted);
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -387,11 +436,14 @@ radio_result backup_radio(eeprom_image& image, progress_sink& p, message_sink& m
     if (read == image_read::done) {
       r = radio_result::done;
     } else if (read == image_read::stopped) {
-      m.message("Backup Interrupted");
+      m.message(commands_messages::backup_interrupted);
       r = radio_result::interrupted;
     } else {
-      m.message("The Unit is Not Responding");
+      m.message(eeprom_messages::not_responding);
     }
+  } else if (link.stopped) {
+    m.message(commands_messages::backup_interrupted);
+    r = radio_result::interrupted;
   }
   if (!link.close(p, ending::power_on) && r == radio_result::done) r = radio_result::failed;
   return r;
@@ -405,9 +457,11 @@ radio_result restore_radio(const eeprom_image& image, progress_sink& p, message_
   // memory a failed write has left unreadable to the other commands.
   if (link.power_up(p))
     restore_everything(image, p, m, rec);
+  else if (link.stopped)
+    rec.interrupted(m, message_fill(commands_messages::interrupted_unchanged, {"Restore"}));
   else
     rec.not_up();
-  const radio_result r = rec.log(link.close(p, ending_for(rec.result)), m);
+  const radio_result r = rec.log(link.close(p, ending_for(rec.result, rec.changed)), m);
   if (backup) *backup = rec.entry.backup;
   if (said) *said = rec.entry.result;
   return r;
@@ -496,9 +550,7 @@ const warning_line capacity_warning_lines[] = {
 
 std::string capacity_exceeded_text(int channel, int capacity) {
   char text[120];
-  std::snprintf(text, sizeof text,
-                "Channel %3.3d exceeds the maximum channel capacity of your radio (%d channels)",
-                channel, capacity);
+  std::snprintf(text, sizeof text, commands_messages::capacity_exceeded, channel, capacity);
   return text;
 }
 

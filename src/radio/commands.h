@@ -31,7 +31,8 @@ void capacity_warning();
 // How a core ended.
 enum class radio_result {
   done,         // everything it had to do is done
-  no_radio,     // the port could not be used or the radio did not answer; nothing changed
+  no_radio,     // the port could not be used or the radio did not answer, or a Read or
+                // Information was stopped before it read the radio; nothing changed
   failed,       // the radio answered, then the command stopped at a fault (after its message)
   interrupted,  // stopped because the progress sink asked it to (after its message)
 };
@@ -59,7 +60,9 @@ radio_result radio_information(progress_sink& progress, message_sink& messages,
 // Reads the whole EEPROM into `image`.
 radio_result backup_radio(eeprom_image& image, progress_sink& progress, message_sink& messages);
 // Writes back the bytes of `image` that differ from the radio's, each verified, after keeping the
-// radio's own as a backup; then restarts the radio. The image is the caller's to check. `file`
+// radio's own as a backup; then restarts the radio. The fast way writes each page holding such a
+// byte whole and reads it back, as the Fast Write does; with compatible_write each byte is
+// written on its own. The image is the caller's to check. `file`
 // names it for the history; `backup` and `said` as for write_radio.
 radio_result restore_radio(const eeprom_image& image, progress_sink& progress,
                            message_sink& messages, const char* file,

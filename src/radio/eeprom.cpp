@@ -69,20 +69,20 @@ int read_info(void* block, unsigned addr, unsigned len) {
 int parse_info_block() {
   if (!read_info(&info_block, info_block_address, sizeof info_block) &&
       !read_info(&info_block, info_block_address, sizeof info_block)) {
-    error_panel("The Unit is Not Responding");
+    error_panel(eeprom_messages::not_responding);
     return 0;
   }
   if (info_block.check_byte != 0xA5 &&
       (!read_info(&info_block, info_block_address, sizeof info_block) ||
        info_block.check_byte != 0xA5)) {
-    error_panel("The Unit is Not Responding");
+    error_panel(eeprom_messages::not_responding);
     return 0;
   }
   // A half-read DTMF block would be taken for the radio's settings by Read and written back
   // over its reserved bytes by Write, so it gets the information block's one retry too.
   if (!read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block) &&
       !read_info(&dtmf_info_block, dtmf_info_block_address, sizeof dtmf_info_block)) {
-    error_panel("The Unit is Not Responding");
+    error_panel(eeprom_messages::not_responding);
     return 0;
   }
   max_channel = capacity(info_block.size1, info_block.size2);
@@ -93,7 +93,7 @@ int parse_info_image(const eeprom_image& image) {
   std::memcpy(&info_block, &image[info_block_address], sizeof info_block);
   std::memcpy(&dtmf_info_block, &image[dtmf_info_block_address], sizeof dtmf_info_block);
   if (info_block.check_byte != 0xA5) {
-    error_panel("The Unit is Not Responding");
+    error_panel(eeprom_messages::not_responding);
     return 0;
   }
   max_channel = capacity(info_block.size1, info_block.size2);
@@ -189,7 +189,7 @@ int check_channels_fit() {
   uint8_t block[channel_block_size];
   for (int i = 0; i < max_channel && i < channel_count; ++i) {
     if (!encode_channel(channel_list[i], block)) {
-      diagnostic_error("Invalid Data; Channel %d", i);
+      diagnostic_error(eeprom_messages::invalid_data, i);
       return 0;
     }
   }
@@ -200,13 +200,13 @@ int read_channel(int number) {
   uint8_t block[channel_block_size];
   if (!block_read(block, calc_addr(number), sizeof block) &&
       !block_read(block, calc_addr(number), sizeof block)) {
-    diagnostic_error("Read Operation Failed; Channel %d", number);
+    diagnostic_error(eeprom_messages::read_failed, number);
     return 0;
   }
   char row[channel_row_size];
   int result = decode_channel(block, number, row);
   if (result < 0) {
-    diagnostic_error("Invalid Data; Channel %d", number);
+    diagnostic_error(eeprom_messages::invalid_data, number);
     return 0;
   }
   if (result > 0) replace_channel(number, row);
@@ -216,12 +216,12 @@ int read_channel(int number) {
 int write_channel(int number) {
   uint8_t block[channel_block_size];
   if (!encode_channel(channel_list[number], block)) {
-    diagnostic_error("Invalid Data; Channel %d", number);
+    diagnostic_error(eeprom_messages::invalid_data, number);
     return 0;
   }
   if (!block_write(block, calc_addr(number), sizeof block) &&
       !block_write(block, calc_addr(number), sizeof block)) {
-    diagnostic_error("Write Operation Failed; Channel %d", number);
+    diagnostic_error(eeprom_messages::write_failed, number);
     return 0;
   }
   return 1;

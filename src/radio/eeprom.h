@@ -16,6 +16,18 @@
 
 #include "radio/bus.h"
 
+// What the radio's memory says when it cannot be read or written; the commands end on the same
+// words. A "%d" is the channel or the byte address.
+namespace eeprom_messages {
+constexpr const char* not_responding = "The Unit is Not Responding";
+constexpr const char* invalid_data = "Invalid Data; Channel %d";
+constexpr const char* read_failed = "Read Operation Failed; Channel %d";
+constexpr const char* write_failed = "Write Operation Failed; Channel %d";
+constexpr const char* info_write_failed = "Information Block Write Failed";
+constexpr const char* dtmf_write_failed = "DTMF Information Block Write Failed";
+constexpr const char* restore_failed = "Restore Failed; Byte %d";
+}  // namespace eeprom_messages
+
 // The whole EEPROM, byte for byte.
 using eeprom_image = std::array<uint8_t, 2048>;
 

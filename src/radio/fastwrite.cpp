@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message.h"
 #include "model/channel.h"
 #include "radio/dtmfcode.h"
 #include "radio/eeprom.h"
@@ -59,13 +60,12 @@ enum class page_outcome {
   unanswered,  // a missing acknowledge, or a write cycle that did not end in time
 };
 
-page_outcome write_page(const eeprom_image& target, const page& p, uint8_t* back) {
-  const unsigned len = p.end - p.first;
-  if (!page_write(&target[p.first], p.first, len) || !ack_poll(p.first) ||
-      !sequential_read(back, p.first, len))
-    return page_outcome::unanswered;
-  return std::memcmp(back, &target[p.first], len) == 0 ? page_outcome::verified
-                                                       : page_outcome::differs;
+// [first, end) lies in one page.
+page_outcome write_page(const eeprom_image& target, unsigned first, unsigned end, uint8_t* back) {
+  const unsigned len = end - first;
+  if (!page_cycle(&target[first], first, len, back)) return page_outcome::unanswered;
+  return std::memcmp(back, &target[first], len) == 0 ? page_outcome::verified
+                                                     : page_outcome::differs;
 }
 
 // The page once more byte by byte the compatible way; a channel page channel by channel, so that
@@ -77,12 +77,12 @@ bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t
   switch (p.what) {
     case part::info:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      message = "Information Block Write Failed";
+      message = eeprom_messages::info_write_failed;
       error_panel(message.c_str());
       return false;
     case part::dtmf:
       if (block_write(&target[p.first], p.first, p.end - p.first)) return true;
-      message = "DTMF Information Block Write Failed";
+      message = eeprom_messages::dtmf_write_failed;
       error_panel(message.c_str());
       return false;
     case part::channels:
@@ -91,8 +91,8 @@ bool rewritten_bytewise(const eeprom_image& target, const page& p, const uint8_t
           continue;
         if (!block_write(&target[a], a, channel_block_size)) {
           const int channel = int((a - channels_address) / channel_block_size);
-          message = "Write Operation Failed; Channel " + std::to_string(channel);
-          diagnostic_error("Write Operation Failed; Channel %d", channel);
+          message = message_fill(eeprom_messages::write_failed, {std::to_string(channel)});
+          diagnostic_error(eeprom_messages::write_failed, channel);
           return false;
         }
       }
@@ -138,9 +138,20 @@ fast_write_result fast_write(const eeprom_image& current, progress_sink& progres
   const int channels = max_channel;
   const eeprom_image target = plan_write(current);
   const std::vector<page> pages = changed_pages(current, target, channels);
+  const int channel_pages = int(std::count_if(
+      pages.begin(), pages.end(), [](const page& p) { return p.what == part::channels; }));
 
+  // The stages of the compatible Write, so that a fault shows under the stage it happened in.
+  progress.phase(radio_phase::blocks);
+  bool writing_channels = false;
+  auto channels_begin = [&] {
+    if (writing_channels) return;
+    writing_channels = true;
+    progress.phase(radio_phase::writing);
+  };
   int done = 0;
   for (const page& p : pages) {
+    if (p.what == part::channels) channels_begin();
     // A stop is taken between pages, where every page so far is verified.
     if (progress.stop_requested()) {
       r.outcome = fast_write_outcome::stopped;
@@ -148,16 +159,60 @@ fast_write_result fast_write(const eeprom_image& current, progress_sink& progres
     }
     if (p.what == part::channels) progress.item(first_changed_channel(current, target, p));
     uint8_t back[page_size];
-    const page_outcome outcome = write_page(target, p, back);
+    const page_outcome outcome = write_page(target, p.first, p.end, back);
     r.written = true;
     if (outcome != page_outcome::verified &&
         !rewritten_bytewise(target, p, back, outcome == page_outcome::differs, r.message))
       return r;
-    if (p.what == part::channels)
+    if (p.what == part::channels) {
       r.last_verified = int((p.end - channels_address) / channel_block_size) - 1;
-    progress.done(++done, int(pages.size()));
+      progress.done(++done, channel_pages);
+    }
   }
-  if (pages.empty()) progress.done(0, 0);  // nothing to change: done at once
+  channels_begin();
+  if (channel_pages == 0) progress.done(0, 0);  // no channel to change: done at once
+  r.outcome = fast_write_outcome::done;
+  return r;
+}
+
+fast_write_result fast_restore(const eeprom_image& current, const eeprom_image& target,
+                               progress_sink& progress) {
+  fast_write_result r;
+  int differing = 0;
+  for (unsigned a = 0; a < current.size(); ++a) differing += current[a] != target[a];
+
+  int done = 0;
+  for (unsigned first = 0; first < current.size(); first += page_size) {
+    const unsigned end = first + page_size;
+    unsigned changed_from = first;
+    while (changed_from < end && current[changed_from] == target[changed_from]) ++changed_from;
+    if (changed_from == end) continue;
+    if (progress.stop_requested()) {
+      r.outcome = fast_write_outcome::stopped;
+      return r;
+    }
+    progress.item(int(changed_from));
+    uint8_t back[page_size];
+    const page_outcome outcome = write_page(target, first, end, back);
+    r.written = true;
+    if (outcome != page_outcome::verified) {
+      // The bytes that differ first, in order, so that a radio gone silent is named at the byte
+      // the compatible restore names. A page that was not read back may have been stored wrong
+      // where it was already right, so those bytes follow.
+      const bool read_back = outcome == page_outcome::differs;
+      for (int pass = 0; pass < 2; ++pass)
+        for (unsigned a = first; a < end; ++a) {
+          const bool needed = pass == 0 ? current[a] != target[a] : current[a] == target[a];
+          if (!needed || (read_back && back[a - first] == target[a])) continue;
+          if (!block_write(&target[a], a, 1)) {
+            r.message = message_fill(eeprom_messages::restore_failed, {std::to_string(a)});
+            return r;
+          }
+        }
+    }
+    for (unsigned a = first; a < end; ++a) done += current[a] != target[a];
+    progress.done(done, differing);
+  }
   r.outcome = fast_write_outcome::done;
   return r;
 }

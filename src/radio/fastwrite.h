@@ -33,6 +33,18 @@ struct fast_write_result {
 };
 
 // Fast Write into the radio the preparation has brought up, which holds `current` (the backup
-// read within the same power-up, its information blocks parsed), after the capacity check; reports its progress (the channel a page starts with, pages
-// done) to `progress` and stops between pages when it asks to.
+// read within the same power-up, its information blocks parsed), after the capacity check. Its
+// stages are the compatible Write's: the information blocks, then the channels (the channel a
+// page starts with, and channel pages done, reported to `progress`); it stops between pages when
+// `progress` asks to.
 fast_write_result fast_write(const eeprom_image& current, progress_sink& progress);
+
+// The restore the same way: every 16-byte page in which `target` differs from `current` (what
+// the radio holds, read within the same power-up) written whole, polled and read back; a page
+// that fails is written once more byte by byte the compatible way, and only when a byte fails
+// there too does the restore end, with "Restore Failed; Byte N" (shown by the caller through
+// `message`). Progress and stops as the compatible restore's: the first byte of a page that
+// differs, and differing bytes done of those there are; a stop between pages. last_verified is
+// not used.
+fast_write_result fast_restore(const eeprom_image& current, const eeprom_image& target,
+                               progress_sink& progress);

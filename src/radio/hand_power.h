@@ -3,6 +3,8 @@
 // asks for the radio to be switched on when it does not answer; where the writer would restart
 // the radio (off, then on) or leave it off, the user is asked to. Each such interface derives
 // from hand_powered_bus and gives its transfers and its label; the asking is written once here.
+// Where a GPIO line switches the radio instead, gpio_powered_bus (gpio_power.h) wraps the
+// interface and takes power over, and none of this is asked.
 #pragma once
 #include <string>
 

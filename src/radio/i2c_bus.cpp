@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/message.h"
 #include "stdpanel/panels.h"
 
 std::string i2c_bus::label() const {
@@ -49,7 +50,7 @@ bus_status i2c_bus::result(i2c_result r, const std::string& error) {
 bus_status i2c_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
   addr %= 2048;
   if (len < 1 || len > 16 || (addr % 16) + len > 16)
-    return result(i2c_result::failed, label() + ": The Adapter Cannot Make This Transfer");
+    return result(i2c_result::failed, message_fill(i2c_messages::cannot_transfer, {label()}));
   uint8_t out[17];
   out[0] = uint8_t(addr & 0xFF);
   std::copy(data, data + len, out + 1);
@@ -60,7 +61,7 @@ bus_status i2c_bus::write(unsigned addr, const uint8_t* data, unsigned len) {
 
 bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
   if (len < 1 || len > 2048)
-    return result(i2c_result::failed, label() + ": The Adapter Cannot Make This Transfer");
+    return result(i2c_result::failed, message_fill(i2c_messages::cannot_transfer, {label()}));
   // A sequential read in pieces the adapter takes, each addressed anew: the chip's counter would
   // have run on to the same bytes.
   for (unsigned done = 0; done < len;) {
@@ -70,7 +71,10 @@ bus_status i2c_bus::read(unsigned addr, uint8_t* data, unsigned len) {
     std::string error;
     bus_status s =
         result(i2c_transfer(adapter, adapter_address(at), &word, 1, data + done, n, error), error);
-    if (s != bus_status::ok) return s;
+    if (s != bus_status::ok) {
+      began = done > 0;
+      return s;
+    }
     done += n;
   }
   return bus_status::ok;

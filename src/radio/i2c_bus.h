@@ -29,6 +29,7 @@ struct i2c_bus : hand_powered_bus {
   bus_status write(unsigned addr, const uint8_t* data, unsigned len) override;
   bus_status read(unsigned addr, uint8_t* data, unsigned len) override;
   bus_status poll(unsigned addr) override;
+  bool read_began() const override { return began; }
   std::string error() const override { return last_error; }
 
   // "I2C-N" as the adapter calls itself once opened, before that from its path.
@@ -39,6 +40,7 @@ struct i2c_bus : hand_powered_bus {
   std::string last_error;
   std::string claim_error;    // why the last claim failed; empty after one that succeeded
   bool failure_said = false;  // the adapter's failure was told in this command
+  bool began = false;         // the last read stopped after a piece had come
   uint8_t adapter_address(unsigned addr) const {
     return uint8_t(first_address + ((addr >> 8) & 7));
   }

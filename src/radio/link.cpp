@@ -4,6 +4,7 @@
 
 #include "model/settings.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/port.h"
 #include "stdpanel/panels.h"
 
@@ -115,7 +116,7 @@ int set_port() {
     port = base;
     if (base == 0) return refuse_port(error);
   } else if (port == 0) {
-    return refuse_port("No Printer Port Selected");
+    return refuse_port(port_messages::none_selected);
   }
   if (!port_claim(port, error)) return refuse_port(error);
   return 1;
@@ -140,7 +141,9 @@ void xwr_off() {
 
 void power_on() {
   set_bit(power_bit);
-  delay_ms(3000);
+  // A signal meanwhile is not held up for the rest of the 3 s: the command then stops without
+  // speaking to a radio that may still be starting.
+  delay_ms_unless(3000, termination_pending);
 }
 
 void power_off() {

@@ -55,7 +55,7 @@ int release_port();
 
 void xwr_on();     // xwr on, 100 ms
 void xwr_off();    // xwr off, 100 ms
-void power_on();   // radio power on, 3000 ms for the radio to start up
+void power_on();   // radio power on, 3000 ms for the radio to start up (cut short by a signal)
 void power_off();  // radio power off, 1000 ms
 void init();       // xwr_off, power_on, stop: the writer in a known state
 

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "radio/bus.h"
+#include "radio/seqread.h"
 
 namespace {
 constexpr unsigned poll_interval_ms = 1;
@@ -18,4 +19,11 @@ int ack_poll(unsigned addr) {
     if (clock_now_us() - begin >= uint64_t(poll_limit_ms) * 1000) return 0;
     delay_ms(poll_interval_ms);
   }
+}
+
+int page_cycle(const void* buf, unsigned addr, unsigned len, uint8_t* back) {
+  bus_status s = bus_status::ok;
+  if (radio_bus().page_cycle(addr, static_cast<const uint8_t*>(buf), len, back, poll_limit_ms, s))
+    return s == bus_status::ok;
+  return page_write(buf, addr, len) && ack_poll(addr) && sequential_read(back, addr, len);
 }

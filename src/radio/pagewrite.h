@@ -19,3 +19,8 @@ int page_write(const void* buf, unsigned addr, unsigned len);
 // waiting 1 ms between polls. 1 when it did within poll_limit_ms; 0 when it did not, which counts
 // as a missing acknowledge.
 int ack_poll(unsigned addr);
+
+// A page written, its write cycle polled for and the page read back into `back` (len bytes): 1
+// when all three went through within poll_limit_ms, 0 when any did not. The bus does the three
+// at once where it can (page_cycle), else they are page_write, ack_poll and a sequential read.
+int page_cycle(const void* buf, unsigned addr, unsigned len, uint8_t* back);

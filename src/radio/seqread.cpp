@@ -11,7 +11,7 @@ int sequential_read(void* buf, unsigned addr, unsigned len) {
 
 int answered_read(void* buf, unsigned addr, unsigned len, bool* answered) {
   const bool acknowledged = sequential_read(buf, addr, len);
-  if (answered) *answered = acknowledged;
+  if (answered) *answered = acknowledged || radio_bus().read_began();
   return acknowledged && radio_bus().poll(addr) == bus_status::ok;
 }
 

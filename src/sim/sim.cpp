@@ -6,19 +6,43 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/fileio.h"
+#include "platform/in_use.h"
+#include "platform/message.h"
+
+// What the simulated radio says about its image; IMAGE goes first ("IMAGE: why").
+namespace sim_messages {
+constexpr const char* radio = "%s: Simulated Radio";
+constexpr const char* not_an_image = "%s: not a 2048-byte EEPROM image";
+constexpr const char* a_directory = "%s: is a directory";
+constexpr const char* not_saved = "%s: Image Not Saved (%s)";
+constexpr const char* bytes_not_saved = "%s: %s not saved (%s)";
+constexpr const char* not_claimed = "not claimed";
+constexpr const char* timing_broken = "the simulated EEPROM saw the %s kHz bus timing broken: %s";
+}  // namespace sim_messages
 
 namespace {
 constexpr uint16_t lpt_bases[3] = {0x378, 0x278, 0x3BC};  // the usual PC addresses
 
-// Why the image cannot be claimed: another program holds it, or its lock file cannot be made.
 std::string in_use_text(const std::string& image) {
-  return image + ": Simulated Radio In Use by Another Program";
+  return in_use_message(message_fill(sim_messages::radio, {image}));
 }
-std::string lock_failed_text(const std::string& image) {
-  return image + ".lock: " + std::strerror(errno);
+
+// The addresses in `lost`, as "bytes 16-31 and 1000-1007".
+std::string address_ranges(const std::vector<bool>& lost) {
+  std::vector<std::string> runs;
+  for (size_t a = 0; a < lost.size(); ++a) {
+    if (!lost[a]) continue;
+    size_t b = a;
+    while (b + 1 < lost.size() && lost[b + 1]) ++b;
+    runs.push_back(a == b ? std::to_string(a) : std::to_string(a) + "-" + std::to_string(b));
+    a = b;
+  }
+  std::string text = runs.size() == 1 && runs[0].find('-') == std::string::npos ? "byte " : "bytes ";
+  for (size_t i = 0; i < runs.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + runs[i];
+  return text;
 }
-}
+}  // namespace
 
 std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
   std::array<uint8_t, eeprom_24c16::size> m;
@@ -45,77 +69,111 @@ std::array<uint8_t, eeprom_24c16::size> sim_radio::empty_image() {
   return m;
 }
 
-bool sim_radio::load(const std::string& path, std::string& error) {
+bool sim_radio::load(const std::string& path, std::string& error, bool make_missing) {
   image_path = path;
   std::string bytes;
-  if (!read_image(bytes, error)) {
-    if (errno != ENOENT) return false;
-    // Programs started together may all find it missing: it is made under the claim, so that
-    // one of them makes it and the others take it as made. Made without the claim, one could
-    // replace the image another has begun to write, or rename a temporary file another is
-    // still filling.
-    file_claim creating;
-    if (!image_claim.held()) {
-      switch (claim_file(image_path, creating)) {
-        case claim_result::claimed:
-          break;
-        case claim_result::in_use:
-          // Its holder may have made it by now.
-          if (read_image(bytes, error)) return take(bytes, error);
-          if (errno == ENOENT) error = in_use_text(image_path);
-          return false;
-        case claim_result::failed:
-          error = lock_failed_text(image_path);
-          return false;
-      }
-    }
-    if (read_image(bytes, error)) return take(bytes, error);
-    if (errno != ENOENT) return false;
-    chip.memory = empty_image();
-    return save(error);
-  }
-  return take(bytes, error);
+  if (image_claim.held()) return read_claimed(error);
+  // Not claimed: a program may start while another one's command holds the radio, and takes
+  // the image again when its own command claims it.
+  if (read_unclaimed(image_path, bytes, eeprom_24c16::size, error)) return take(bytes, error);
+  if (errno != ENOENT) return refused(error);
+  chip.memory = empty_image();
+  if (!make_missing) return true;
+  if (!claim_image(error)) return false;
+  image_claim.release();
+  return true;
 }
 
-// Reads without ever waiting in the open: a FIFO or a device is refused, as the other file
-// arguments are, and a directory too. false with errno ENOENT when there is no image, and with
-// the reason otherwise.
-bool sim_radio::read_image(std::string& bytes, std::string& error) const {
-  if (fio_read_file(image_path.c_str(), bytes, eeprom_24c16::size)) return true;
-  const int why = errno;
-  if (why != ENOENT)
-    error = image_path + ": " +
-            (errno == EISDIR  ? "is a directory"
-             : errno == EINVAL ? "not a regular file"
-             : errno == EFBIG  ? "not a 2048-byte EEPROM image"
-                               : std::strerror(errno));
-  errno = why;
+bool sim_radio::claim_image(std::string& error) {
+  // Programs started together may all find it missing: each makes its own whole image under a
+  // name of its own and gives it the image's name only where there is none, so that one of them
+  // makes it and the others claim the one made.
+  for (int tries = 0; tries < 8; ++tries) {
+    claim_result r = claim_file(image_path, image_claim, error);
+    if (r == claim_result::missing)
+      r = claim_new_file(image_path,
+                         std::string_view(reinterpret_cast<const char*>(empty_image().data()),
+                                          eeprom_24c16::size),
+                         image_claim, error);
+    switch (r) {
+      case claim_result::claimed:
+        return read_claimed(error);
+      case claim_result::in_use:
+        error = in_use_text(image_path);
+        return false;
+      case claim_result::failed:
+        return refused(error);
+      case claim_result::missing:
+        break;  // made by another program meanwhile, or taken away again: once more
+    }
+  }
+  error = image_path + ": " + std::strerror(ENOENT);
+  return false;
+}
+
+bool sim_radio::read_claimed(std::string& error) {
+  std::string bytes;
+  if (!claimed_read(image_claim, bytes, eeprom_24c16::size, error) || !take(bytes, error)) {
+    refused(error);
+    image_claim.release();
+    return false;
+  }
+  return true;
+}
+
+bool sim_radio::refused(std::string& error) const {
+  if (errno == EFBIG) error = message_fill(sim_messages::not_an_image, {image_path});
+  if (errno == EISDIR) error = message_fill(sim_messages::a_directory, {image_path});
   return false;
 }
 
 bool sim_radio::take(const std::string& bytes, std::string& error) {
   if (bytes.size() != eeprom_24c16::size) {
-    error = image_path + ": not a 2048-byte EEPROM image";
+    error = message_fill(sim_messages::not_an_image, {image_path});
     return false;
   }
   std::memcpy(chip.memory.data(), bytes.data(), eeprom_24c16::size);
+  on_file = chip.memory;
   return true;
 }
 
 bool sim_radio::save(std::string& error) {
   if (image_path.empty()) return true;
-  std::string temp = image_path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
-    error = temp + ": " + std::strerror(errno);
-    return false;
+  // Only what differs from the file is written, in place: a command that changed nothing leaves
+  // the file untouched, and one on a full file system writes into the bytes the image has.
+  std::vector<bool> lost(eeprom_24c16::size, false);
+  bool any_lost = false;
+  int why = 0;
+  for (unsigned a = 0; a < eeprom_24c16::size;) {
+    if (chip.memory[a] == on_file[a]) {
+      ++a;
+      continue;
+    }
+    unsigned end = a + 1;
+    while (end < eeprom_24c16::size && chip.memory[end] != on_file[end]) ++end;
+    if (!image_claim.held()) {
+      why = EBADF;
+    } else if (claimed_write(image_claim, a, &chip.memory[a], end - a)) {
+      std::memcpy(&on_file[a], &chip.memory[a], end - a);
+      unsynced = true;
+    } else {
+      why = errno;
+    }
+    for (unsigned b = a; b < end && why; ++b) lost[b] = chip.memory[b] != on_file[b];
+    any_lost = any_lost || why;
+    a = end;
   }
-  bool ok = std::fwrite(chip.memory.data(), 1, chip.memory.size(), f) == chip.memory.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), image_path.c_str()) != 0) {
-    error = image_path + ": image not saved (" + std::strerror(errno) + ")";
-    std::remove(temp.c_str());
+  if (unsynced && image_claim.held()) {
+    if (!claimed_sync(image_claim)) {
+      error = message_fill(sim_messages::not_saved, {image_path, std::strerror(errno)});
+      return false;
+    }
+    unsynced = false;
+  }
+  if (any_lost) {
+    error = message_fill(sim_messages::bytes_not_saved,
+                         {image_path, address_ranges(lost),
+                          why == EBADF ? sim_messages::not_claimed : std::strerror(why)});
     return false;
   }
   ++saves;
@@ -123,13 +181,13 @@ bool sim_radio::save(std::string& error) {
 }
 
 void sim_radio::store_page(unsigned address) {
-  if (image_path.empty()) return;
-  // Opened for each page, so that the file a save has renamed into place is the one written.
-  std::FILE* f = std::fopen(image_path.c_str(), "r+b");
-  if (!f) return;
-  if (std::fseek(f, long(address), SEEK_SET) == 0)
-    std::fwrite(&chip.memory[address], 1, eeprom_24c16::page_size, f);
-  std::fclose(f);
+  if (image_path.empty() || !image_claim.held()) return;
+  // A failure is left for the release, whose save writes what is still missing and says which
+  // bytes it cannot.
+  if (claimed_write(image_claim, address, &chip.memory[address], eeprom_24c16::page_size)) {
+    std::memcpy(&on_file[address], &chip.memory[address], eeprom_24c16::page_size);
+    unsynced = true;
+  }
 }
 
 void sim_radio::reset_counts() {
@@ -141,7 +199,7 @@ void sim_radio::reset_counts() {
 
 uint16_t sim_radio::lpt_base(int n, std::string& why) {
   if (n < 1 || n > 3) {
-    why = "Printer Port Must Be LPT1, LPT2 or LPT3";
+    why = port_messages::not_lpt;
     return 0;
   }
   return lpt_bases[n - 1];
@@ -151,33 +209,20 @@ port_device* sim_radio::claim(uint16_t base, std::string& error) {
   bool known = false;
   for (uint16_t b : lpt_bases) known = known || b == base;
   if (!known) {
-    error = "No Printer Port At This Address";
+    error = port_messages::no_port_at_address;
     return nullptr;
   }
-  if (!image_path.empty()) {
-    // The radio is one program's for the whole command, as a real port is; another program's
-    // command may have changed it since the last one here, so the EEPROM is what the file holds.
-    switch (claim_file(image_path, image_claim)) {
-      case claim_result::claimed:
-        break;
-      case claim_result::in_use:
-        error = in_use_text(image_path);
-        return nullptr;
-      case claim_result::failed:
-        error = lock_failed_text(image_path);
-        return nullptr;
-    }
-    if (!load(image_path, error)) {
-      image_claim.release();
-      return nullptr;
-    }
-  }
+  // The radio is one program's for the whole command, as a real port is; another program's
+  // command may have changed it since the last one here, so the EEPROM is what the file holds.
+  if (!image_path.empty() && !claim_image(error)) return nullptr;
   ++claims;
   return this;
 }
 
 bool sim_radio::release(port_device*, std::string& error) {
   ++releases;
+  // The command's last wait (the restart's power-up) ends here, after the last line change.
+  if (timed) trace.end_at(is_virtual_clock() ? clock_now_ns() : clock_now_ns() + slower_ns);
   trace.flush();
   const bool saved = save(error);
   image_claim.release();
@@ -239,9 +284,9 @@ void save_at_exit() {
 }
 }  // namespace
 
-bool sim_open(const std::string& image_path, std::string& error) {
+bool sim_open(const std::string& image_path, std::string& error, bool make_missing) {
   auto radio = std::make_unique<sim_radio>();
-  if (!radio->load(image_path, error)) return false;
+  if (!radio->load(image_path, error, make_missing)) return false;
   set_port_backend(radio.get());
   if (!program_radio) std::atexit(save_at_exit);
   program_radio = std::move(radio);
@@ -255,7 +300,7 @@ bool sim_reconnect(std::string& error) {
   }
   program_radio->chip.set_power(false);
   program_radio->chip.bytes_received = program_radio->chip.bytes_committed = 0;
-  return program_radio->load(program_radio->image_path, error);
+  return program_radio->load(program_radio->image_path, error, false);
 }
 
 bool sim_save(std::string& error) {
@@ -270,8 +315,8 @@ std::vector<std::string> sim_close() {
   if (!program_radio->trace.close(error)) notes.push_back(error);
   const bus_timing_check& t = program_radio->timing;
   if (t.total())
-    notes.push_back("the simulated EEPROM saw the " + std::to_string(t.khz()) +
-                    " kHz bus timing broken: " + t.summary());
+    notes.push_back(
+        message_fill(sim_messages::timing_broken, {std::to_string(t.khz()), t.summary()}));
   program_radio.reset();
   return notes;
 }

@@ -8,11 +8,14 @@
 //
 // The EEPROM lives in a 2048-byte image file, created as an empty 200-channel radio when missing;
 // a directory, a FIFO or a device is refused. A command claims the image for itself (a lock on
-// IMAGE.lock beside it), as a real port is claimed, and takes the EEPROM from the file then: a
-// second program is refused while one command runs, and sees what the first one wrote once it is
-// over. Every page the chip commits goes into the file at once, as a real EEPROM keeps it however
-// the program ends (a crash or SIGKILL included); the whole image is saved again whenever a
-// command releases the port, and when the program ends in the middle of one.
+// the image file, which leaves nothing beside it), as a real port is claimed, and takes the
+// EEPROM from the file then: a second program is refused while one command runs, and sees what
+// the first one wrote once it is over. The file is only ever written in place, so it keeps its
+// inode, owner, mode, other names and the link that leads to it. Every page the chip commits
+// goes into the file at once, as a real EEPROM keeps it however the program ends (a crash or
+// SIGKILL included); whatever else differs from the file is written when a command releases the
+// port, and when the program ends in the middle of one. A command that changed nothing writes
+// nothing.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -51,11 +54,12 @@ struct sim_radio : port_backend, port_device {
 
   sim_radio() { chip.memory = empty_image(); }
 
-  // Takes the image from `path`, or creates it there when it does not exist (under the claim,
-  // so that programs started together make it once; one that finds another making it is told
-  // the radio is in use). A file of any other size is refused and left alone.
-  bool load(const std::string& path, std::string& error);
-  // Writes the image back (beside the file first, then renamed over it).
+  // Takes the image from `path`, or creates it there when it does not exist and `make_missing`
+  // says so (else the radio is empty until a command's claim makes it). Programs started
+  // together make it once, whole. A file of any other size is refused and left alone.
+  bool load(const std::string& path, std::string& error, bool make_missing = true);
+  // Writes the bytes that differ from the image file into it, in place, and pushes them to the
+  // medium. false, saying which bytes did not reach the file, when some did not.
   bool save(std::string& error);
 
   // Arms nothing, clears the fault counters: faults count from here.
@@ -82,27 +86,38 @@ struct sim_radio : port_backend, port_device {
  private:
   uint8_t data = 0;  // the data register: every line released, radio off
   file_claim image_claim;  // the image, held from a command's claim of the port to its release
+  // What the image file holds, as far as this radio has read and written it.
+  std::array<uint8_t, eeprom_24c16::size> on_file{};
+  bool unsynced = false;   // written since the file was last pushed to the medium
   uint64_t slower_ns = 0;  // on the real clock: how much later the modelled host is by now
 
   // The time at the end of one more port access.
   uint64_t access();
   // The wired lines as they are now, to the trace and the timing check.
   void show_lines(uint64_t now_ns);
-  // The image file's bytes; false with errno ENOENT when there is none, else with the reason.
-  bool read_image(std::string& bytes, std::string& error) const;
+  // Claims the image, making it when missing, and takes the EEPROM from it; false with the
+  // reason, holding nothing.
+  bool claim_image(std::string& error);
+  // Takes the EEPROM from the claimed file; false with the reason, the claim released.
+  bool read_claimed(std::string& error);
+  // false, the error in the radio's own words for a file of the wrong size or a directory.
+  bool refused(std::string& error) const;
   // Takes the EEPROM from an image file's bytes; false with the reason when they are not one.
   bool take(const std::string& bytes, std::string& error);
   // Puts the page at `address` into the image file in place. A failure shows when the command
-  // releases the port, whose save writes the whole image and reports why it cannot.
+  // releases the port, whose save writes what is still missing and says which bytes it cannot.
   void store_page(unsigned address);
 };
 
 // ---- the program's simulated radio (--simulate IMAGE) ---------------------------------------
-// Opens IMAGE (creating it when missing) and installs the simulated radio as the printer-port
-// backend. false and the reason when the image cannot be read or created.
-bool sim_open(const std::string& image_path, std::string& error);
-// The next radio is connected: the installed radio takes the image from its file again (created
-// when missing), as a radio just plugged in, without power. false and the reason when it cannot.
+// Opens IMAGE and installs the simulated radio as the printer-port backend. A missing image is
+// made now when `make_missing` says so, else by the first command that reaches the radio, so
+// that a command refused before then leaves none. false and the reason when the image cannot be
+// read (or made).
+bool sim_open(const std::string& image_path, std::string& error, bool make_missing = true);
+// The next radio is connected: the installed radio takes the image from its file again (made
+// by its command's claim when missing), as a radio just plugged in, without power. false and the
+// reason when it cannot.
 bool sim_reconnect(std::string& error);
 // Uninstalls it (the real ports come back) and forgets it, and says what the user should hear of
 // it at the end, one line each: a bus trace that could not be written completely, the bus timing

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -37,7 +38,23 @@ void sim_i2c_kernel::release_hang() {
   hang_cv.wait_for(lock, std::chrono::seconds(10), [&] { return !hanging && hang_closed; });
 }
 
-bool sim_i2c_kernel::ours(const char* path) const { return path && device == path; }
+bool sim_i2c_kernel::ours(const char* path) const {
+  if (!path) return false;
+  if (device == path) return true;
+  for (const std::string& l : links)
+    if (l == path) return true;
+  return false;
+}
+
+bool sim_i2c_kernel::ours(int fd) const {
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  return open_fds.count(fd) != 0;
+}
+
+bool sim_i2c_kernel::locked() const {
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  return lock_holder >= 0;
+}
 
 void sim_i2c_kernel::fill_stat(struct stat* st) const {
   std::memset(st, 0, sizeof *st);
@@ -62,21 +79,48 @@ int sim_i2c_kernel::open(const char* path, int flags) {
     return -1;
   }
   if (deny_open) {
-    errno = EACCES;
+    errno = deny_errno;
     return -1;
   }
   ++opens;
-  return fake_fd;
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  open_fds.insert(next_fd);
+  return next_fd++;
 }
 
 int sim_i2c_kernel::fstat(int fd, struct stat* st) {
-  if (fd != fake_fd) return ::fstat(fd, st);
+  if (!ours(fd)) return ::fstat(fd, st);
   fill_stat(st);
   return 0;
 }
 
+int sim_i2c_kernel::flock(int fd, int operation) {
+  if (!ours(fd)) return ::flock(fd, operation);
+  if (flock_errno) {
+    errno = flock_errno;
+    return -1;
+  }
+  std::lock_guard<std::mutex> lock(fds_mutex);
+  if (operation & LOCK_UN) {
+    if (lock_holder == fd) lock_holder = -1;
+    return 0;
+  }
+  if (lock_holder >= 0 && lock_holder != fd) {
+    ++lock_refusals;
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  lock_holder = fd;
+  return 0;
+}
+
 int sim_i2c_kernel::close(int fd) {
-  if (fd != fake_fd) return ::close(fd);
+  if (!ours(fd)) return ::close(fd);
+  {
+    std::lock_guard<std::mutex> lock(fds_mutex);
+    open_fds.erase(fd);
+    if (lock_holder == fd) lock_holder = -1;  // the lock ends with its descriptor
+  }
   std::lock_guard<std::mutex> lock(hang_mutex);
   ++closes;
   if (hang_released) hang_closed = true;
@@ -85,7 +129,7 @@ int sim_i2c_kernel::close(int fd) {
 }
 
 int sim_i2c_kernel::ioctl(int fd, unsigned long request, void* arg) {
-  if (fd != fake_fd) {
+  if (!ours(fd)) {
     ++foreign_ioctls;
     return ::ioctl(fd, request, arg);
   }
@@ -120,7 +164,8 @@ int sim_i2c_kernel::rdwr(void* arg) {
     errno = ETIMEDOUT;
     return -1;
   }
-  if (fail_at_call >= 0 && index >= fail_at_call) {
+  if (fail_at_call >= 0 && index >= fail_at_call &&
+      (fail_calls < 0 || index < fail_at_call + fail_calls)) {
     errno = fail_errno;
     return -1;
   }
@@ -147,80 +192,27 @@ int sim_i2c_kernel::rdwr(void* arg) {
   }
 
   chip.set_power(radio_on && chip_present);
+  master.khz = khz;
   int result = int(data->nmsgs);
   for (unsigned i = 0; i < data->nmsgs && result > 0; ++i) {
     const i2c_msg& m = data->msgs[i];
     const bool read = m.flags & I2C_M_RD;
-    start();  // a repeated start after the first message
-    if (!write_byte(uint8_t((m.addr << 1) | (read ? 1 : 0)))) {
+    master.start();  // a repeated start after the first message
+    if (!master.write_byte(uint8_t((m.addr << 1) | (read ? 1 : 0)))) {
       errno = ENXIO;
       result = -1;
       break;
     }
     for (unsigned j = 0; j < m.len; ++j) {
       if (read) {
-        m.buf[j] = read_byte(j + 1 < m.len);
-      } else if (!write_byte(m.buf[j])) {
+        m.buf[j] = master.read_byte(j + 1 < m.len);
+      } else if (!master.write_byte(m.buf[j])) {
         errno = EIO;
         result = -1;
         break;
       }
     }
   }
-  stop();
+  master.stop();
   return result;
-}
-
-// ---- the bit level ---------------------------------------------------------------------------
-bool sim_i2c_kernel::sda_wire() const { return sda && !chip.sda_pulled_low(); }
-
-void sim_i2c_kernel::lines(bool new_scl, bool new_sda) {
-  scl = new_scl;
-  sda = new_sda;
-  clock_advance_ns(250000 / (khz ? khz : 100));  // a quarter of a bit
-  chip.bus(scl, sda_wire(), clock_now_us());
-}
-
-void sim_i2c_kernel::start() {
-  if (!scl) {
-    lines(false, true);
-    lines(true, true);
-  }
-  lines(true, false);
-  lines(false, false);
-}
-
-void sim_i2c_kernel::stop() {
-  lines(false, false);
-  lines(true, false);
-  lines(true, true);
-}
-
-bool sim_i2c_kernel::write_byte(uint8_t byte) {
-  for (int bit = 7; bit >= 0; --bit) {
-    const bool level = (byte >> bit) & 1;
-    lines(false, level);
-    lines(true, level);
-    lines(false, level);
-  }
-  lines(false, true);  // released for the acknowledge
-  lines(true, true);
-  const bool acked = !sda_wire();
-  lines(false, true);
-  return acked;
-}
-
-uint8_t sim_i2c_kernel::read_byte(bool ack) {
-  uint8_t value = 0;
-  for (int bit = 7; bit >= 0; --bit) {
-    lines(false, true);
-    lines(true, true);
-    if (sda_wire()) value = uint8_t(value | (1u << bit));
-    lines(false, true);
-  }
-  lines(false, !ack);
-  lines(true, !ack);
-  lines(false, !ack);
-  lines(false, true);
-  return value;
 }

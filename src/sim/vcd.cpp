@@ -1,17 +1,53 @@
 #include "sim/vcd.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
+#include "platform/safe_open.h"
+
 namespace {
 const char* const codes[] = {"!", "\"", "#", "$"};  // SCL, SDA, POWER, XWR
+
+// A trace may go to a device (/dev/null, a terminal): only root can make one, so no other user
+// can have planted it, and a link to one has passed the link rules already. The opened file
+// must still be that device.
+int open_device(const safe_place& place, std::string& why) {
+  const int fd = ::openat(place.dir.fd, place.name.c_str(),
+                          O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == place.st.st_rdev)
+    return fd;
+  why = place.path + ": " + (fd < 0 ? std::strerror(errno) : "replaced while being opened");
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
 }
 
 bool vcd_trace::open(const std::string& path, std::string& error) {
   close();
-  file = std::fopen(path.c_str(), "w");
+  // A trace shows every byte written to the radio: a new one is private, and an existing one
+  // is written only as the safe rules allow.
+  std::string why;
+  safe_place place;
+  int fd = -1;
+  if (safe_locate(path, place, why)) {
+    if (place.exists && S_ISCHR(place.st.st_mode))
+      fd = open_device(place, why);
+    else if (place.exists)
+      fd = safe_open_at(place, O_WRONLY | O_TRUNC, why);
+    else
+      fd = safe_create_new_at(place.dir.fd, place.name, place.path, O_WRONLY, 0600, why);
+  }
+  if (fd >= 0 && !(file = ::fdopen(fd, "w"))) {
+    why = path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
   if (!file) {
-    error = "cannot write the bus trace " + path + ": " + std::strerror(errno);
+    error = "cannot write the bus trace " + why;
     return false;
   }
   this->path = path;
@@ -27,6 +63,7 @@ bool vcd_trace::open(const std::string& path, std::string& error) {
       "$enddefinitions $end\n",
       file);
   any = dumped = pending_open = false;
+  end_time = 0;
   return true;
 }
 
@@ -49,8 +86,10 @@ bool vcd_trace::close(std::string& error) {
   if (!file) return true;
   if (any) {
     if (pending_open) write_pending();
-    // One more time stamp so the last change has a duration.
-    std::fprintf(file, "#%llu\n", (unsigned long long)pending_time + 1);
+    // One more time stamp so the last change has a duration: the end of the last command, or
+    // just after the change.
+    const uint64_t end = end_time > pending_time ? end_time : pending_time + 1;
+    std::fprintf(file, "#%llu\n", (unsigned long long)end);
   }
   bool ok = !std::ferror(file);
   ok = std::fclose(file) == 0 && ok;
@@ -79,4 +118,8 @@ void vcd_trace::flush() {
   if (pending_open) write_pending();
   pending_open = false;
   std::fflush(file);
+}
+
+void vcd_trace::end_at(uint64_t now_ns) {
+  if (now_ns / unit_ns > end_time) end_time = now_ns / unit_ns;
 }

@@ -27,6 +27,9 @@ struct vcd_trace {
   void record(uint64_t now_ns, bool scl, bool sda, bool power, bool xwr);
   // Puts what was recorded into the file, so a run that ends abruptly keeps it.
   void flush();
+  // A command ended at `now_ns`: the file, when closed, runs at least until then, so that the
+  // wait after the last change (the radio's restart) shows at its length.
+  void end_at(uint64_t now_ns);
 
  private:
   static constexpr int lines_traced = 4;  // SCL, SDA, power, xwr
@@ -38,6 +41,7 @@ struct vcd_trace {
   int written[lines_traced]{};   // the levels the file shows
   bool dumped = false;           // whether the initial values are in the file
   bool pending_open = false;     // whether `pending` still waits to be written
+  uint64_t end_time = 0;         // the unit the last command ended in
 
   void write_pending();
 };

@@ -16,15 +16,9 @@ message_route route = nullptr;
 
 void set_message_route(message_route r) { route = r; }
 
-void error_panel(const char* message) {
-  if (panel_recorder* rec = get_panel_recorder()) {
-    rec->errors.emplace_back(message);
-    if (rec->answer_only) return;
-  }
-  if (route) {
-    route(message);
-    return;
-  }
+namespace {
+// The error panel's window, under `title`: an error and an instruction look and close alike.
+void message_panel(const char* title, const char* message) {
 
   std::string copy;
   try {
@@ -43,7 +37,7 @@ void error_panel(const char* message) {
   }
   const int x = (80 - (n + 2)) / 2;
   const uint8_t attr = color_data.error_color;
-  window_handle* w = create_window(9, x, 4, n + 2, attr, attr, attr, "ERROR", 1, 3,
+  window_handle* w = create_window(9, x, 4, n + 2, attr, attr, attr, title, 1, 3,
                                    exploding_boxes ? 2 : 1, 0, 1, layout_centred);
   // Messages may carry file names, so they are drawn as they are, without hot-key markup.
   put_part_text(w->y + 1, w->x + 1, copy.c_str(), int(copy.size()), attr, ' ');
@@ -58,6 +52,29 @@ void error_panel(const char* message) {
   my_getch_any();
   remove_window(w);
   my_setcursor(cursor);
+}
+
+// The recorder and the command line's route take every message, whatever its panel.
+bool message_taken(const char* message) {
+  if (panel_recorder* rec = get_panel_recorder()) {
+    rec->errors.emplace_back(message);
+    if (rec->answer_only) return true;
+  }
+  if (route) {
+    route(message);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void error_panel(const char* message) {
+  if (!message_taken(message)) message_panel("ERROR", message);
+}
+
+void instruction_panel(const char* message) {
+  if (panel_recorder* rec = get_panel_recorder()) rec->instructions.emplace_back(message);
+  if (!message_taken(message)) message_panel("ACTION NEEDED", message);
 }
 
 void diagnostic_error(const char* format, int value) {

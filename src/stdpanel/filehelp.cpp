@@ -33,10 +33,12 @@ namespace {
 const char* const library_name = "Standard Panel Library";
 const char* const module_name = "FILEHELP";
 
+namespace filehelp_messages {
 constexpr const char* invalid_path = "Invalid Path Specification";
 constexpr const char* invalid_directory = "Invalid Directory Specified";
 constexpr const char* path_too_long = "Path Too Long";
 constexpr const char* cannot_read = "Cannot Read Directory";
+}  // namespace filehelp_messages
 
 // The File field takes twice the longest path, so that a directory and a file name put together
 // are never cut short in it; what does not fit a path is refused when the panel finishes.
@@ -184,7 +186,7 @@ int modify_path(char* directory, char* pattern, const char* input) {
         copy += dir_part;
     }
     if (!normalize(copy)) {
-      error_panel(invalid_path);
+      error_panel(filehelp_messages::invalid_path);
       return 0;
     }
 
@@ -210,11 +212,11 @@ int modify_path(char* directory, char* pattern, const char* input) {
     }
 
     if (copy.size() >= size_t(file_path_size) || new_pattern.size() >= size_t(file_path_size)) {
-      error_panel(path_too_long);
+      error_panel(filehelp_messages::path_too_long);
       return 0;
     }
     if (!fio_is_directory(copy.c_str())) {
-      error_panel(invalid_directory);
+      error_panel(filehelp_messages::invalid_directory);
       return 0;
     }
     std::memcpy(directory, copy.c_str(), copy.size() + 1);
@@ -230,13 +232,14 @@ std::string file_entry_text(const std::string& name, unsigned long long size, lo
   std::tm tm{};
   const std::time_t t = static_cast<std::time_t>(mtime);
   localtime_r(&t, &tm);
+  // Noon is "p" as every hour after it; the year shows in two digits in every century.
   int hour = tm.tm_hour;
-  const char half = hour > 12 ? 'p' : 'a';
+  const char half = hour >= 12 ? 'p' : 'a';
   if (hour > 12) hour -= 12;
   const bool read_only = (mode & 0222) == 0;
   const bool hidden = !name.empty() && name[0] == '.';
   return formatted("%-12s %9llu  %02d-%02d-%02d %02d:%02d%c %s%s%s%s", name.c_str(), size,
-                   tm.tm_mon + 1, tm.tm_mday, tm.tm_year, hour, tm.tm_min, half,
+                   tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100, hour, tm.tm_min, half,
                    read_only ? "R" : "", hidden ? "H" : "", special ? "S" : "", "");
 }
 
@@ -251,7 +254,7 @@ int load_file_list(const char* pattern_path, std::vector<std::string>& entries,
     const std::string pattern = slash == std::string::npos ? p : p.substr(slash + 1);
     std::vector<fio_entry> all;
     if (!fio_list_directory(dir.c_str(), all)) {
-      if (!missing(errno)) error_panel(cannot_read);
+      if (!missing(errno)) error_panel(filehelp_messages::cannot_read);
       return 0;
     }
     std::vector<const fio_entry*> files;
@@ -277,7 +280,7 @@ int load_dir_list(const char* directory, std::vector<std::string>& entries) {
     if (std::strcmp(directory, "/") != 0) entries.emplace_back("../");
     std::vector<fio_entry> all;
     const int ok = fio_list_directory(directory, all);
-    if (!ok && !missing(errno)) error_panel(cannot_read);
+    if (!ok && !missing(errno)) error_panel(filehelp_messages::cannot_read);
     std::vector<std::string> subdirectories;
     for (const auto& e : all)
       if (e.is_directory) subdirectories.push_back(e.name);
@@ -564,7 +567,7 @@ key_code file_panel(const char* title, int first_field, char* name, char* patter
           step = next_step::rebuild;
         } else if (accepting && expand_home(text.current()).size() >= size_t(file_path_size)) {
           // Never handed back cut short: a shorter text would name another file.
-          error_panel(path_too_long);
+          error_panel(filehelp_messages::path_too_long);
         } else if (extra_key && key == extra_key) {
           step = next_step::finish;
         } else if (key == keys::esc) {

@@ -10,6 +10,9 @@
 int confirmation_panel(int row, const char* message);
 // Shows the message in an error window and returns after any key.
 void error_panel(const char* message);
+// An instruction to the user (switch the radio on, off and on), in the error panel's look and
+// keys under a title of its own: it follows a command that went well as often as one that did not.
+void instruction_panel(const char* message);
 // Without the screen (the command line's commands) messages go elsewhere: while a route is
 // installed, error_panel hands it the message instead of opening a window. Null removes it.
 using message_route = void (*)(const char* message);
@@ -33,7 +36,8 @@ const char* cerror_message(int code);
 // (No when empty) and cerror_panel the next entry of `cerror_answers` (fail when empty).
 struct panel_recorder {
   bool answer_only = true;
-  std::vector<std::string> errors;     // every error_panel message, in order
+  std::vector<std::string> errors;     // every error_panel and instruction_panel message, in order
+  std::vector<std::string> instructions;  // the instruction_panel messages among them
   std::vector<std::string> questions;  // every confirmation_panel message, in order
   std::vector<int> cerrors;            // every cerror_panel code, in order
   std::deque<int> answers;             // 1 Yes, 0 No

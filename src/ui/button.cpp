@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ button_handle* create_button(dialog_handle* d, int row, int column, const char* 
   if (!b) tcua_assertfail(library_name, "BUTTON", 53);
   b->y = d->win->y + row;
   b->x = d->win->x + column;
+  track_position(&b->y, &b->x);
   b->text = label;
   put_button(b->y, b->x, b->text);
   return b;
@@ -85,7 +87,10 @@ void skip_button(button_handle* b) {
   put_text(b->y, b->x, b->text, color_data.menu_skip_color, color_data.menu_skip_color);
 }
 
-void remove_button(button_handle* b) { delete b; }
+void remove_button(button_handle* b) {
+  if (b) untrack_position(&b->y);
+  delete b;
+}
 
 screen_area button_area(const button_handle* b) {
   if (!b) return {};

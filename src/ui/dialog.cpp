@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 int dialog_level = 0;
@@ -24,6 +25,8 @@ dialog_handle* create_dialog(int row, int column, int height, int width, const c
   d->cursor_y = my_wherey();
   d->cursor_x = my_wherex();
   d->cursor_type = my_getcursor();
+  // The cursor to go back to is in the window behind this one, and moves with it.
+  track_position(&d->cursor_y, &d->cursor_x);
   d->win = create_window(row, column, height, width, color_data.menu_border_color,
                          color_data.menu_highlight_color, color_data.menu_text_color, title, 1, 3,
                          exploding_boxes ? 2 : 1, 0, 1, layout);
@@ -31,8 +34,7 @@ dialog_handle* create_dialog(int row, int column, int height, int width, const c
   ++dialog_level;
   const video_record& v = video_data[video_adapter];
   my_setcursor(insert_status ? v.insert_cursor : v.overwrite_cursor);
-  d->save_line = is_help_line ? get_screen(key_line_row(), 0, 1, screen_cols) : nullptr;
-  d->save_line_width = screen_cols;
+  d->save_line = is_help_line ? keep_key_line() : nullptr;
   d->save_critical_key_list = critical_key_list;
   d->save_critical_key_count = critical_key_count;
   set_critical_key_list(keys, key_count);
@@ -53,10 +55,8 @@ void remove_dialog(dialog_handle* d) {
   clear_critical_key_list();
   critical_key_list = d->save_critical_key_list;
   critical_key_count = d->save_critical_key_count;
-  if (is_help_line && d->save_line) {
-    put_screen(d->save_line, key_line_row(), 0, 1, d->save_line_width);
-    std::free(d->save_line);
-  }
+  put_back_key_line(d->save_line);
+  untrack_position(&d->cursor_y);
   my_gotoyx(d->cursor_y, d->cursor_x);
   delete d;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/keys.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ flist_handle* create_flist(dialog_handle* d, int row, int column, int height, co
   f->element_selected = selected;
   f->info_y = d->win->y + info_row;
   f->info_x = d->win->x + info_column;
+  track_position(&f->info_y, &f->info_x);
   f->dir_path = dir_path;
   f->name_field = name_field;
 
@@ -172,6 +174,18 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
     put_text(row, column, no_files, color_data.checkbox_bold_color,
              color_data.checkbox_bold_color);
 
+  // The list and its information line move with the dialog through a new screen size; how far
+  // the last key's wait moved them.
+  window_follower moved = follow_front_window();
+  int last_dx = 0;
+  auto follow = [&] {
+    const int was_row = row, was_column = column;
+    keep_up(moved, row, column);
+    last_dx = column - was_column;
+    info_row += row - was_row;
+    info_column += last_dx;
+    return row - was_row;
+  };
   key_code key;
   do {
     const int bar_row = row + (p - s) / 2;
@@ -180,10 +194,13 @@ key_code dialog_flist_help(int row, int column, int rows, const char* const* lis
       follow_selection(name_field, dir_path, list[p - 1]);
       put_area(bar_row, bar_col, 1, bar_width, 2, 0, color_data.menu_highlight_color);
       key = my_getch_at(bar_row, bar_col + m + 1);
-      put_area(bar_row, bar_col, 1, 1, 2, 0, color_data.not_select_color);
-      put_area(bar_row, bar_col + bar_width - 1, 1, 1, 2, 0, color_data.not_select_color);
+      const int dy = follow(), dx = last_dx;
+      put_area(bar_row + dy, bar_col + dx, 1, 1, 2, 0, color_data.not_select_color);
+      put_area(bar_row + dy, bar_col + dx + bar_width - 1, 1, 1, 2, 0,
+               color_data.not_select_color);
     } else {
       key = my_getch_at(bar_row, bar_col + m + 1);
+      follow();
     }
 
     const bool any = count != 0;
@@ -276,6 +293,7 @@ screen_area flist_area(const flist_handle* f) {
 
 void remove_flist(flist_handle* f) {
   if (!f) return;
+  if (f->count != -1) untrack_position(&f->info_y);
   remove_window(f->win);
   delete f;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/keys.h"
 #include "ui/mouse.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ list_handle* create_list(dialog_handle* d, int row, int column, int rows, int wi
 
 void put_list_at_rest(const list_handle* l) {
   const int top = l->win->y + 1, rows = l->win->height - 2, width = l->win->width;
+  // The rest look of both sides, also where the window was placed over a screen drawn anew.
+  put_area(top, l->win->x, rows, 1, 2, 0, color_data.not_select_color);
+  put_area(top, l->win->x + width - 1, rows, 1, 2, 0, color_data.not_select_color);
   if (l->count > rows)
     put_scroll_bar(top, l->win->x + width - 1, rows, color_data.not_select_color,
                    *l->element_selected, l->count);
@@ -206,6 +210,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
     typed[n] = '\0';
   }
 
+  window_follower moved = follow_front_window();
   // Active look: both side columns and the scroll bar light up.
   put_area(row, column - 1, R, 1, 2, 0, color_data.checkbox_bold_color);
   put_area(row, column + W, R, 1, 2, 0, color_data.checkbox_bold_color);
@@ -223,6 +228,7 @@ key_code dialog_list_help(int row, int column, int rows, int text_width, const c
                color_data.menu_highlight_color);
 
     key = my_getch_at(row + p - s, column + n);
+    keep_up(moved, row, column);
 
     bool outside = false;
     if (key == keys::mouse) key = list_mouse_key(row, column, R, W, count, s, p, outside);

@@ -5,6 +5,7 @@
 #include "platform/video.h"
 #include "ui/mouse.h"
 #include "ui/tcua.h"
+#include "ui/relayout.h"
 
 int is_monochrome_adapter() {
   screen_backend* b = get_screen_backend();
@@ -26,6 +27,7 @@ bool paste_wanted = false;   // a text field is waiting: it takes pasted text
 bool shift_pressed = false;  // the last key read came as a shifted cursor-block key
 unsigned long keys_taken = 0;  // keys my_getch has returned
 bool resize_taken = false;   // the caller lays the screen out anew when my_getch says keys::resize
+bool resize_notice = false;  // the caller redraws what it shows after the windows were laid out
 
 bool screen_size_due() {
   int rows = 0, cols = 0;
@@ -60,13 +62,24 @@ key_code my_getch() {
     return k;
   }
   for (;;) {
-    if (resize_taken && screen_size_due()) {
-      shift_pressed = false;
-      return keys::resize;
+    if (screen_size_due()) {
+      // The main window lays the screen out itself; over it, every open window is laid out
+      // anew here, and a reader that redraws for a new size is told.
+      if (resize_taken) {
+        shift_pressed = false;
+        return keys::resize;
+      }
+      if (screen_painter_set()) {
+        lay_out_open_windows();
+        if (resize_notice) {
+          shift_pressed = false;
+          return keys::resize;
+        }
+      }
     }
     key_code k = platform_get_key();
-    // A new size waits for the one who can lay the screen out (checked above); until then what
-    // is open stays as it is.
+    // A new size is acted on above, by whoever can lay the screen out; with no one, what is open
+    // stays as it is.
     if (k == keys::resize) continue;
     if (k == keys::paste && !paste_wanted) {
       platform_take_paste();
@@ -82,6 +95,7 @@ key_code my_getch() {
 int my_shift_pressed() { return shift_pressed ? 1 : 0; }
 
 void take_resize_key(int on) { resize_taken = on != 0; }
+void take_resize_notice(int on) { resize_notice = on != 0; }
 
 key_code my_getch_field_at(int row, int column) {
   paste_wanted = true;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/keys.h"
+#include "ui/relayout.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ radioset_handle* create_radioset(dialog_handle* d, int row, int column, int heig
   if (!r) tcua_assertfail(library_name, "RADIO", 34);
   r->y = d->win->y + row;
   r->x = d->win->x + column;
+  track_position(&r->y, &r->x);
   r->list = choices;
   r->count = count;
   r->element_selected = selected;
@@ -56,6 +58,7 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
                               int* selected) {
   int p = *selected;
   put_radioset(row, column, choices, count, p);
+  window_follower moved = follow_front_window();
   key_code key;
   do {
     // A selected number the caller left outside the set marks nothing: no choice takes the focus
@@ -71,6 +74,7 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
       }
     }
     key = my_getch_at(r, c + 1);
+    keep_up(moved, row, column);
     if (key == keys::mouse) {
       const int choice =
           is_click(key) ? radio_choice_at(row, column, choices, count, mouse_now()) : 0;
@@ -98,7 +102,10 @@ key_code dialog_radioset_help(int row, int column, const radio_handle* choices, 
   return key;
 }
 
-void remove_radioset(radioset_handle* r) { delete r; }
+void remove_radioset(radioset_handle* r) {
+  if (r) untrack_position(&r->y);
+  delete r;
+}
 
 namespace {
 // The cells of one choice: "( )", a blank and the label.

@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/keys.h"
+#include "ui/relayout.h"
 #include "platform/paste.h"
 
 namespace {
@@ -58,6 +59,7 @@ string_handle* create_string(dialog_handle* d, int row, int column, int view_siz
   if (!s) tcua_assertfail(library, "STRING", 26);
   s->y = d->win->y + row;
   s->x = d->win->x + column;
+  track_position(&s->y, &s->x);
   s->view_size = view_size;
   s->field = field;
   s->field_size = field_size;
@@ -113,6 +115,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   const int N = field_size;
   const int L = N - 1;  // the last position
   const int view = view_size;
+  window_follower moved = follow_front_window();
   auto length = [&] { return int(std::strlen(field)); };
   auto draw_editing = [&](int scroll) {
     put_part_text(row, column, field + scroll, view, color_data.menu_highlight_color, edit_fill);
@@ -147,6 +150,7 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   auto read = [&](int r, int c) -> key_code {
     for (;;) {
       key_code k = next_key(r, c);
+      keep_up(moved, row, column);
       if (from_paste || k != keys::mouse) return k;
       if (is_click(k) && mouse_in(mouse_now(), row, column, 1, view)) {
         clicked = mouse_now().col - column;
@@ -287,7 +291,10 @@ key_code dialog_string_help(int row, int column, int view_size, char* field, int
   return key;
 }
 
-void remove_string(string_handle* s) { delete s; }
+void remove_string(string_handle* s) {
+  if (s) untrack_position(&s->y);
+  delete s;
+}
 
 screen_area string_area(const string_handle* s) {
   if (!s) return {};

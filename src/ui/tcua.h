@@ -65,9 +65,14 @@ unsigned long my_keys_taken();
 // The short low beep of a key that is refused (when beep_errors is on).
 void refuse_key();
 // While on, my_getch answers keys::resize whenever the screen should take a new size (the
-// terminal's changed), before any key; the caller then lays the screen out anew. Off, a new size
-// waits. Only the owner of the whole screen, at a point where nothing is open over it, turns it on.
+// terminal's changed), before any key; the caller then lays the screen out anew. Off, the windows
+// open are laid out anew by my_getch itself with the screen's painter (relayout.h), or, with no
+// painter, the new size waits. Only the owner of the whole screen, at a point where nothing is
+// open over it, turns it on.
 void take_resize_key(int on);
+// While on, my_getch answers keys::resize after it laid every open window out at a new size, so
+// that a reader whose page depends on the size (the help viewer) draws it anew.
+void take_resize_notice(int on);
 // A text field waiting for a key: its my_getch_at answers keys::paste too, and the pasted text is
 // then my_take_paste()'s. Every other widget never sees a paste: it is dropped with one beep, so a
 // paste can neither answer a question nor press a button nor run a command.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "ui/relayout.h"
 #include "ui/window.h"
 
 namespace {
@@ -61,6 +62,9 @@ void explode(int row, int column, int height, int width, int style, uint8_t fram
 }
 }  // namespace
 
+const std::vector<window_handle*>& saving_windows() { return open_windows; }
+void refocus_windows() { update_focus(); }
+
 screen_element* get_screen(int row, int column, int height, int width) {
   if (!cut_to_screen(row, column, height, width)) return nullptr;
   auto* saved = static_cast<screen_element*>(std::malloc(sizeof(screen_element) * height * width));
@@ -84,7 +88,10 @@ window_handle* create_window(int row, int column, int height, int width, uint8_t
                              int is_shadow, layout_flags layout) {
   auto* w = new (std::nothrow) window_handle{};
   if (!w) tcua_assertfail(library, "WINDOW", 71);
-  const screen_area at = lay_out({row, column, height, width}, layout);
+  w->design = {row, column, height, width};
+  w->layout = layout;
+  w->owner = open_windows.empty() ? nullptr : open_windows.back();
+  const screen_area at = lay_out(w->design, layout);
   w->y = at.row;
   w->x = at.column;
   w->height = at.height;
@@ -92,7 +99,11 @@ window_handle* create_window(int row, int column, int height, int width, uint8_t
   w->is_destructive = is_destructive;
   w->is_shadow = is_shadow ? 1 : 0;
   w->screen = nullptr;
-  if (!is_destructive) {
+  w->inside_owner = w->owner && inside(w, w->owner);
+  if (is_destructive) {
+    // Its drawing belongs to the window it lies in, which moves it; only its place is kept.
+    track_position(&w->y, &w->x);
+  } else {
     w->screen = get_screen(w->y, w->x, w->height + w->is_shadow, w->width + 2 * w->is_shadow);
     open_windows.push_back(w);
     update_focus();
@@ -144,6 +155,8 @@ void remove_window(window_handle* w) {
     std::free(w->screen);
     std::erase(open_windows, w);
     update_focus();
+  } else {
+    untrack_position(&w->y);
   }
   delete w;
 }

@@ -1,6 +1,8 @@
 // Windows that save what they cover, modal dialogs with their critical key lists, and the
 // library's small shared services (key-list membership, prefix search, the fatal report).
 #pragma once
+#include <vector>
+
 #include "ui/layout.h"
 #include "ui/tcua.h"
 
@@ -10,14 +12,21 @@ struct window_handle {
   int is_destructive;  // 1: saves nothing, removal leaves the screen as it is
   int is_shadow;       // 1: shadow one row below and two columns right; used as a count
   screen_element* screen;  // saved cells of (height + is_shadow) x (width + 2 * is_shadow)
+  // For a new screen size (relayout.h):
+  screen_area design;            // where it was drawn on the 80 x 25 screen
+  layout_flags layout;           // how it follows the screen's edges
+  const window_handle* owner;    // the saving window in front when it was made; null: none
+  bool inside_owner;             // it was made inside that window (a widget's window)
+  void (*refill)(void*);         // fills it anew at a new size, or null
+  void* refill_context;
+  int moved_y, moved_x;          // how far new screen sizes have moved it in all
 };
 
 struct dialog_handle {
   int cursor_y, cursor_x;   // cursor position when the dialog was created
   unsigned cursor_type;     // cursor shape then (0x2000 = hidden)
   window_handle* win;       // the dialog's window
-  screen_element* save_line;           // the key line when is_help_line is set, else null
-  int save_line_width;                 // its width: the screen's then
+  struct kept_key_line* save_line;     // the key line when is_help_line is set, else null
   key_code* save_critical_key_list;    // the list in force before this dialog
   int save_critical_key_count;
 };
@@ -29,6 +38,11 @@ extern void* tcua_assertfail_heapspace;
 
 screen_element* get_screen(int row, int column, int height, int width);
 void put_screen(screen_element* saved, int row, int column, int height, int width);
+
+// The windows that save what they cover, oldest first (for relayout.cpp), and the view's focus
+// on the one in front, to be set anew after they moved.
+const std::vector<window_handle*>& saving_windows();
+void refocus_windows();
 
 // (row, column, height, width) are the window's place on the 80 x 25 screen; `layout` says where
 // it goes on the screen as it is (layout.h). Windows that widgets open inside a dialog are placed

@@ -27,8 +27,12 @@ E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
   "$RMP --simulate $img --no-delays --write $file --repeat; echo EXIT=\$?; sleep 60"
 e2e_wait "Connect the next radio and press Enter (q to quit)"
 e2e_wait "radio 1: done (backup "
-# On a terminal every stage is drawn over the one before on a single line: the last one stays.
-[ "$(e2e_row 0)" = "Resetting Radio" ] || e2e_fail "the progress was not redrawn in place"
+# On a terminal every stage is drawn over the one before on a single line, and that line is
+# erased for the result: nothing of it stands above the result line.
+case "$(e2e_row 0)" in
+  "radio 1: done (backup "*) ;;
+  *) e2e_fail "the progress line was not redrawn in place and erased: '$(e2e_row 0)'" ;;
+esac
 e2e_screen | grep -q "rmp: Writing" && e2e_fail "a line per stage on a terminal"
 cp "$img" "$work/first-written.img"
 cp "$work/second.img" "$img"
@@ -90,5 +94,23 @@ for lpt in LPT1 LPT3; do
     LPT3) want="LPT3: No Port Named /nonexistent/three" ;;
   esac
   grep -qF "rmp: $want" "$work/err" || e2e_fail "$lpt from RMP.CFG: $(cat "$work/err")"
+  # A port that is not there: the next line says where to see the ones that are.
+  [ "$(grep -A1 -F "rmp: $want" "$work/err" | sed -n 2p)" = \
+    "rmp: rmp --list-ports lists the ports, I2C adapters and USB programmers here" ] ||
+    e2e_fail "no --list-ports line after the missing $lpt: $(cat "$work/err")"
 done
+# ---- a missing image ---------------------------------------------------------------------------
+# A command refused before it reaches the radio makes no image; the first one that reaches it
+# makes it, an empty radio, with nothing beside it.
+mkdir "$work/new"
+"$RMP" --simulate "$work/new/radio.img" --no-delays --write "$work/new/none.rmp" \
+  >/dev/null 2>"$work/err"
+[ $? = 1 ] || e2e_fail "a write of a missing file did not fail"
+grep -qF "none.rmp" "$work/err" || e2e_fail "the missing file was not named: $(cat "$work/err")"
+[ -z "$(ls -A "$work/new")" ] || e2e_fail "a refused write left: $(ls -A "$work/new")"
+"$RMP" --simulate "$work/new/radio.img" --no-delays --info >"$work/out" 2>"$work/err" ||
+  e2e_fail "--info on a missing image: $(cat "$work/err")"
+grep -qx "Channels: 200" "$work/out" || e2e_fail "--info said: $(cat "$work/out")"
+[ "$(ls -A "$work/new")" = radio.img ] || e2e_fail "beside the made image: $(ls -A "$work/new")"
+[ "$(wc -c <"$work/new/radio.img")" = 2048 ] || e2e_fail "the made image is not 2048 bytes"
 echo "batch: ok"

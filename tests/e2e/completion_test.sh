@@ -61,7 +61,25 @@ one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "$dir/dev/i2c-1" | tr '\n
 [ "$one" = "$dir/dev/i2c-11 " ] || fail "--i2c .../i2c-1 offers '$one'"
 rm -r "$dir/dev"
 [ -z "$(RMP_COMPLETION_DEV=$dir/dev complete_words --i2c "")" ] || fail "--i2c offers a device that is not there"
+# --i2c offers KIND:PATH for the programmers sysfs lists, and no other USB device.
+usb=$dir/sys/bus/usb/devices
+mkdir -p "$usb/1-4.2" "$usb/1-3" "$usb/2-1" "$usb/1-4.2:1.0"
+printf '1a86\n' >"$usb/1-4.2/idVendor"; printf '5512\n' >"$usb/1-4.2/idProduct"
+printf '0403\n' >"$usb/1-3/idVendor"; printf '6014\n' >"$usb/1-3/idProduct"
+printf '046d\n' >"$usb/2-1/idVendor"; printf 'c52b\n' >"$usb/2-1/idProduct"
+progs=$(RMP_COMPLETION_DEV=$dir/none RMP_COMPLETION_SYS=$dir/sys complete_words --i2c "" | sort | tr '\n' ' ')
+[ "$progs" = "ch341a:1-4.2 ft232h:1-3 " ] || fail "--i2c offers the programmers '$progs'"
+# The word broken at ':' as bash breaks it: the paths of that kind.
+paths=$(RMP_COMPLETION_SYS=$dir/sys complete_words --i2c ch341a : "" | tr '\n' ' ')
+[ "$paths" = "1-4.2 " ] || fail "--i2c ch341a: offers '$paths'"
 [ "$(complete_words --i2c-address "")" = 0x50 ] || fail "--i2c-address does not offer 0x50"
+# --power-gpio offers the GPIO chips, each ready for its line.
+mkdir "$dir/dev"
+touch "$dir/dev/gpiochip0" "$dir/dev/gpiochip12"
+chips=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "" | sort | tr '\n' ' ')
+[ "$chips" = "gpiochip0: gpiochip12: " ] || fail "--power-gpio offers '$chips'"
+one=$(RMP_COMPLETION_DEV=$dir/dev complete_words --power-gpio "gpiochip1" | tr '\n' ' ')
+[ "$one" = "gpiochip12: " ] || fail "--power-gpio gpiochip1 offers '$one'"
 touch "$dir/radio.img" "$dir/bus.vcd" "$dir/club.RMP" "$dir/list.csv" "$dir/notes.txt"
 mkdir "$dir/sub"
 cd "$dir"

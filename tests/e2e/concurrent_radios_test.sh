@@ -114,4 +114,7 @@ e2e_screen | grep -q "In Use" && e2e_fail "refused after the first program ended
   e2e_fail "the screen's write did not reach the radio: $(cat "$work/verify")"
 e2e_keys M-x
 e2e_wait_exit >/dev/null
+# The claims leave nothing beside the images.
+left=$(ls -A "$work/fleet" | grep -v -e '^[pq][0-9]*\.img$' -e '^[pq][0-9]*\.before$' -e '^q\?out[0-9]*$' -e '^q\?err[0-9]*$')
+[ -z "$left" ] || e2e_fail "left beside the images: $left"
 echo "concurrent radios: ok"

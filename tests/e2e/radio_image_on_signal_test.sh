@@ -41,7 +41,9 @@ for sig in TERM KILL; do
     e2e_fail "SIG$sig: the DTMF block was not kept"
   # Channel 199 was not reached.
   [ "$(block 199)" = "$empty_199" ] || e2e_fail "SIG$sig: channel 199 changed: '$(block 199)'"
-  [ -f "$img.tmp" ] && [ $sig = TERM ] && e2e_fail "a temporary image was left behind"
+  # The image alone in its directory beside the file: nothing made beside it, even by SIGKILL.
+  left=$(ls -A "$work" | grep -vxF -e radio.img -e club.rmp)
+  [ -z "$left" ] || e2e_fail "SIG$sig: left beside the image: $left"
   e2e_stop
 done
 echo PASS

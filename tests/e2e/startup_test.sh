@@ -21,11 +21,13 @@ next_server() {
   E2E_TMUX=(tmux -L "$E2E_SOCKET" -f /dev/null)
 }
 
-# A shell that marks the screen, runs the program, then reports what the terminal is like.
+# A shell that marks the screen, runs the program (on the simulated radio unless other arguments
+# are given), then reports what the terminal is like.
 run_in_shell() {
   next_server
+  local args=${1:---simulate $work/radio.img --no-delays}  # " " for none
   E2E_DIR="$work/elsewhere" e2e_start bash --norc --noprofile -c \
-    "echo SHELL-BEFORE; $work/bin/rmp --simulate $work/radio.img --no-delays; \
+    "echo SHELL-BEFORE; $work/bin/rmp $args; \
      echo EXIT=\$?; echo SANE=\$(stty -a | tr ' ;' '\n\n' | grep -cx -e echo -e icanon); sleep 60"
 }
 
@@ -40,7 +42,9 @@ check_sane() {
 }
 
 # ---- Alt-X: closing line right after the shell's screen ---------------------------------------
-run_in_shell
+# The printer port RMP.CFG names shows where the radio is reached through it, not the simulated
+# radio, which the STATUS box names instead.
+run_in_shell " "
 e2e_wait "EEPROM Programmer Software"
 e2e_wait "Version 6.0 (QV-318)"
 e2e_wait "Printer Port: LPT3"
@@ -56,6 +60,7 @@ e2e_stop
 for sig in TERM HUP; do
   run_in_shell
   e2e_wait "EEPROM Programmer Software"
+  e2e_wait "Radio: Simulated"
   pkill -"$sig" -P "$(e2e_pid)" -x rmp || e2e_fail "no program to signal"
   e2e_wait "EXIT="
   s=$(e2e_screen)

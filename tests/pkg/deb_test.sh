@@ -14,6 +14,7 @@ want=(
   "/usr/lib/rmp/SAMPLE.RMP" "/usr/lib/rmp/CLUB.RMP"
   "/usr/share/man/man1/rmp.1.gz"
   "/usr/share/bash-completion/completions/rmp"
+  "/usr/lib/udev/rules.d/60-rmp.rules"
   "/usr/share/doc/rmp/README.md.gz" "/usr/share/doc/rmp/copyright"
 )
 
@@ -27,7 +28,7 @@ dpkg-deb -c "$deb" | awk '$1 ~ /^-/ && $1 ~ /w/ && $1 !~ /^-rw[-x]r/ { print }' 
 
 dpkg-deb -f "$deb" Suggests | grep -qw bash-completion || fail "the package does not suggest bash-completion"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libtinfo6 libieee1284-3; do
+for lib in libc6 libtinfo6 libieee1284-3 libusb-1.0-0; do
   echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct trace_file {
   std::string timescale;
   std::vector<std::string> lines;  // the signals, in the order declared
   std::vector<change> changes;     // the initial values first, at the first time stamp
+  uint64_t end_ns = 0;             // the last time stamp: where a viewer ends the trace
 };
 
 // Reads the VCD as a viewer would: the $var declarations, then "#time" and "<value><code>".
@@ -60,6 +62,7 @@ trace_file read_trace(const std::string& path) {
       t.lines.push_back(name);
     } else if (word[0] == '#') {
       now = std::stoull(word.substr(1)) * unit;
+      t.end_ns = now;
     } else if ((word[0] == '0' || word[0] == '1') && names.count(word.substr(1))) {
       t.changes.push_back({now, names[word.substr(1)], word[0] - '0'});
     }
@@ -171,6 +174,9 @@ TEST_F(bus_trace, a_traced_compatible_write_shows_the_waits_the_write_cycles_and
   EXPECT_GE(of["POWER"][1].ns - of["XWR"][1].ns, 100 * ms);
   EXPECT_GE(of["POWER"][2].ns - of["POWER"][1].ns, 1000 * ms);
   EXPECT_LE(of["POWER"][2].ns - of["POWER"][1].ns, 1000 * ms + 20 * us);
+  // The trace ends where the command did: after the restart's power-up wait.
+  EXPECT_GE(t.end_ns - of["POWER"][2].ns, 3000 * ms);
+  EXPECT_LE(t.end_ns - of["POWER"][2].ns, 3000 * ms + 20 * us);
 
   // Starts and stops, and the phases of SCL, from the levels on the time axis.
   // stop .. next start, where that is longer than 1 ms, while xwr is on
@@ -432,6 +438,73 @@ TEST_F(bus_trace, every_acknowledge_poll_is_start_address_and_stop_or_one_byte_r
   EXPECT_EQ(answered, 1 + 2);
 }
 
+// The sinks of a command run without the screen.
+struct quiet_progress : progress_sink {
+  void phase(radio_phase) override {}
+  void done(int, int) override {}
+};
+struct recorded_messages : message_sink {
+  std::vector<std::string> lines;
+  void message(const char* text) override { lines.emplace_back(text); }
+  void capacity_exceeded(int, int) override { lines.emplace_back("capacity"); }
+};
+
+// A restore takes the Fast Write's way: after the backup's one read of the whole EEPROM, each
+// page holding a byte of the image that differs is one page write, the polls that wait out its
+// write cycle, and one read back; pages that already hold the image are not touched.
+TEST_F(bus_trace, a_traced_restore_decodes_as_page_writes_each_polled_and_read_back) {
+  if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
+  compatible_write = false;
+  radio.chip.memory = sim_radio::empty_image();
+  const auto before = radio.chip.memory;
+  auto image = before;
+  for (unsigned a : {7u, 200u, 207u, 1500u, 2047u}) image[a] ^= 0x3C;  // pages 0, 192, 1488, 2032
+  const std::string path = (dir.path / "bus.vcd").string();
+  std::string error;
+  ASSERT_TRUE(radio.trace.open(path, error)) << error;
+  quiet_progress progress;
+  recorded_messages messages;
+  ASSERT_EQ(restore_radio(image, progress, messages, "t.img"), radio_result::done);
+  EXPECT_TRUE(messages.lines.empty()) << messages.lines.front();
+  ASSERT_TRUE(radio.trace.close(error)) << error;
+  EXPECT_TRUE(radio.chip.memory == image);
+
+  const decoded_bus bus = decode(path);
+  std::vector<std::string> expected = {read_op(0, 2048)};
+  for (unsigned page : {0u, 192u, 1488u, 2032u}) {
+    char w[80];
+    std::snprintf(w, sizeof w, "Page write (addr=%02X, 16 bytes)", page & 0xFF);
+    expected.push_back(w);
+    expected.push_back(read_op(page, 16));
+  }
+  EXPECT_EQ(bus.ops, expected);
+
+  // Each transfer by its kind: a page write (16 data bytes after the word address), a poll (a
+  // transfer that begins with the read form of the device address) answered or not, a read.
+  std::string kinds;
+  for (const auto& t : bus.transfers) {
+    ASSERT_GE(t.size(), 2u);
+    int data_written = 0;
+    bool reads = false;
+    for (const std::string& e : t) {
+      data_written += e.rfind("Data write", 0) == 0;
+      reads = reads || e.rfind("Address read", 0) == 0;
+    }
+    if (t[1].rfind("Address read", 0) == 0)
+      kinds += t[2] == "ACK" ? 'P' : 'p';
+    else if (reads)
+      kinds += 'R';
+    else if (data_written == 17)
+      kinds += 'W';
+    else
+      ADD_FAILURE() << "a transfer with " << data_written << " bytes written";
+  }
+  // The backup's read and its poll; then per page its write, at least one poll the busy chip
+  // leaves unanswered, the one it answers, and the read-back.
+  const std::regex shape("RP(Wp+PR){4}");
+  EXPECT_TRUE(std::regex_match(kinds, shape)) << kinds;
+}
+
 TEST_F(bus_trace, a_backup_read_unanswered_once_is_read_again_whole_and_kept) {
   if (run("command -v sigrok-cli").empty()) GTEST_SKIP() << "sigrok-cli is not installed";
   compatible_write = false;
@@ -441,15 +514,8 @@ TEST_F(bus_trace, a_backup_read_unanswered_once_is_read_again_whole_and_kept) {
   ASSERT_TRUE(radio.trace.open(path, error)) << error;
   replace_channel(0, "  000   \xB3 145.6250  \xB3 -00.6000 \xB3 Tone  \xB3 100.0");
   const auto before = radio.chip.memory;
-  struct quiet : progress_sink {
-    void phase(radio_phase) override {}
-    void done(int, int) override {}
-  } progress;
-  struct recorded : message_sink {
-    std::vector<std::string> lines;
-    void message(const char* text) override { lines.emplace_back(text); }
-    void capacity_exceeded(int, int) override { lines.emplace_back("capacity"); }
-  } messages;
+  quiet_progress progress;
+  recorded_messages messages;
   std::string backup;
   ASSERT_EQ(write_radio(progress, messages, "t.rmp", &backup), radio_result::done);
   EXPECT_TRUE(messages.lines.empty());

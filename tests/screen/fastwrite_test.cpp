@@ -469,6 +469,173 @@ TEST_F(fast_writes, a_page_whose_data_byte_is_not_acknowledged_is_abandoned_then
   }
 }
 
+// ---- restore ---------------------------------------------------------------------------------
+// The restore takes the same way: each page holding a byte that differs written whole, polled and
+// read back, a failing page written again byte by byte; the radio ends with the image's bytes,
+// and a fault ends with the compatible restore's message.
+
+struct restore_run {
+  radio_result result = radio_result::failed;
+  std::vector<std::string> messages;
+  image after{};
+  unsigned long committed = 0;  // bytes the chip committed during the restore
+};
+
+struct recorded_messages : message_sink {
+  std::vector<std::string> lines;
+  void message(const char* text) override { lines.emplace_back(text); }
+  void capacity_exceeded(int, int) override { lines.emplace_back("capacity"); }
+};
+struct quiet_progress : progress_sink {
+  void phase(radio_phase) override {}
+  void done(int, int) override {}
+};
+
+restore_run restore(sim_radio& radio, const image& target, bool compatible) {
+  set_port_backend(&radio);
+  compatible_write = compatible;
+  quiet_progress progress;
+  recorded_messages messages;
+  restore_run r;
+  const unsigned long before = radio.chip.writes;
+  r.result = restore_radio(target, progress, messages, "t.img");
+  set_port_backend(nullptr);
+  r.messages = messages.lines;
+  r.after = radio.chip.memory;
+  r.committed = radio.chip.writes - before;
+  return r;
+}
+
+unsigned pages_differing(const image& a, const image& b) {
+  unsigned n = 0;
+  for (unsigned p = 0; p < a.size(); p += 16) n += std::memcmp(&a[p], &b[p], 16) != 0;
+  return n;
+}
+
+TEST_F(fast_writes, a_fast_restore_leaves_the_bytes_the_compatible_one_leaves_writing_pages_once) {
+  scoped_bus_timing unpaced(no_pauses);
+  for (unsigned seed = 0; seed < 200; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 r(seed);
+    const image start = random_radio(r);
+    // The image to restore: from one byte changed to every byte, in runs of any length.
+    image target = start;
+    const unsigned share = seed == 0 ? 0 : 1 + r() % 100;  // per cent of the runs changed
+    for (unsigned a = 0; a < target.size();) {
+      const unsigned run = 1 + r() % 40;
+      const bool change = r() % 100 < share;
+      for (unsigned i = 0; i < run && a < target.size(); ++i, ++a)
+        if (change) target[a] = uint8_t(target[a] + 1 + r() % 255);
+    }
+    if (r() % 2) target[r() % target.size()] ^= 0x01;  // a lone byte somewhere
+    sim_radio fast_radio, compatible_radio;
+    fast_radio.timed = compatible_radio.timed = false;
+    fast_radio.chip.memory = compatible_radio.chip.memory = start;
+    const restore_run fast = restore(fast_radio, target, false);
+    const restore_run compatible = restore(compatible_radio, target, true);
+    EXPECT_EQ(fast.result, radio_result::done);
+    EXPECT_TRUE(fast.messages.empty()) << fast.messages.front();
+    EXPECT_EQ(compatible.result, radio_result::done);
+    EXPECT_TRUE(fast.after == target) << "the fast restore left other bytes";
+    EXPECT_TRUE(compatible.after == target) << "the compatible restore left other bytes";
+    // Each page that differs once, whole; nothing else.
+    EXPECT_EQ(fast.committed, 16ul * pages_differing(start, target));
+    if (HasFailure()) return;
+  }
+}
+
+// The radio before the restore is an empty one; the image differs in four pages: bytes 5 and 6
+// (page 0, at 0), 200 and 201 (page 1, at 192), 1000 (page 2, at 992) and 2047 (page 3, at
+// 2032). The chip hears the backup's read and poll, then for each page the bytes counted as the
+// Write's are.
+constexpr unsigned restore_page_address[] = {0, 192, 992, 2032};
+
+struct restore_fault_case {
+  const char* name;
+  void (*arm)(eeprom_24c16&);
+  const char* message;  // empty: the restore gets through
+  int complete_pages;   // pages 0 .. complete_pages - 1 hold the image's bytes
+  int untouched_from;   // pages from here on hold what they held before
+};
+
+const restore_fault_case restore_fault_cases[] = {
+    {"stops acknowledging at the word address of page 2", [](eeprom_24c16& c) {
+       c.nack_at_byte = received(2, 1);
+       c.nack_count = for_ever;
+     }, "Restore Failed; Byte 1000", 2, 2},
+    {"power lost at the poll after page 1", [](eeprom_24c16& c) {
+       c.power_lost_at_byte = received(1, page_poll);
+     }, "Restore Failed; Byte 200", 2, 2},
+    {"power lost in the data of page 0", [](eeprom_24c16& c) {
+       c.power_lost_at_byte = received(0, page_data + 7);
+     }, "Restore Failed; Byte 5", 0, 0},
+    {"every byte stored wrong from page 3", [](eeprom_24c16& c) {
+       c.mismatch_at_write = committed(3, 0);
+       c.mismatch_count = for_ever;
+     }, "Restore Failed; Byte 2047", 3, 4},
+    {"a write cycle that never ends", [](eeprom_24c16& c) { c.cycle_never_ends = true; },
+     "Restore Failed; Byte 5", 1, 1},
+    // Not read back, the page may hold a wrong byte where it was already right: the rewrite
+    // puts back that one too. (The read form of the device address is the one whose missing
+    // acknowledge the writer sees.)
+    {"page 1 stored wrong at a byte it kept, and its read-back unanswered once",
+     [](eeprom_24c16& c) {
+       c.mismatch_at_write = committed(1, 0);
+       c.nack_at_byte = received(1, page_read_back + 2);
+     }, "", 4, 4},
+    {"one byte of page 1 stored wrong once", [](eeprom_24c16& c) {
+       c.mismatch_at_write = committed(1, 8);
+     }, "", 4, 4},
+    {"page 2 not acknowledged once at a data byte", [](eeprom_24c16& c) {
+       c.nack_at_byte = received(2, page_data + 9);
+     }, "", 4, 4},
+    {"a chip that takes only the first byte of a page write", [](eeprom_24c16& c) {
+       c.first_byte_only = true;
+     }, "", 4, 4},
+    {"a chip whose write cycle is 10 ms", [](eeprom_24c16& c) { c.write_cycle_us = 10000; }, "",
+     4, 4},
+    {"stops answering half-way through the backup", [](eeprom_24c16& c) {
+       c.power_lost_at_sent = 700;
+     }, "Backup Read Failed; Radio Not Changed", 0, 0},
+};
+
+TEST_F(fast_writes, every_fault_of_a_fast_restore_ends_as_the_compatible_one_or_gets_through) {
+  const image before = sim_radio::empty_image();
+  image target = before;
+  for (unsigned a : {5u, 6u, 200u, 201u, 1000u, 2047u}) target[a] = uint8_t(target[a] ^ 0x5A);
+  ASSERT_EQ(pages_differing(before, target), 4u);
+
+  for (const restore_fault_case& c : restore_fault_cases) {
+    SCOPED_TRACE(c.name);
+    sim_radio radio;
+    radio.chip.memory = before;
+    c.arm(radio.chip);
+    const restore_run r = restore(radio, target, false);
+    if (*c.message) {
+      EXPECT_NE(r.result, radio_result::done);
+      EXPECT_EQ(r.messages, std::vector<std::string>{c.message});
+    } else {
+      EXPECT_EQ(r.result, radio_result::done);
+      EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (k >= c.complete_pages && k < c.untouched_from) continue;
+      const image& expected = k < c.complete_pages ? target : before;
+      const unsigned a = restore_page_address[k];
+      EXPECT_EQ(std::memcmp(&r.after[a], &expected[a], 16), 0)
+          << "page " << k << " holds " << (k < c.complete_pages ? "not the image's" : "changed")
+          << " bytes";
+    }
+    // The rest of the radio is never touched.
+    for (unsigned a = 0; a < before.size(); a += 16) {
+      if (std::find(std::begin(restore_page_address), std::end(restore_page_address), a) !=
+          std::end(restore_page_address))
+        continue;
+      ASSERT_EQ(std::memcmp(&r.after[a], &before[a], 16), 0) << "page at " << a;
+    }
+  }
+}
+
 // ---- progress ------------------------------------------------------------------------------
 
 TEST_F(fast_writes, progress_moves_page_by_page_and_names_the_channels_written) {

@@ -18,6 +18,7 @@
 #include "files/chanfile.h"
 #include "files/csv.h"
 #include "files/filecmd.h"
+#include "files/import_report.h"
 #include "files/list_file.h"
 #include "harness.h"
 #include "model/guard.h"
@@ -31,6 +32,7 @@
 #include "stdpanel/panels.h"
 #include "platform/keys.h"
 #include "platform/mouse.h"
+#include "ui/tcua.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -127,7 +129,10 @@ TEST(FileCommands, NameFromTheCommandLine) {
       {"club.rmp", "Club.rmp", nullptr, {not_found}, false},  // names are case-sensitive here
       {"my radio.rmp", "my radio.rmp", nullptr, {}, true},
       {"caf\xC3\xA9.rmp", "caf\xC3\xA9.rmp", nullptr, {}, true},
-      {"NOTES.TXT", "NOTES.TXT", "just some notes\r\n", {"File Is Not An RMP Type File"}, false},
+      {"NOTES.TXT", "NOTES.TXT", "just some notes\r\n",
+       {"File Is Not An RMP Type File",
+        "Not a CSV List Either: No Location or Frequency Column in Its First Line"},
+       false},
       {"SUBDIR", nullptr, nullptr, {not_found}, false},
   };
   for (const auto& c : cases) {
@@ -365,7 +370,10 @@ TEST(FileCommands, AFailedOpenThroughThePromptKeepsNameAndPattern) {
   const std::string rows = table_rows();
   p.type("BAD*").keys({keys::tab, keys::enter});
   open_file(nullptr);
-  EXPECT_EQ(p.recorder.errors, std::vector<std::string>{"File Is Not An RMP Type File"});
+  EXPECT_EQ(p.recorder.errors,
+            (std::vector<std::string>{
+                "File Is Not An RMP Type File",
+                "Not a CSV List Either: No Location or Frequency Column in Its First Line"}));
   EXPECT_STREQ(filename, "Club.rmp");
   EXPECT_STREQ(filespec, "*.*");
   EXPECT_EQ(table_rows(), rows);
@@ -543,11 +551,11 @@ TEST(FileCommands, ACsvListWithLinesLeftOutShowsTheReport) {
   const screen_shot& first = p.screen.shots.front();
   EXPECT_TRUE(first.has("IMPORT REPORT"));
   EXPECT_TRUE(first.has("2 lines imported; left out or changed:"));
-  EXPECT_TRUE(first.has("Location 100: 440.0000 MHz is outside 130.0000-173.9950"));
+  EXPECT_TRUE(first.has("Location 100: 440.0000 MHz is outside 130.0000-173.9950, not imported"));
   EXPECT_FALSE(first.has("Location 119:"));  // further down
   EXPECT_TRUE(first.has("F1\x20Help"));
   const screen_shot& last = p.screen.shots.back();
-  EXPECT_TRUE(last.has("Location 119: 440.0000 MHz is outside 130.0000-173.9950"));
+  EXPECT_TRUE(last.has("Location 119: 440.0000 MHz is outside 130.0000-173.9950, not imported"));
   EXPECT_FALSE(last.has("Location 100:"));
 
   // Closed: the table behind it holds the list, the key line is back.
@@ -556,6 +564,74 @@ TEST(FileCommands, ACsvListWithLinesLeftOutShowsTheReport) {
   EXPECT_EQ(screen_row(24), key_line);
   EXPECT_EQ(channel_rows(), clean_list_rows());
   EXPECT_STREQ(filename, "big.RMP");
+}
+
+TEST(ImportReport, LinesWrapAtTheirLastBlankThatFitsIndentedBelow) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    size_t width;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"short lines stay", {"a b", "c"}, 10, {"a b", "c"}},
+      {"exactly the width stays whole", {"0123456789"}, 10, {"0123456789"}},
+      {"one past the width breaks at the blank", {"01234 6789A"}, 10, {"01234", "  6789A"}},
+      {"a blank right at the edge", {"012345678 abc"}, 10, {"012345678", "  abc"}},
+      {"continuations have two columns less", {"aaaa bbbb cccc dddd eeee"}, 10,
+       {"aaaa bbbb", "  cccc", "  dddd", "  eeee"}},
+      {"a word wider than a row is cut at the edge", {"0123456789ABCDEFGHIJ"}, 10,
+       {"0123456789", "  ABCDEFGH", "  IJ"}},
+      {"blanks at a break are dropped", {"abcd      efgh"}, 6, {"abcd", "  efgh"}},
+      {"an empty line stays a row", {""}, 10, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(wrapped_report(c.lines, c.width), c.rows);
+  }
+}
+
+// The report's longest line is read whole at the least screen (wrapped) and on a large one (the
+// panel as wide as the line, centred).
+TEST(FileCommands, TheImportReportShowsEveryWordOfItsLongestLine) {
+  const std::string longest =
+      "Location 100: split 145.6000/165.6000 MHz is more than 15.9999 MHz apart, not imported";
+  const struct {
+    int rows, cols;
+    int panel_width;
+    bool one_row;
+  } sizes[] = {{25, 80, 78, false}, {60, 200, int(longest.size()) + 4, true}};
+  for (const auto& z : sizes) {
+    SCOPED_TRACE(std::to_string(z.cols) + " x " + std::to_string(z.rows));
+    program p;
+    p.screen.rows = z.rows;
+    p.screen.cols = z.cols;
+    set_screen_size(z.rows, z.cols);
+    write_file(p.dir / "long.csv", clean_list + "100,145.6,split,165.6\r\n");
+    p.keys({keys::enter});
+    open_file("long.csv");
+    ASSERT_EQ(p.screen.shots.size(), 1u);
+    const screen_shot& s = p.screen.shots.front();
+    ASSERT_EQ(s.cols, z.cols);
+    int top = -1;
+    for (int r = 0; r < s.rows && top < 0; ++r)
+      if (s.text(r, 0, s.cols).find("IMPORT REPORT") != std::string::npos) top = r;
+    ASSERT_GE(top, 0);
+    const int left = (z.cols - z.panel_width) / 2;
+    EXPECT_EQ(s.text(top, left, 1), "\xDA");  // the panel's corner where its width puts it
+    EXPECT_EQ(s.text(top, left + z.panel_width - 1, 1), "\xB7");
+    // The list's rows, from below the summary line (after the list's side column), read back as
+    // one text.
+    const std::string first = s.text(top + 2, left + 2, z.panel_width - 4);
+    const std::string second = s.text(top + 3, left + 2, z.panel_width - 4);
+    auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    if (z.one_row) {
+      EXPECT_EQ(trimmed(first), longest);
+    } else {
+      EXPECT_EQ(second.substr(0, 2), "  ");
+      EXPECT_EQ(trimmed(first) + " " + trimmed(second).substr(2), longest);
+    }
+  }
+  set_screen_size(design_rows, design_cols);
 }
 
 TEST(FileCommands, TheImportReportClosesWithEnterOrEscAndHelpsWithF1) {
@@ -755,15 +831,16 @@ TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
   const std::string good_row = file_row("003", "145.6750", "-00.6000", "T/TSQ", " 94.8");
   const std::string dial = "Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>";
   const std::string rmp = "File Is Not An RMP Type File", dtmf = "File Is Not An DTMF RMP Type File";
+  const std::string no_header = "Not a CSV List Either: No Location or Frequency Column in Its First Line";
   const struct {
     const char* name;
     std::string contents;
     std::vector<std::string> messages;
   } cases[] = {
-      {"garbage", "garbage\r\n", {rmp}},
-      {"an empty file", "", {rmp}},
-      {"line 1 in lower case", sample_with_line(1, "LCD Display: channel\r\n"), {rmp}},
-      {"ends after line 2", sample_lines(2), {rmp}},
+      {"garbage", "garbage\r\n", {rmp, no_header}},
+      {"an empty file", "", {rmp, no_header}},
+      {"line 1 in lower case", sample_with_line(1, "LCD Display: channel\r\n"), {rmp, no_header}},
+      {"ends after line 2", sample_lines(2), {rmp, no_header}},
       {"ends after line 3", sample_lines(3), {dtmf}},
       {"ends after line 20", sample_lines(20), {dtmf}},
       {"a bad dial string", sample_with_line(5, "ANI memory: 12e\r\n"), {dial, dtmf}},
@@ -787,12 +864,24 @@ TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
       {"a bad CTCSS mode", header + file_row("005", "145.5000", " 00.0000", "Tsq", "None "), {"Bad CTCSS; Line 36"}},
       {"a bad tone", header + file_row("005", "145.5000", " 00.0000", "Tone", " 68.0"), {"Bad Tone; Line 36"}},
       {"a good file with a bad last row", header + good_row + "\r\n", {"Bad Channel Number; Line 37"}},
-      {"a UTF-16 list", std::string("\xFF\xFEL\0o\0c\0,\0F\0\r\0\n\0", 14), {rmp}},
+      {"a UTF-16 list", std::string("\xFF\xFEL\0o\0c\0,\0F\0\r\0\n\0", 14),
+       {rmp, "Not a CSV List Either: It Is UTF-16 Text; Save It as UTF-8"}},
+      {"a UTF-16 list without its mark", std::string("L\0o\0c\0a\0t\0i\0o\0n\0", 16),
+       {rmp, "Not a CSV List Either: It Is UTF-16 Text; Save It as UTF-8"}},
+      {"a title line above the header", "My repeaters\r\nLocation,Frequency\r\n1,145.5\r\n",
+       {rmp, "Not a CSV List Either: Its Header Is on Line 2, Not the First"}},
+      {"two lines above a CR header", "Club list\rexported 2026\rLocation;Frequency\r1;145,5\r",
+       {rmp, "Not a CSV List Either: Its Header Is on Line 3, Not the First"}},
+      {"sep=; before a comma header", "sep=;\r\nLocation,Frequency\r\n1,145.5\r\n",
+       {rmp, "Not a CSV List Either: sep=; but the Header Is Split by Commas"}},
+      {"sep=, before a tab header", "sep=,\nLocation\tFrequency\n1\t145.5\n",
+       {rmp, "Not a CSV List Either: sep=, but the Header Is Split by Tabs"}},
       {"a CSV list without Frequency", "Location,Name\r\n1,x\r\n", {"CSV File Has No Frequency Column"}},
       {"a CSV list without Location", "Frequency;Name\r\n145,5;x\r\n", {"CSV File Has No Location Column"}},
       {"a CSV list with an unclosed quote", "Location\tFrequency\r1\t\"145.5\r2\t146.0\r",
        {"CSV File Has An Unclosed Quote; Line 2"}},
-      {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12), {rmp}},
+      {"a binary file", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0", 12),
+       {rmp, "Not a CSV List Either: It Holds Binary Data, Not Text"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -830,33 +919,33 @@ TEST(FileCommands, ARefusedFileLeavesTheWorkAsItWas) {
 // The files refused before a byte of them is looked at: not there, not a regular file, not
 // readable by the user, too large. The limit itself is still read.
 TEST(FileCommands, AFileThatCannotBeReadLeavesTheWorkAsItWas) {
-  const std::string too_large = list_file_too_large;
+  const std::string too_large = list_file_messages::too_large;
   const struct {
     const char* name;
     std::function<void(const fs::path&)> make;
-    std::string message;
+    std::vector<std::string> messages;
   } cases[] = {
-      {"a missing file", [](const fs::path&) {}, not_found},
-      {"a directory", [](const fs::path& f) { fs::create_directory(f); }, not_found},
-      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, not_found},
+      {"a missing file", [](const fs::path&) {}, {not_found}},
+      {"a directory", [](const fs::path& f) { fs::create_directory(f); }, {not_found}},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, {not_found}},
       {"one byte over the limit",
        [](const fs::path& f) {
          write_file(f, "");
          fs::resize_file(f, list_file_limit + 1);
        },
-       too_large},
+       {too_large}},
       {"far over the limit",
        [](const fs::path& f) {
          write_file(f, "");
          fs::resize_file(f, uintmax_t(1) << 32);
        },
-       too_large},
+       {too_large}},
       {"exactly the limit",
        [](const fs::path& f) {
          write_file(f, "");
          fs::resize_file(f, list_file_limit);
        },
-       "File Is Not An RMP Type File"},
+       {"File Is Not An RMP Type File", "Not a CSV List Either: It Holds Binary Data, Not Text"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -869,7 +958,7 @@ TEST(FileCommands, AFileThatCannotBeReadLeavesTheWorkAsItWas) {
     c.make(p.dir / "in.rmp");
     p.recorder.answers.push_back(1);
     open_file("in.rmp");
-    EXPECT_EQ(p.recorder.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(p.recorder.errors, c.messages);
     EXPECT_EQ(channel_rows(), rows);
     EXPECT_EQ(settings_text(), settings);
     EXPECT_STREQ(filename, "club.rmp");

@@ -280,43 +280,40 @@ TEST(FilePromptPaths, PatternsMatchTheDosWayIgnoringCase) {
 }
 
 TEST(FilePromptPaths, FileEntryDatesAndAttributes) {
+  // The year in two digits, whatever the century; noon and the hours after it are "p".
   struct {
     const char* name;
     unsigned long long size;
-    int hour, minute;
+    int year, month, day, hour, minute;
     unsigned mode;
     bool special;
     const char* want;
   } const cases[] = {
-      {"A.RMP", 1234, 12, 30, 0644, false, "A.RMP             1234  12-31-99 12:30a "},
-      {"B.RMP", 7, 14, 5, 0644, false, "B.RMP                7  12-31-99 02:05p "},
-      {"C.RMP", 0, 0, 1, 0644, false, "C.RMP                0  12-31-99 00:01a "},
-      {"RO.RMP", 1, 9, 0, 0444, false, "RO.RMP               1  12-31-99 09:00a R"},
-      {".hid", 1, 9, 0, 0600, false, ".hid                 1  12-31-99 09:00a H"},
-      {"fifo", 0, 9, 0, 0444, true, "fifo                 0  12-31-99 09:00a RS"},
-      {"a-name-longer-than-twelve", 5, 9, 0, 0644, false,
+      {"A.RMP", 1234, 1999, 12, 31, 12, 30, 0644, false, "A.RMP             1234  12-31-99 12:30p "},
+      {"B.RMP", 7, 1999, 12, 31, 14, 5, 0644, false, "B.RMP                7  12-31-99 02:05p "},
+      {"C.RMP", 0, 1999, 12, 31, 0, 1, 0644, false, "C.RMP                0  12-31-99 00:01a "},
+      {"D.RMP", 0, 1999, 12, 31, 11, 59, 0644, false, "D.RMP                0  12-31-99 11:59a "},
+      {"E.RMP", 0, 1999, 12, 31, 23, 59, 0644, false, "E.RMP                0  12-31-99 11:59p "},
+      {"RO.RMP", 1, 1999, 12, 31, 9, 0, 0444, false, "RO.RMP               1  12-31-99 09:00a R"},
+      {".hid", 1, 1999, 12, 31, 9, 0, 0600, false, ".hid                 1  12-31-99 09:00a H"},
+      {"fifo", 0, 1999, 12, 31, 9, 0, 0444, true, "fifo                 0  12-31-99 09:00a RS"},
+      {"a-name-longer-than-twelve", 5, 1999, 12, 31, 9, 0, 0644, false,
        "a-name-longer-than-twelve         5  12-31-99 09:00a "},
+      {"N.RMP", 1, 2000, 1, 2, 10, 0, 0644, false, "N.RMP                1  01-02-00 10:00a "},
+      {"NEW.RMP", 42, 2027, 1, 4, 12, 30, 0644, false, "NEW.RMP             42  01-04-27 12:30p "},
+      {"F.RMP", 42, 2109, 7, 1, 8, 15, 0644, false, "F.RMP               42  07-01-09 08:15a "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::tm tm{};
-    tm.tm_year = 99;
-    tm.tm_mon = 11;
-    tm.tm_mday = 31;
+    tm.tm_year = c.year - 1900;
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
     tm.tm_hour = c.hour;
     tm.tm_min = c.minute;
     tm.tm_isdst = -1;
     EXPECT_EQ(file_entry_text(c.name, c.size, std::mktime(&tm), c.mode, c.special), c.want);
   }
-  // Years after 1999 count on from 100, as the year minus 1900.
-  std::tm tm{};
-  tm.tm_year = 124;
-  tm.tm_mon = 0;
-  tm.tm_mday = 2;
-  tm.tm_hour = 10;
-  tm.tm_isdst = -1;
-  EXPECT_EQ(file_entry_text("N.RMP", 1, std::mktime(&tm), 0644, false),
-            "N.RMP                1  01-02-124 10:00a ");
 }
 
 TEST(FilePrompt, InformationLineOfRealFiles) {
@@ -338,9 +335,9 @@ TEST(FilePrompt, InformationLineOfRealFiles) {
     const char* name;
     const char* want;
   } const cases[] = {
-      {"NOON", "NOON.RMP             5  12-31-99 12:30a "},
+      {"NOON", "NOON.RMP             5  12-31-99 12:30p "},
       {"AFTER", "AFTER.RMP         1234  12-31-99 02:05p "},
-      {"RO", "RO.RMP               1  07-04-105 09:00a R"},
+      {"RO", "RO.RMP               1  07-04-05 09:00a R"},
       {".hid", ".hidden              1  01-02-99 00:00a H"},
       {"PIPE", "PIPE                 0  01-02-99 11:59p S"},
   };

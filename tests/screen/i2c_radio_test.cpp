@@ -7,59 +7,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "fake_gpio.h"
 #include "harness.h"
 #include "model/channel.h"
 #include "model/settings.h"
 #include "platform/clock.h"
 #include "platform/i2c.h"
+#include "platform/keys.h"
 #include "platform/port.h"
 #include "radio/backup.h"
 #include "radio/bus.h"
 #include "radio/commands.h"
 #include "radio/fastwrite.h"
+#include "radio/gpio_power.h"
 #include "radio/i2c_bus.h"
+#include "radio_outcome.h"
 #include "random_radio.h"
+#include "shots.h"
 #include "sim/sim.h"
 #include "sim/sim_i2c.h"
 #include "stdpanel/panels.h"
 #include "temp_dir.h"
 
 namespace {
-
-struct quiet_progress : progress_sink {
-  void phase(radio_phase) override {}
-  void done(int, int) override {}
-};
-struct kept_messages : message_sink {
-  std::vector<std::string> lines;
-  void message(const char* text) override { lines.emplace_back(text); }
-  void capacity_exceeded(int channel, int capacity) override {
-    lines.push_back("capacity " + std::to_string(channel) + " " + std::to_string(capacity));
-  }
-};
-
-enum class command { read, write_fast, write_compatible, info, backup, restore };
-constexpr command all_commands[] = {command::read,   command::write_fast, command::write_compatible,
-                                    command::info,   command::backup,     command::restore};
-
-// What a command left behind.
-struct outcome {
-  radio_result result = radio_result::done;
-  eeprom_image memory{};
-  std::vector<std::string> messages;
-  std::vector<std::string> rows;
-  std::string settings;
-  eeprom_image taken{};  // what a backup read
-  bool operator==(const outcome&) const = default;
-};
-
-// The messages only the adapter gives: it cannot switch the radio itself.
-bool adapter_only(const std::string& m) {
-  return m.find("Switch") != std::string::npos || m.find("switch") != std::string::npos;
-}
 
 struct i2c_radio : ::testing::Test {
   headless_session session;
@@ -77,6 +51,7 @@ struct i2c_radio : ::testing::Test {
   void TearDown() override {
     use_radio_bus(nullptr);
     set_i2c_kernel(nullptr);
+    set_gpio_chips(nullptr);
     set_port_backend(nullptr);
     set_virtual_clock(false);
     set_panel_recorder(nullptr);
@@ -85,56 +60,9 @@ struct i2c_radio : ::testing::Test {
     new_channel_list();
   }
 
-  // The table and settings a Read of `source` leaves, through the writer.
-  void take_table_from(const eeprom_image& source) {
-    reset_radio_settings();
-    new_channel_list();
-    sim_radio r;
-    r.chip.memory = source;
-    set_port_backend(&r);
-    quiet_progress p;
-    kept_messages m;
-    read_radio(p, m);
-    set_port_backend(nullptr);
-  }
-
-  radio_result run(command c, const eeprom_image& restore_image, outcome& o) {
-    quiet_progress p;
-    kept_messages m;
-    radio_result r = radio_result::done;
-    compatible_write = c == command::write_compatible;
-    switch (c) {
-      case command::read: r = read_radio(p, m); break;
-      case command::write_fast:
-      case command::write_compatible: r = write_radio(p, m, "random.rmp"); break;
-      case command::info: r = radio_information(p, m, [] {}); break;
-      case command::backup: r = backup_radio(o.taken, p, m); break;
-      case command::restore: r = restore_radio(restore_image, p, m, "random.img"); break;
-    }
-    compatible_write = false;
-    for (const std::string& line : m.lines)
-      if (!adapter_only(line)) o.messages.push_back(line);
-    for (const std::string& e : panels.errors)
-      if (!adapter_only(e)) o.messages.push_back(e);
-    panels.errors.clear();
-    o.result = r;
-    o.rows = channel_rows();
-    o.settings = settings_text();
-    return r;
-  }
-
   outcome through_writer(command c, const eeprom_image& radio, const eeprom_image& table_from,
                          const eeprom_image& restore_image) {
-    take_table_from(table_from);
-    sim_radio r;
-    r.chip.memory = radio;
-    set_port_backend(&r);
-    use_radio_bus(nullptr);
-    outcome o;
-    run(c, restore_image, o);
-    set_port_backend(nullptr);
-    o.memory = r.chip.memory;
-    return o;
+    return ::through_writer(c, radio, table_from, restore_image, panels);
   }
 
   outcome through_adapter(command c, const eeprom_image& radio, const eeprom_image& table_from,
@@ -144,46 +72,89 @@ struct i2c_radio : ::testing::Test {
     set_i2c_kernel(&kernel);
     use_radio_bus(&bus);
     outcome o;
-    run(c, restore_image, o);
+    run_command(c, restore_image, panels, o);
     use_radio_bus(nullptr);
     set_i2c_kernel(nullptr);
     o.memory = kernel.chip.memory;
     return o;
   }
+
+  // The same adapter with a GPIO line switching the radio: off until the line powers it, and
+  // every message kept, since nobody is to be asked to switch the radio now.
+  outcome through_powered_adapter(command c, const eeprom_image& radio,
+                                  const eeprom_image& table_from, const eeprom_image& restore_image) {
+    take_table_from(table_from);
+    kernel.chip.memory = radio;
+    kernel.radio_on = false;
+    fake_gpio gpio;
+    gpio.on_level = [&](bool on) { kernel.radio_on = on; };
+    set_gpio_chips(&gpio);
+    set_i2c_kernel(&kernel);
+    gpio_powered_bus powered(bus, {"gpiochip0", 17, false});
+    use_radio_bus(&powered);
+    outcome o;
+    run_command(c, restore_image, panels, o, false);
+    use_radio_bus(nullptr);
+    set_i2c_kernel(nullptr);
+    set_gpio_chips(nullptr);
+    kernel.radio_on = true;
+    // Every command gave the line back.
+    EXPECT_FALSE(gpio.line_held);
+    EXPECT_EQ(gpio.opens, gpio.closes);
+    o.memory = kernel.chip.memory;
+    return o;
+  }
+  using through = outcome (i2c_radio::*)(command, const eeprom_image&, const eeprom_image&,
+                                          const eeprom_image&);
+  // For seed `seed`, 6 commands x 15 random radios, each with a table read from another random
+  // radio and, for a restore, a third random image, through `other` and through the writer.
+  void same_as_through_the_writer(unsigned seed, through other) {
+    image_maker maker(seed);
+    int changed = 0, refused = 0;
+    for (int i = 0; i < 15; ++i) {
+      const eeprom_image radio = maker.make();
+      const eeprom_image table_from = maker.make();
+      const eeprom_image restore_image = maker.make();
+      for (command c : all_commands) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", radio " + std::to_string(i) +
+                     ", command " + std::to_string(int(c)));
+        const outcome writer = through_writer(c, radio, table_from, restore_image);
+        const outcome adapter = (this->*other)(c, radio, table_from, restore_image);
+        ASSERT_EQ(adapter.memory, writer.memory);
+        ASSERT_EQ(adapter.messages, writer.messages);
+        ASSERT_EQ(adapter.result, writer.result);
+        ASSERT_EQ(adapter.rows, writer.rows);
+        ASSERT_EQ(adapter.settings, writer.settings);
+        ASSERT_EQ(adapter.taken, writer.taken);
+        if (writer.memory != radio) ++changed;
+        if (writer.result != radio_result::done) ++refused;
+      }
+    }
+    // Both kinds of outcome must be common, or half of the property goes untested.
+    EXPECT_GT(changed, 5);
+    EXPECT_GT(refused, 0);
+  }
 };
 
 struct i2c_random_radios : i2c_radio, ::testing::WithParamInterface<unsigned> {};
 
-// For each seed, 6 commands x 15 random radios, each with a table read from another random radio
-// and, for a restore, a third random image: 540 cases over the six seeds.
+// 540 cases over the six seeds; the adapter's asks to switch the radio by hand set aside.
 TEST_P(i2c_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
-  image_maker maker(GetParam());
-  int changed = 0, refused = 0;
-  for (int i = 0; i < 15; ++i) {
-    const eeprom_image radio = maker.make();
-    const eeprom_image table_from = maker.make();
-    const eeprom_image restore_image = maker.make();
-    for (command c : all_commands) {
-      SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", radio " + std::to_string(i) +
-                   ", command " + std::to_string(int(c)));
-      const outcome writer = through_writer(c, radio, table_from, restore_image);
-      const outcome adapter = through_adapter(c, radio, table_from, restore_image);
-      ASSERT_EQ(adapter.memory, writer.memory);
-      ASSERT_EQ(adapter.messages, writer.messages);
-      ASSERT_EQ(adapter.result, writer.result);
-      ASSERT_EQ(adapter.rows, writer.rows);
-      ASSERT_EQ(adapter.settings, writer.settings);
-      ASSERT_EQ(adapter.taken, writer.taken);
-      if (writer.memory != radio) ++changed;
-      if (writer.result != radio_result::done) ++refused;
-    }
-  }
-  // Both kinds of outcome must be common, or half of the property goes untested.
-  EXPECT_GT(changed, 5);
-  EXPECT_GT(refused, 0);
+  same_as_through_the_writer(GetParam(), &i2c_radio::through_adapter);
 }
 
 INSTANTIATE_TEST_SUITE_P(seeds, i2c_random_radios, ::testing::Values(11u, 12u, 13u, 14u, 15u, 16u));
+
+struct gpio_powered_random_radios : i2c_radio, ::testing::WithParamInterface<unsigned> {};
+
+// The same with the radio's supply on a GPIO line: 540 cases over six more seeds, and here no
+// message is set aside.
+TEST_P(gpio_powered_random_radios, every_command_leaves_what_it_leaves_through_the_writer) {
+  same_as_through_the_writer(GetParam(), &i2c_radio::through_powered_adapter);
+}
+
+INSTANTIATE_TEST_SUITE_P(seeds, gpio_powered_random_radios,
+                         ::testing::Values(21u, 22u, 23u, 24u, 25u, 26u));
 
 // ---- the adapter's faults during a Write -------------------------------------------------------
 struct fault {
@@ -192,15 +163,6 @@ struct fault {
   long first, last;   // where it may strike: a received byte, or an I2C_RDWR call
   const char* says;   // what the adapter says first; empty: nothing of its own
 };
-
-// What a Write that did not get through may end with.
-bool write_failure(const std::string& m) {
-  for (const char* text : {"Information Block Write Failed", "DTMF Information Block Write Failed",
-                           "Write Operation Failed; Channel ", "Backup Read Failed; Radio Not Changed",
-                           "The Unit is Not Responding"})
-    if (m.rfind(text, 0) == 0) return true;
-  return false;
-}
 
 TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
   const fault faults[] = {
@@ -257,36 +219,190 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
         ASSERT_FALSE(panels.errors.empty());
         EXPECT_EQ(panels.errors.front(), f.says);
       }
-      std::vector<std::string> said = panels.errors;
-      said.insert(said.end(), m.lines.begin(), m.lines.end());
-      EXPECT_TRUE(std::any_of(said.begin(), said.end(), write_failure)) << said.back();
-      panels.errors.clear();
-      if (backup.empty()) {
-        // No backup kept: the Write never began, and the radio holds what it held.
-        EXPECT_EQ(k.chip.memory, radio);
-        continue;
-      }
-      // The backup, restored through the writer, gives the radio back byte for byte.
-      eeprom_image kept{};
-      std::string error;
-      ASSERT_TRUE(load_image_file((state.backups() / backup).string(), kept, error) ||
-                  load_image_file(backup, kept, error))
-          << error;
-      EXPECT_EQ(kept, radio);
-      const bool written = k.chip.memory != radio;
-      sim_radio after;
-      after.chip.memory = k.chip.memory;
-      set_port_backend(&after);
-      kept_messages rm;
-      EXPECT_EQ(restore_radio(kept, p, rm, "back.img"), radio_result::done);
-      set_port_backend(nullptr);
-      EXPECT_EQ(after.chip.memory, radio);
-      if (written) ++restored;
+      if (failed_write_restores(backup, state.backups(), radio, k.chip.memory, panels, m))
+        ++restored;
     }
     // Apart from a radio that never answered, faults struck once the radio had taken bytes.
     if (std::string(f.name) != "no chip") {
       EXPECT_GE(restored, 2) << f.name;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- one program per adapter -------------------------------------------------------------------
+// Another program holds the adapter (an adapter opened on the double is one): every command is
+// refused at its claim with the adapter's label, sends nothing, and leaves the radio as it was;
+// a write's history says why. Once the other lets go, the same command goes through.
+TEST_F(i2c_radio, every_command_is_refused_while_another_program_holds_the_adapter) {
+  image_maker maker(31);
+  const eeprom_image radio = maker.make();
+  for (command c : all_commands) {
+    SCOPED_TRACE(int(c));
+    i2c_adapter other;
+    std::string error;
+    set_i2c_kernel(&kernel);
+    ASSERT_TRUE(i2c_open(kernel.device, other, error)) << error;
+    const unsigned long calls = kernel.calls;
+    std::filesystem::remove(state.history());
+    const outcome held = through_adapter(c, radio, radio, radio);
+    EXPECT_EQ(held.result, radio_result::no_radio);
+    EXPECT_EQ(held.messages, std::vector<std::string>{"I2C-7 In Use by Another Program"});
+    EXPECT_EQ(held.memory, radio);
+    EXPECT_EQ(kernel.calls, calls);
+    if (c == command::write_fast || c == command::write_compatible || c == command::restore) {
+      EXPECT_NE(read_file(state.history()).find("\tI2C-7 In Use by Another Program\t"),
+                std::string::npos)
+          << read_file(state.history());
+    }
+    set_i2c_kernel(&kernel);
+    i2c_close(other);
+    const outcome free = through_adapter(c, radio, radio, radio);
+    EXPECT_NE(free.result, radio_result::no_radio);
+  }
+}
+
+// On the screen the refusal is an error panel, the progress dialog behind it.
+TEST_F(i2c_radio, the_refusal_shows_on_the_screen) {
+  recording_backend screen;
+  set_screen_backend(&screen);
+  panels.answer_only = false;
+  screen.keys.push_back(keys::enter);  // closes the panel
+  set_i2c_kernel(&kernel);
+  use_radio_bus(&bus);
+  i2c_adapter other;
+  std::string error;
+  ASSERT_TRUE(i2c_open(kernel.device, other, error)) << error;
+  write_all();
+  i2c_close(other);
+  set_screen_backend(&session.backend);
+  ASSERT_EQ(screen.shots.size(), 1u);
+  EXPECT_TRUE(screen.shots[0].has("I2C-7 In Use by Another Program")) << screen_dump();
+  EXPECT_TRUE(screen.shots[0].has("WRITE"));
+  EXPECT_EQ(screen.keys.size(), 0u);
+  EXPECT_EQ(kernel.calls, 0u);
+}
+
+// ---- an error said once, truly -----------------------------------------------------------------
+// The radio goes silent part of the way through the backup a Write or a Restore reads first: the
+// adapter says what the writer says, and the radio is not changed (nor asked to be switched).
+TEST_F(i2c_radio, a_radio_silent_during_the_backup_read_is_a_failed_backup_as_on_the_writer) {
+  image_maker maker(77);
+  const eeprom_image radio = maker.make();
+  for (command c : {command::write_fast, command::write_compatible, command::restore}) {
+    for (int i = 0; i < 4; ++i) {
+      const long at = maker.pick(300, 1800);  // a byte the backup read sends, either way
+      SCOPED_TRACE("command " + std::to_string(int(c)) + ", silent at " + std::to_string(at));
+      auto arm = [&](eeprom_24c16& chip) { chip.power_lost_at_sent = at; };
+      // Through the writer, armed on its radio once it is powered.
+      take_table_from(radio);
+      sim_radio r;
+      r.chip.memory = radio;
+      arm(r.chip);
+      set_port_backend(&r);
+      outcome writer;
+      run_command(c, radio, panels, writer);
+      set_port_backend(nullptr);
+      writer.memory = r.chip.memory;
+      // Through the adapter.
+      take_table_from(radio);
+      sim_i2c_kernel k;
+      k.chip.memory = radio;
+      arm(k.chip);
+      i2c_bus b{k.device, i2c_default_address};
+      set_i2c_kernel(&k);
+      use_radio_bus(&b);
+      outcome adapter;
+      run_command(c, radio, panels, adapter);
+      const std::vector<std::string> all_said = panels.errors;
+      use_radio_bus(nullptr);
+      set_i2c_kernel(nullptr);
+      adapter.memory = k.chip.memory;
+
+      EXPECT_EQ(writer.messages,
+                std::vector<std::string>{"Backup Read Failed; Radio Not Changed"});
+      EXPECT_EQ(adapter.messages, writer.messages);
+      EXPECT_EQ(adapter.result, radio_result::failed);
+      EXPECT_EQ(writer.result, radio_result::failed);
+      EXPECT_EQ(adapter.memory, radio);
+    }
+  }
+}
+
+// A Write that fails once bytes have reached the radio leaves it half-written: the writer leaves
+// it on, as it always has, while an adapter that cannot switch it asks for it to be switched off,
+// as after a Write stopped half-way. One that failed before writing asks nothing.
+TEST_F(i2c_radio, a_write_failed_half_way_asks_for_the_radio_to_go_off) {
+  const std::string off = "Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way";
+  image_maker maker(5150);
+  eeprom_image full = sim_radio::empty_image();
+  for (int n = 0; n < 200; ++n) {
+    const block b = maker.valid_channel();
+    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
+  }
+  // The chip acknowledges nothing from `after` bytes into the stage `from` on.
+  struct silencing : progress_sink {
+    eeprom_24c16* chip = nullptr;
+    radio_phase from = radio_phase::writing;
+    long after = 0;
+    void phase(radio_phase p) override {
+      if (p != from || chip->nack_at_byte >= 0) return;
+      chip->nack_at_byte = long(chip->bytes_received) + after;
+      chip->nack_count = 1 << 30;
+    }
+    void done(int, int) override {}
+  };
+  struct {
+    const char* what;
+    command c;
+    radio_phase from;
+    long after;
+    bool asks;
+    bool stored;  // some bytes were stored before the chip fell silent
+  } cases[] = {
+      {"fast, among the channels", command::write_fast, radio_phase::writing, 400, true, true},
+      // Nothing was stored, but a write had gone out: the radio is not known to be whole.
+      {"fast, at its first page", command::write_fast, radio_phase::writing, 0, true, false},
+      {"compatible, among the channels", command::write_compatible, radio_phase::writing, 900,
+       true, true},
+      {"compatible, at the information block", command::write_compatible, radio_phase::blocks, 5,
+       true, false},
+      {"restore, at a byte", command::restore, radio_phase::restoring, 40, true, true},
+      {"fast, during the backup", command::write_fast, radio_phase::backup, 30, false, false},
+      {"compatible, during the backup", command::write_compatible, radio_phase::backup, 30, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    take_table_from(full);
+    sim_i2c_kernel k;
+    k.chip.memory = sim_radio::empty_image();
+    i2c_bus b{k.device, i2c_default_address};
+    set_i2c_kernel(&k);
+    use_radio_bus(&b);
+    silencing p;
+    p.chip = &k.chip;
+    p.from = c.from;
+    p.after = c.after;
+    kept_messages m;
+    compatible_write = c.c == command::write_compatible;
+    const radio_result r = c.c == command::restore ? restore_radio(full, p, m, "full.img")
+                                                   : write_radio(p, m, "full.rmp");
+    compatible_write = false;
+    use_radio_bus(nullptr);
+    set_i2c_kernel(nullptr);
+    EXPECT_EQ(r, radio_result::failed);
+    EXPECT_GE(k.chip.nack_at_byte, 0) << "the stage never came";
+    const long asked = std::count(panels.errors.begin(), panels.errors.end(), off);
+    EXPECT_EQ(asked, c.asks ? 1 : 0);
+    if (c.asks && !panels.errors.empty()) {
+      EXPECT_EQ(panels.errors.back(), off);  // the last word, after the command's own
+    }
+    EXPECT_EQ(k.chip.memory != sim_radio::empty_image(), c.stored);
+    panels.errors.clear();
   }
 }
 

@@ -1,6 +1,6 @@
 // The printer port, LCD display and protect panels on the headless screen: hot keys, the arrows
-// among the buttons, OK, Cancel and Esc, help, the configuration file written beside the
-// program, the STATUS box, and the screen and bottom line every settings panel gives back.
+// among the buttons, OK, Cancel and Esc, help, the configuration file written to the user's own
+// copy (the program's is only read), the STATUS box, and the screen and bottom line every settings panel gives back.
 #include "menus/panels.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +105,7 @@ TEST_F(option_panel_screen, printer_port_keys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(config());
+    fs::remove(user_config());
     help_calls.clear();
     printer_port = c.start;
     for (key_code k : c.keys) session.keys({k});
@@ -113,9 +113,10 @@ TEST_F(option_panel_screen, printer_port_keys) {
     EXPECT_EQ(session.keys_left(), 0u);
     EXPECT_EQ(printer_port, c.port);
     EXPECT_EQ(help_calls, c.help);
-    EXPECT_EQ(fs::exists(config()), c.written);
+    EXPECT_EQ(fs::exists(user_config()), c.written);
+    EXPECT_FALSE(fs::exists(config())) << "the program's copy is never written";
     if (c.written) {
-      EXPECT_EQ(single_line(read_file(config())),
+      EXPECT_EQ(single_line(read_file(user_config())),
                 "Default Printer Port: LPT" + std::to_string(c.port));
       EXPECT_EQ(screen_text(6, 70, 4), "LPT" + std::to_string(c.port)) << "STATUS box";
     }
@@ -133,11 +134,12 @@ TEST_F(option_panel_screen, esc_leaves_an_existing_configuration_file_alone) {
 }
 
 TEST_F(option_panel_screen, ok_replaces_the_old_configuration_line) {
-  { std::ofstream(config(), std::ios::binary) << "Default Printer Port: LPT3\r\nold rest\r\n"; }
+  fs::create_directories(user_config().parent_path());
+  write_file(user_config(), "Default Printer Port: LPT3\r\nold rest\r\n");
   printer_port = 3;
   session.keys({alt_1, enter});
   printer_port_panel();
-  EXPECT_EQ(single_line(read_file(config())), "Default Printer Port: LPT1");
+  EXPECT_EQ(single_line(read_file(user_config())), "Default Printer Port: LPT1");
 }
 
 TEST_F(option_panel_screen, a_directory_that_cannot_take_the_file_still_changes_the_port) {
@@ -166,10 +168,11 @@ TEST_F(option_panel_screen, the_users_own_configuration_file_wins_and_is_kept_cu
     const char* program_after;   // null: none
     const char* user_after;      // null: none
   } const cases[] = {
-      {"only the program's copy, writable", true, "Default Printer Port: LPT1\n", nullptr,
-       "Default Printer Port: LPT3\n", nullptr},
-      {"the user's copy is kept current too", true, "Default Printer Port: LPT1\n",
-       "Default Printer Port: LPT2\n", "Default Printer Port: LPT3\n",
+      {"only the program's copy, writable: still only read", true,
+       "Default Printer Port: LPT1\n", nullptr, "Default Printer Port: LPT1\n",
+       "Default Printer Port: LPT3\n"},
+      {"the user's copy is the one kept current", true, "Default Printer Port: LPT1\n",
+       "Default Printer Port: LPT2\n", "Default Printer Port: LPT1\n",
        "Default Printer Port: LPT3\n"},
       {"the program's copy cannot be written", false, nullptr, nullptr, nullptr,
        "Default Printer Port: LPT3\n"},

@@ -250,6 +250,21 @@ TEST_F(panels_screen, error_panel_width_and_texts) {
   }
 }
 
+TEST_F(panels_screen, an_instruction_has_the_error_panels_look_and_keys_under_its_own_title) {
+  const std::string message = "Switch the Radio Off and On: It Starts With Its New Memory";
+  keys({ascii_key('q')});
+  instruction_panel(message.c_str());
+  EXPECT_EQ(keyboard.keys.size(), 0u);  // any key closes it
+  const screen_shot& s = first();
+  const int width = int(message.size()) + 2;
+  const int x = (80 - width) / 2;
+  EXPECT_EQ(s.text(9, x + (width - 13) / 2, 13), "ACTION NEEDED");
+  EXPECT_EQ(s.text(9, 0, 80).find("ERROR"), std::string::npos);
+  EXPECT_EQ(s.text(10, x + 1, width - 2), message);
+  EXPECT_EQ(s.text(11, x + 1 + (width - 1 - 27) / 2, 27), "<Press ANY key to continue>");
+  EXPECT_EQ(s.attr(10, x + 1), color_data.error_color);
+}
+
 TEST_F(panels_screen, error_panel_bars_are_shown_as_typed) {
   keys({keys::esc});
   error_panel("a|b");

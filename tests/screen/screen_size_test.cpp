@@ -219,6 +219,78 @@ TEST(ScreenSize, TheMouseFollowsTheTallList) {
   EXPECT_EQ(r.select, 30 + 3) << "channel 032 selected";
 }
 
+// A window open when the terminal takes a new size is laid out anew at once: the screen is the one
+// the same window shows when it is opened at that size.
+TEST(ScreenSize, AWindowOpenAtAResizeLooksAsIfOpenedAtTheNewSize) {
+  const struct {
+    const char* name;
+    std::vector<uint16_t> open;
+  } windows[] = {
+      {"the menu bar", {keys::f10}},
+      {"a pull-down menu", {keys::alt_o}},
+      {"a settings panel", {keys::alt_o, keys::down, keys::enter}},
+      {"the channel panel", {keys::enter}},
+      {"a confirmation", {keys::del}},
+      {"an error over the channel panel", {keys::enter, '1', keys::enter}},
+      {"the file prompt", {keys::f3}},
+      {"help", {keys::f1}},
+      {"help's search over help", {keys::f1, keys::f6}},
+      {"the DTMF panel", {keys::alt_o, keys::down, keys::down, keys::down, keys::enter}},
+      {"an error over the file prompt",
+       {keys::f3, ascii_key('x'), ascii_key('.'), ascii_key('r'), keys::enter}},
+      {"the user's functions, a field of their own",
+       {keys::alt_o, keys::down, keys::down, keys::down, keys::down, keys::enter, keys::tab}},
+  };
+  const size_case to[] = {{30, 100}, {24, 80}, {60, 200}, {26, 81}};
+  for (const auto& w : windows) {
+    for (const size_case& z : to) {
+      SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(z.cols) + " x " +
+                   std::to_string(z.rows));
+      const program_run resized = run_sized(25, 80, [&](headless_backend& k) {
+        for (uint16_t key : w.open) k.keys.push_back(key);
+        k.push_resize(z.rows, z.cols);
+        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+        k.keys.push_back(keys::alt_x);
+      });
+      const program_run opened = run_sized(z.rows, z.cols, [&](headless_backend& k) {
+        for (uint16_t key : w.open) k.keys.push_back(key);
+        for (int i = 0; i < 6; ++i) k.keys.push_back(keys::esc);
+        k.keys.push_back(keys::alt_x);
+      });
+      const size_t n = w.open.size();
+      ASSERT_GT(resized.shots.size(), n + 1);
+      ASSERT_GT(opened.shots.size(), n);
+      const screen_shot& a = resized.shots[n + 1];  // the first key read after the resize
+      const screen_shot& b = opened.shots[n];
+      ASSERT_EQ(a.rows, b.rows);
+      ASSERT_EQ(a.cols, b.cols);
+      // Each run has a directory of its own, which the file prompt names with the free space.
+      auto row_text = [](const screen_shot& s, int r) {
+        std::string t = s.text(r, 0, s.cols);
+        for (size_t at = t.find("K\xCD"); at != std::string::npos; at = t.find("K\xCD", at + 1))
+          for (size_t d = at; d > 0 && t[d - 1] >= '0' && t[d - 1] <= '9'; --d) t[d - 1] = '9';
+        for (size_t at = t.find("rmp-size-"); at != std::string::npos;
+             at = t.find("rmp-size-", at + 1))
+          t.replace(at + 9, std::min<size_t>(6, t.size() - at - 9), "XXXXXX");
+        return t;
+      };
+      for (int r = 0; r < a.rows; ++r) {
+        ASSERT_EQ(row_text(a, r), row_text(b, r)) << "row " << r;
+        for (int c = 0; c < a.cols; ++c)
+          ASSERT_EQ(a.attr(r, c), b.attr(r, c)) << "row " << r << ", column " << c;
+      }
+      EXPECT_EQ(a.cursor.row, b.cursor.row);
+      EXPECT_EQ(a.cursor.col, b.cursor.col);
+      // Closed again, the main window is laid out for the new size, with nothing left over.
+      const screen_shot& closed_a = resized.shots.back();
+      const screen_shot& closed_b = opened.shots.back();
+      for (int r = 0; r < closed_a.rows; ++r)
+        ASSERT_EQ(closed_a.text(r, 0, closed_a.cols), closed_b.text(r, 0, closed_b.cols))
+            << "after closing, row " << r;
+    }
+  }
+}
+
 // Sessions with random resizes (some below the least size) at random points, with panels, menus
 // and help open: no change is lost and each ends at the main window laid out for its last size.
 TEST(ScreenSize, ResizedAtRandomPointsNothingIsLostAndTheLayoutIsRight) {

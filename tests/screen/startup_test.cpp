@@ -103,21 +103,26 @@ TEST(StatusBox, ValuesCoverTheirColumns) {
   printer_port = 1;
 }
 
-TEST(StatusBox, AnI2cAdapterIsShownInPlaceOfThePrinterPort) {
+TEST(StatusBox, AnotherWayToTheRadioIsShownInPlaceOfThePrinterPort) {
   headless_session s;
   draw_status_box();
   const std::string frame = screen_text(6, 77, 2);
   struct {
     const char* label;
     const char* shown;
-  } const cases[] = {{"I2C-1", "I2C-1  "}, {"I2C-123", "I2C-123"}, {"I2C-12345", "I2C-123"}};
+  } const cases[] = {{"I2C-1", "I2C-1         "},
+                     {"Simulated", "Simulated     "},
+                     {"I2C-12345678901", "I2C-1234567890"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
     set_status_adapter(c.label);
     printer_port = 2;  // whatever the Options menu holds
     update_status();
-    EXPECT_EQ(screen_text(6, 70, 7), c.shown);
+    EXPECT_EQ(screen_text(6, 56, 7), "Radio: ");
+    EXPECT_EQ(attr_at(6, 56), color_data.menu_text_color);
+    EXPECT_EQ(screen_text(6, 63, 14), c.shown);
     EXPECT_EQ(screen_text(6, 77, 2), frame);  // the box's frame is untouched
-    EXPECT_EQ(attr_at(6, 70), color_data.menu_bold_color);
+    EXPECT_EQ(attr_at(6, 63), color_data.menu_bold_color);
   }
   set_status_adapter("");
   printer_port = 1;

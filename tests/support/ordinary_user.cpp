@@ -25,14 +25,17 @@ gid_t ordinary_gid() {
 
 namespace {
 
-bool become_ordinary_user() {
-  if (::geteuid() != 0) return true;
-  const gid_t gid = ordinary_gid();
-  const uid_t uid = ordinary_uid();
+bool become(uid_t uid, gid_t gid) {
+  if (::geteuid() == uid) return true;
   if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 ||
       ::setresuid(uid, uid, uid) != 0)
     return false;
-  return ::geteuid() == uid && ::getegid() == gid && uid != 0;
+  return ::geteuid() == uid && ::getegid() == gid;
+}
+
+bool become_ordinary_user() {
+  if (::geteuid() != 0) return true;
+  return become(ordinary_uid(), ordinary_gid()) && ::geteuid() != 0;
 }
 
 void write_all(int fd, const std::string& s) {
@@ -46,8 +49,14 @@ void write_all(int fd, const std::string& s) {
 
 }  // namespace
 
-std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
-                     int seconds) {
+bool have_other_user() { return ::geteuid() == 0; }
+uid_t other_uid() { return ordinary_uid() - 1; }
+gid_t other_gid() { return ordinary_gid() - 1; }
+
+namespace {
+
+std::string run_child(const std::function<bool()>& change_user,
+                      const std::function<std::string()>& work, int seconds) {
   int pipe_fd[2];
   if (::pipe(pipe_fd) != 0) return "[child: no pipe]";
   const pid_t pid = ::fork();
@@ -55,7 +64,7 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
   if (pid == 0) {
     ::close(pipe_fd[0]);
     ::alarm(unsigned(seconds));
-    if (as_ordinary_user && !become_ordinary_user()) {
+    if (!change_user()) {
       write_all(pipe_fd[1], "[child: cannot become an ordinary user]");
       ::_exit(1);
     }
@@ -81,6 +90,37 @@ std::string in_child(bool as_ordinary_user, const std::function<std::string()>& 
   if (WIFSIGNALED(status))
     return "[child stopped by signal " + std::to_string(WTERMSIG(status)) + "] " + out;
   return out;
+}
+
+}  // namespace
+
+std::string in_child(bool as_ordinary_user, const std::function<std::string()>& work,
+                     int seconds) {
+  return run_child([&] { return !as_ordinary_user || become_ordinary_user(); }, work, seconds);
+}
+
+std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>& work,
+                        int seconds) {
+  return run_child([&] { return become(uid, gid); }, work, seconds);
+}
+
+void plant(planted kind, const std::filesystem::path& at, const std::filesystem::path& victim) {
+  switch (kind) {
+    case planted::symlink:
+      std::filesystem::create_symlink(victim, at);
+      break;
+    case planted::dangling:
+      std::filesystem::create_symlink(victim.parent_path() / "CREATED", at);
+      break;
+    case planted::hardlink:
+      std::filesystem::create_hard_link(victim, at);
+      return;
+    case planted::fifo:
+      if (::mkfifo(at.c_str(), 0666) != 0) throw std::runtime_error("cannot make " + at.string());
+      break;
+  }
+  if (::lchown(at.c_str(), other_uid(), other_gid()) != 0)
+    throw std::runtime_error("cannot hand " + at.string() + " to the second user");
 }
 
 void hand_over(const std::filesystem::path& dir) {

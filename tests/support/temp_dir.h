@@ -29,6 +29,11 @@ struct temp_state_home {
   std::string old;
 };
 
+// In a child process: a mount namespace of its own, and in it a fresh tmpfs at `dir` with the
+// mount options `options` ("size=64k"), seen by nothing outside the child. "" when mounted, else
+// "skip: " and why (it needs root), for the test to skip with.
+std::string mount_private_tmpfs(const std::filesystem::path& dir, const char* options);
+
 // The file's bytes; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& p);
 // Replaces the file's content with `bytes`.

@@ -230,10 +230,13 @@ TEST(HistoryLine, Fields) {
        "2026-12-24 08:30:00\twrite\tfleet.rmp\t200 channels\tdone\t20261224-083000.img"},
       {{local(2026, 1, 2, 3, 4, 5), "write", "", 0, "The Unit is Not Responding", ""},
        "2026-01-02 03:04:05\twrite\t-\t-\tThe Unit is Not Responding\t-"},
-      // A tab or a line end in a file name would split the line into other fields or lines.
+      // A tab or a line end in a file name would split the line into other fields or lines; an
+      // escape sequence would act on the terminal the log is shown on.
       {{local(2026, 1, 2, 3, 4, 5), "restore", "a\tb\nc.img", 40, "Restore Failed; Byte 17",
         "x.img"},
-       "2026-01-02 03:04:05\trestore\ta b c.img\t40 channels\tRestore Failed; Byte 17\tx.img"},
+       "2026-01-02 03:04:05\trestore\ta\\011b\\012c.img\t40 channels\tRestore Failed; Byte 17\tx.img"},
+      {{local(2026, 1, 2, 3, 4, 5), "write", "\033]0;owned\a\xc2\x9b.rmp", 1, "done", "-"},
+       "2026-01-02 03:04:05\twrite\t\\033]0;owned\\007\\302\\233.rmp\t1 channels\tdone\t-"},
   };
   for (const auto& c : cases) EXPECT_EQ(history_line(c.e), c.line);
 }

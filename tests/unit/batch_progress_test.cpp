@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -84,8 +86,60 @@ TEST_F(progress_fixture, RedrawnInPlaceOnATerminal) {
             // The stage was drawn at 0 ms; its items at 0, 30, 60 and 90 ms come too soon;
             // at 120 ms the last step is drawn whatever the time.
             "\rWriting channel 003 100% [####################] 0:00 left\033[K"
-            "\n"
+            "\r\033[K"
             "rmp: Write Operation Failed; Channel 3\n");
+}
+
+// What a terminal shows of the bytes: carriage return, erase to the line's end, new line.
+std::vector<std::string> shown_lines(const std::string& bytes) {
+  std::vector<std::string> lines(1);
+  size_t col = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::string& line = lines.back();
+    if (bytes[i] == '\r') {
+      col = 0;
+    } else if (bytes[i] == '\n') {
+      lines.emplace_back();
+      col = 0;
+    } else if (bytes.compare(i, 3, "\033[K") == 0) {
+      line.resize(std::min(line.size(), col));
+      i += 2;
+    } else {
+      if (col < line.size()) line[col] = bytes[i];
+      else line += bytes[i];
+      ++col;
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// A command's last stage leaves nothing of its line on the terminal: the result stands alone.
+TEST_F(progress_fixture, TheProgressLineIsErasedBeforeTheNextLine) {
+  struct {
+    const char* what;
+    bool message_mid_stage;
+    std::vector<std::string> shown;
+  } const cases[] = {
+      {"result after the last stage", false, {"rmp: done"}},
+      {"a message during a stage, then the result", true,
+       {"rmp: Verify Failed at Channel 2", "rmp: done"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* f = std::tmpfile();
+    {
+      line_progress p(f, true, false);
+      p.phase(radio_phase::writing);
+      p.item(2);
+      p.done(3, 4);
+      if (c.message_mid_stage) p.message("Verify Failed at Channel 2");
+      p.phase(radio_phase::resetting);
+      p.end_line();
+      std::fputs("rmp: done\n", f);
+    }
+    EXPECT_EQ(shown_lines(text_of(f)), c.shown);
+  }
 }
 
 TEST_F(progress_fixture, TimeLeftFromTheStagesPace) {
@@ -104,7 +158,38 @@ TEST_F(progress_fixture, TimeLeftFromTheStagesPace) {
   EXPECT_NE(s.find("\rReading channel 001  20% [####                ] 0:02 left\033[K"),
             std::string::npos)
       << s;
-  EXPECT_EQ(s.substr(s.size() - 1), "\n");
+  EXPECT_EQ(s.substr(s.size() - 4), "\r\033[K");  // the line erased at the end
 }
 
 }  // namespace
+
+// A port or adapter that is not there is followed by one line naming rmp --list-ports; any other
+// message, a port that is there but refused among them, stands alone.
+TEST(LineMessages, AMissingPortPointsToListPorts) {
+  const std::string hint =
+      "rmp: rmp --list-ports lists the ports, I2C adapters and USB programmers here\n";
+  const struct {
+    const char* message;
+    bool hinted;
+  } cases[] = {
+      {"Printer Port LPT2 Not Found", true},
+      {"LPT1: No Port Named parport7", true},
+      {"LPT3: No Port Named /dev/parport9", true},
+      {"/dev/i2c-9: No Such I2C Adapter (Is the i2c-dev Module Loaded?)", true},
+      {"parport0: Permission Denied (Is the User in Group lp?)", false},
+      {"No Printer Port At This Address", false},
+      {"The Unit is Not Responding", false},
+      {"Printer Port LPT2 Not Found; and more", false},
+  };
+  for (const auto& c : cases) {
+    std::FILE* f = std::tmpfile();
+    {
+      line_progress p(f, false, true);
+      line_messages m(p);
+      m.message(c.message);
+      EXPECT_EQ(m.last, c.message);
+    }
+    EXPECT_EQ(text_of(f), "rmp: " + std::string(c.message) + "\n" + (c.hinted ? hint : ""))
+        << c.message;
+  }
+}

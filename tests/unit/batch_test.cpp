@@ -28,6 +28,7 @@
 #include "platform/fileio.h"
 #include "platform/filelock.h"
 #include "sim/sim.h"
+#include "ordinary_user.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +96,7 @@ struct batch_fixture : ::testing::Test {
   temp_dir tmp{"rmp-batch"};
   temp_state_home state;
   fs::path radio = tmp.path / "radio.img";
+  bool make_missing = true;  // false: a missing image is left for the command to make, as rmp does
 
   void SetUp() override { set_virtual_clock(true); }
   void TearDown() override {
@@ -106,6 +108,16 @@ struct batch_fixture : ::testing::Test {
 
   void put_radio(const image& m) { write_file(radio, bytes_of(m)); }
   std::string radio_now() const { return read_file(radio); }
+  // golden.rmp in the table and the settings, an empty radio opened as the simulated one: the
+  // radio's bytes before a command.
+  std::string golden_before_an_empty_radio() {
+    put_radio(empty_radio());
+    std::string error;
+    EXPECT_TRUE(sim_open(radio.string(), error)) << error;
+    EXPECT_EQ(load_channel_file(golden.c_str()), load_result::ok);
+    commit_channel_settings();
+    return radio_now();
+  }
 
   std::set<std::string> backups() const {
     std::set<std::string> names;
@@ -126,7 +138,7 @@ struct batch_fixture : ::testing::Test {
     EXPECT_EQ(o.error, "");
     compatible_write = o.compatible_write;  // as main sets it
     std::string error;
-    EXPECT_TRUE(sim_open(radio.string(), error)) << error;
+    EXPECT_TRUE(sim_open(radio.string(), error, make_missing)) << error;
     if (arm) arm(*sim_instance());
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
@@ -190,6 +202,16 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
     r.chip.nack_at_byte = backup_read;  // the first byte written back
     r.chip.nack_count = for_ever;
   };
+  // The first byte after the backup: the information block's page, or the compatible way's
+  // first byte of it (its information blocks read byte by byte first).
+  auto nack_info_page = [](sim_radio& r) {
+    r.chip.nack_at_byte = backup_read;
+    r.chip.nack_count = for_ever;
+  };
+  auto nack_info_byte = [](sim_radio& r) {
+    r.chip.nack_at_byte = preparing + backup_read;
+    r.chip.nack_count = for_ever;
+  };
   auto nack_read_7 = [](sim_radio& r) {
     r.chip.nack_at_byte = reading_channel(7);
     r.chip.nack_count = for_ever;
@@ -208,6 +230,16 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        nack_write_57, 1,
        "radio 1: Write Operation Failed; Channel 57\n", "Write Operation Failed; Channel 57",
        true, true},
+      // Either way the failure shows under the stage it happened in.
+      {"write, the information block not acknowledged", {"--write", g}, -1, nack_info_page, 1,
+       "radio 1: Information Block Write Failed\n",
+       "rmp: Writing Information Blocks ...\nrmp: Information Block Write Failed\n", false,
+       true},
+      {"write byte by byte, the information block not acknowledged",
+       {"--write", g, "--compatible-write"}, -1, nack_info_byte, 1,
+       "radio 1: Information Block Write Failed\n",
+       "rmp: Writing Information Blocks ...\nrmp: Information Block Write Failed\n", false,
+       true},
       {"write, the radio stops answering during the backup", {"--write", g}, -1, stops_in_backup,
        1, "radio 1: Backup Read Failed; Radio Not Changed\n",
        "Backup Read Failed; Radio Not Changed", false, false},
@@ -228,6 +260,8 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
        "", false, false},
       {"verify a file the reader refuses", {"--verify", "{dir}/refused.rmp"}, -1, absent, 1, "",
        "Bad Frequency; Line 40", false, false},
+      {"write a file that is not there", {"--write", "{dir}/none.rmp"}, -1, {}, 1, "",
+       "none.rmp: File Not Found or Cannot Open File (No such file or directory)", false, false},
       {"verify with no radio", {"--verify", g}, -1, absent, 1, "", "The Unit is Not Responding",
        false, false},
       {"read", {"--read", "{dir}/out.rmp"}, -1, {}, 0, "", "Reading channels", false, false},
@@ -263,6 +297,9 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
       {"restore, no acknowledge writing back", {"--restore", "{dir}/other.img"}, -1,
        nack_restoring, 1, "radio 1: Restore Failed; Byte 200\n", "Restore Failed; Byte 200",
        false, true},
+      {"restore byte by byte, no acknowledge writing back",
+       {"--restore", "{dir}/other.img", "--compatible-write"}, -1, nack_restoring, 1,
+       "radio 1: Restore Failed; Byte 200\n", "Restore Failed; Byte 200", false, true},
       {"restore to no radio", {"--restore", "{dir}/other.img"}, -1, absent, 1,
        "radio 1: The Unit is Not Responding\n", "", false, false},
   };
@@ -288,6 +325,50 @@ TEST_F(batch_fixture, EachCommandsOutputAndStatus) {
   }
 }
 
+// A restore's history, byte by byte and by pages: the started line already names the capacity of
+// the radio being restored (here one of 40 channels), as its last line does.
+TEST_F(batch_fixture, RestoreHistoryNamesTheCapacityFromTheStart) {
+  image other = empty_radio(0x39);
+  other[200] = 0x42;
+  write_file(tmp.path / "other.img", bytes_of(other));
+  for (bool compatible : {false, true}) {
+    SCOPED_TRACE(compatible ? "compatible" : "fast");
+    fs::remove(state.history());
+    put_radio(empty_radio(0x39));
+    std::vector<std::string> args = {"--restore", "{dir}/other.img"};
+    if (compatible) args.push_back("--compatible-write");
+    const batch_run r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = read_file(state.history());
+    const std::regex line(R"([^\t]*\trestore\t[^\t]*\t([^\t]*)\t([^\t]*)\t[^\t]*\n)");
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (std::sregex_iterator m(log.begin(), log.end(), line), end; m != end; ++m)
+      lines.emplace_back((*m)[1], (*m)[2]);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"40 channels", "started"}, {"40 channels", "done"}};
+    EXPECT_EQ(lines, expected) << log;
+  }
+}
+
+// --read onto a full disk: the message names the file and the cause, and no file is left, for a
+// channel file and a CSV list alike.
+TEST_F(batch_fixture, ReadOntoAFullDiskNamesTheFileAndTheCause) {
+  put_radio(empty_radio());
+  for (const char* name : {"out.rmp", "out.csv"}) {
+    SCOPED_TRACE(name);
+    const fs::path out = tmp.path / name;
+    fio_inject_failure(fio_op::write, ENOSPC, 1);
+    const batch_run r = run({"--read", "{dir}/" + std::string(name)});
+    fio_clear_failures();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("rmp: " + out.string() +
+                         ": Write Error; File Not Saved (No space left on device)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
 // A file the command cannot use is refused before the radio is touched: the port is never
 // claimed.
 TEST_F(batch_fixture, FilesAreCheckedBeforeTheRadioIsTouched) {
@@ -309,6 +390,49 @@ TEST_F(batch_fixture, FilesAreCheckedBeforeTheRadioIsTouched) {
   }
   // The same commands with files they can use do claim it.
   EXPECT_EQ(run({"--verify", golden.string()}).claims, 1u);
+
+  // A missing image is made by the command that reaches the radio, not by one refused before.
+  fs::remove(radio);
+  make_missing = false;
+  for (const auto& args : cases) {
+    EXPECT_EQ(run(args).status, 1) << args[0] << " " << args[1];
+    EXPECT_FALSE(fs::exists(radio)) << args[0] << " " << args[1] << " made the image";
+  }
+  const batch_run info = run({"--info"});
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(radio_now(), bytes_of(empty_radio()));
+}
+
+// The radio's image on a full file system (a small tmpfs, filled up): the commands that only
+// read it succeed, and so does a Write, whose bytes go into the image's own blocks. Mounting
+// needs root; a child with mounts of its own does it, and the test is skipped (saying so) where
+// that is not possible.
+TEST_F(batch_fixture, AnImageOnAFullFileSystem) {
+  const fs::path mnt = tmp.path / "full";
+  fs::create_directory(mnt);
+  const std::string got = in_child(false, [&]() -> std::string {
+    if (std::string why = mount_private_tmpfs(mnt, "size=64k"); !why.empty()) return why;
+    radio = mnt / "radio.img";
+    put_radio(empty_radio());
+    std::FILE* filler = std::fopen((mnt / "filler").c_str(), "wb");
+    if (!filler) return "no filler";
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fputc('x', filler) != EOF) {
+    }
+    std::fclose(filler);
+    std::string said;
+    const std::vector<std::vector<std::string>> commands = {
+        {"--info"}, {"--read", "{dir}/out.rmp"}, {"--backup", "{dir}/out.img"},
+        {"--verify", golden.string()}, {"--write", golden.string()},
+        {"--verify", golden.string()}};
+    for (const auto& args : commands) {
+      const batch_run r = run(args);
+      said += args[0] + ": " + std::to_string(r.status) + "\n";
+    }
+    return said;
+  }, 60);
+  if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
+  EXPECT_EQ(got, "--info: 0\n--read: 0\n--backup: 0\n--verify: 1\n--write: 0\n--verify: 0\n");
 }
 
 // The files the commands leave: --read writes the radio's table as a channel file, --backup the
@@ -446,7 +570,8 @@ TEST_F(batch_fixture, HistoryLinesPerWrite) {
   {
     // Another program holds the radio: its port is the cause, not a radio that did not answer.
     file_claim other;
-    ASSERT_EQ(claim_file(radio.string(), other), claim_result::claimed);
+    std::string error;
+    ASSERT_EQ(claim_file(radio.string(), other, error), claim_result::claimed) << error;
     write({"--write", g}, {}, 1);
   }
   const std::regex line(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\t([a-z]+)\t([^\t]*)\t([^\t]*)\t([^\t]*)\t([^\t]*))");
@@ -490,7 +615,7 @@ TEST_F(batch_fixture, AFileNameWithALineEndKeepsTheHistoryOneLinePerEntry) {
   ASSERT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
   for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1)
     EXPECT_EQ(std::count(log.begin() + long(at), log.begin() + long(end), '\t'), 5);
-  EXPECT_NE(log.find("two lines and a tab.rmp"), std::string::npos) << log;
+  EXPECT_NE(log.find("two\\012lines\\011and a tab.rmp"), std::string::npos) << log;
 }
 
 // A backup that cannot be stored (the disk is full) keeps the Write from starting.
@@ -673,18 +798,16 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
       // 198-199, so a stop asked for once channel 4's page is under way comes before the page
       // of channels 6-7.
       {false, radio_phase::writing, 5, "Write Interrupted; Last Verified Channel 5", true},
-      {false, radio_phase::writing, 0, "Write Interrupted; Radio Not Changed", false},
+      // The information blocks go first, as the compatible way's do: a stop as the channels
+      // begin comes after them, one asked for at once comes before anything is written.
+      {false, radio_phase::writing, 0, "Write Interrupted; No Channel Verified", true},
+      {false, radio_phase::blocks, 0, "Write Interrupted; Radio Not Changed", false},
       {false, radio_phase::backup, 1, "Write Interrupted; Radio Not Changed", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     compatible_write = c.compatible;
-    put_radio(empty_radio());
-    const std::string before = radio_now();
-    std::string error;
-    ASSERT_TRUE(sim_open(radio.string(), error)) << error;
-    ASSERT_EQ(load_channel_file(golden.c_str()), load_result::ok);
-    commit_channel_settings();
+    const std::string before = golden_before_an_empty_radio();
     stopping_progress progress(c.in, c.at);
     recorded_messages messages;
     std::string backup;
@@ -695,6 +818,61 @@ TEST_F(batch_fixture, StopAskedForDuringAWrite) {
     EXPECT_EQ(radio_now() != before, c.changed);
     // The backup is kept before anything is written, so only a stop while reading it has none.
     EXPECT_EQ(backup.empty(), c.in == radio_phase::backup);
+  }
+}
+
+// Asked to stop while the radio comes up (its power-up wait cut short), a command says nothing to
+// the radio, which may still be starting: it says it was interrupted and changes nothing.
+TEST_F(batch_fixture, StopAskedForDuringThePowerUp) {
+  image other = empty_radio();
+  other[300] = 0x42;
+  struct {
+    const char* name;
+    bool compatible;
+    std::function<radio_result(progress_sink&, message_sink&)> run;
+    radio_result result;
+    const char* message;
+    bool powered_after;
+  } const cases[] = {
+      {"read", false, [](progress_sink& p, message_sink& m) { return read_radio(p, m); },
+       radio_result::no_radio, "Read Interrupted", true},
+      {"information", false,
+       [](progress_sink& p, message_sink& m) {
+         return radio_information(p, m, [] { ADD_FAILURE() << "shown"; });
+       },
+       radio_result::no_radio, "Information Interrupted", true},
+      {"backup", false,
+       [](progress_sink& p, message_sink& m) {
+         eeprom_image image{};
+         return backup_radio(image, p, m);
+       },
+       radio_result::interrupted, "Backup Interrupted", true},
+      {"write", false, [](progress_sink& p, message_sink& m) { return write_radio(p, m, "g"); },
+       radio_result::interrupted, "Write Interrupted; Radio Not Changed", false},
+      {"write byte by byte", true,
+       [](progress_sink& p, message_sink& m) { return write_radio(p, m, "g"); },
+       radio_result::interrupted, "Write Interrupted; Radio Not Changed", false},
+      {"restore", false,
+       [&](progress_sink& p, message_sink& m) { return restore_radio(other, p, m, "o"); },
+       radio_result::interrupted, "Restore Interrupted; Radio Not Changed", false},
+      {"restore byte by byte", true,
+       [&](progress_sink& p, message_sink& m) { return restore_radio(other, p, m, "o"); },
+       radio_result::interrupted, "Restore Interrupted; Radio Not Changed", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compatible_write = c.compatible;
+    const std::string before = golden_before_an_empty_radio();
+    const std::string table_before = channel_list[0];
+    stopping_progress progress(radio_phase::power_up, 0);
+    recorded_messages messages;
+    EXPECT_EQ(c.run(progress, messages), c.result);
+    EXPECT_EQ(sim_instance()->chip.bytes_received, 0u) << "the radio was spoken to";
+    EXPECT_EQ(sim_instance()->power(), c.powered_after);
+    sim_close();
+    EXPECT_EQ(messages.lines, std::vector<std::string>{c.message});
+    EXPECT_EQ(radio_now(), before);
+    EXPECT_EQ(channel_list[0], table_before) << "the table changed";
   }
 }
 

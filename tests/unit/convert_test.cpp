@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "files/csv.h"
 #include "model/channel.h"
 #include "model/settings.h"
+#include "platform/fileio.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -80,7 +82,7 @@ TEST_F(Convert, LinesLeftOutAreListedAndTheRestIsWritten) {
   const auto [status, said] = run(in, path("out.csv"));
   EXPECT_EQ(status, 0);
   EXPECT_EQ(said, "rmp: " + in + ": Location 7: DTCS 023 not supported, imported without tone\n" +
-                      "rmp: " + in + ": Location 12: 440.0000 MHz is outside 130.0000-173.9950\n" +
+                      "rmp: " + in + ": Location 12: 440.0000 MHz is outside 130.0000-173.9950, not imported\n" +
                       "rmp: " + in + ": Location 31: transmit inhibited, not imported\n" +
                       "rmp: " + in + ": Name, Comment and the other columns are not kept by the radio\n");
   EXPECT_EQ(read_file(path("out.csv")),
@@ -107,17 +109,25 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   const struct {
     std::string in, out, said;
   } cases[] = {
-      {path("missing.csv"), path("old.rmp"), path("missing.csv") + ": File Not Found or Cannot Open File"},
+      {path("missing.csv"), path("old.rmp"),
+       path("missing.csv") + ": File Not Found or Cannot Open File (No such file or directory)"},
       {path("nofreq.csv"), path("old.rmp"), path("nofreq.csv") + ": CSV File Has No Frequency Column"},
       {path("unclosed.csv"), path("old.rmp"), path("unclosed.csv") + ": CSV File Has An Unclosed Quote; Line 2"},
-      {path("binary.bin"), path("old.rmp"), path("binary.bin") + ": File Is Not An RMP Type File"},
+      {path("binary.bin"), path("old.rmp"),
+       path("binary.bin") + ": File Is Not An RMP Type File\nrmp: " + path("binary.bin") +
+           ": Not a CSV List Either: It Holds Binary Data, Not Text"},
       {path("dial.rmp"), path("old.rmp"),
        path("dial.rmp") + ": Expecting dial codes <0>-<9>,<A>-<D>,<*>,<#>\nrmp: " + path("dial.rmp") +
            ": File Is Not An DTMF RMP Type File"},
       {path("huge.rmp"), path("old.rmp"), path("huge.rmp") + ": File Too Large; The Limit Is 16 MiB"},
-      {path("adir"), path("old.rmp"), path("adir") + ": File Not Found or Cannot Open File"},
-      {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output"},
-      {path("good.csv"), path("nodir/x.rmp"), path("nodir/x.rmp") + ": Cannot Open File For Output"},
+      {path("adir"), path("old.rmp"),
+       path("adir") + ": File Not Found or Cannot Open File (Is a directory)"},
+      {"/dev/null", path("old.rmp"),
+       "/dev/null: File Not Found or Cannot Open File (not a regular file)"},
+      // OUT that cannot be written: its name, the message and the cause.
+      {path("good.csv"), path("adir"), path("adir") + ": Cannot Open File For Output (Is a directory)"},
+      {path("good.csv"), path("nodir/x.rmp"),
+       path("nodir/x.rmp") + ": Cannot Open File For Output (No such file or directory)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in + " -> " + c.out);
@@ -128,6 +138,15 @@ TEST_F(Convert, RefusedLeavesOutAsItWas) {
   }
   EXPECT_TRUE(fs::is_directory(path("adir")));
   EXPECT_FALSE(fs::exists(path("nodir")));
+
+  // A full disk while OUT is written: the cause is the disk's, and OUT is as it was.
+  fio_inject_failure(fio_op::write, ENOSPC, 1);
+  const auto [status, said] = run(path("good.csv"), path("old.rmp"));
+  fio_clear_failures();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(said, "rmp: " + path("old.rmp") +
+                      ": Write Error; File Not Saved (No space left on device)\n");
+  EXPECT_EQ(read_file(path("old.rmp")), "the old OUT\n");
 }
 
 // Lists as spreadsheets in other settings write them come in as the same channels; a header

@@ -117,7 +117,7 @@ TEST(Csv, Layout) {
       {"a later line that is left out does not replace the earlier one",
        "Location,Frequency\n3,145.5\n3,440.0\n",
        {{3, simplex(3, "145.5000")}},
-       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950"}},
+       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950, not imported"}},
       {"Locations outside 0-199 and not numbers",
        "Location,Frequency\n200,145.5\n-1,145.5\n1.5,145.5\n,145.5\n99999999999999999999,145.5\n",
        {},
@@ -129,18 +129,18 @@ TEST(Csv, Layout) {
        "Location,Frequency\n1,440.0\n2,129.995\n3,174.0\n4,146.523\n5,146.50625\n6,146.5200001\n"
        "7,abc\n8,\n9,146.5.2\n10,-146.52\n11,1234567890\n12,173.9950000\n13,.5\n",
        {{12, simplex(12, "173.9950")}},
-       {"Location 1: 440.0000 MHz is outside 130.0000-173.9950",
-        "Location 2: 129.9950 MHz is outside 130.0000-173.9950",
-        "Location 3: 174.0000 MHz is outside 130.0000-173.9950",
-        "Location 4: 146.5230 MHz is not on the 5/12.5 kHz raster",
-        "Location 5: 146.506250 MHz is not on the 5/12.5 kHz raster",
-        "Location 6: 146.5200001 MHz is not on the 5/12.5 kHz raster",
+       {"Location 1: 440.0000 MHz is outside 130.0000-173.9950, not imported",
+        "Location 2: 129.9950 MHz is outside 130.0000-173.9950, not imported",
+        "Location 3: 174.0000 MHz is outside 130.0000-173.9950, not imported",
+        "Location 4: 146.5230 MHz is not on the 5/12.5 kHz raster, not imported",
+        "Location 5: 146.506250 MHz is not on the 5/12.5 kHz raster, not imported",
+        "Location 6: 146.5200001 MHz is not on the 5/12.5 kHz raster, not imported",
         "Location 7: frequency \"abc\" is not a number, not imported",
         "Location 8: no frequency, not imported",
         "Location 9: frequency \"146.5.2\" is not a number, not imported",
-        "Location 10: -146.52 MHz is outside 130.0000-173.9950",
-        "Location 11: 1234567890 MHz is outside 130.0000-173.9950",
-        "Location 13: 0.5000 MHz is outside 130.0000-173.9950"}},
+        "Location 10: -146.52 MHz is outside 130.0000-173.9950, not imported",
+        "Location 11: 1234567890 MHz is outside 130.0000-173.9950, not imported",
+        "Location 13: 0.5000 MHz is outside 130.0000-173.9950, not imported"}},
       {"every Duplex",
        "Location,Frequency,Duplex,Offset\n"
        "1,145.6,,0.6\n"             // simplex: the offset column means nothing
@@ -214,6 +214,52 @@ TEST(Csv, Layout) {
         "Location 8: tone 69.3 not supported, imported without tone",
         "Location 9: TSQL without a tone frequency, imported without tone",
         "Location 10: tone mode \"Buzz\" not supported, imported without tone"}},
+      {"one tone column serves both modes",
+       "Location,Frequency,Tone,rToneFreq\n"
+       "1,145.5,Tone,100.0\n"
+       "2,145.5,TSQL,123.0\n"
+       "3,145.5,TSQL,\n",
+       {{1, row(1, "145.5000", " 00.0000", "Tone", "100.0")},
+        {2, row(2, "145.5000", " 00.0000", "T/TSQ", "123.0")},
+        {3, simplex(3, "145.5000")}},
+       {"Location 3: TSQL without a tone frequency, imported without tone"}},
+      {"the other tone column alone serves both modes too",
+       "Location,Frequency,Tone,cToneFreq\n"
+       "1,145.5,Tone,88.5\n"
+       "2,145.5,TSQL,91.5\n",
+       {{1, row(1, "145.5000", " 00.0000", "Tone", " 88.5")},
+        {2, row(2, "145.5000", " 00.0000", "T/TSQ", " 91.5")}},
+       {}},
+      {"with both tone columns each mode reads its own",
+       "Location,Frequency,Tone,rToneFreq,cToneFreq\n"
+       "1,145.5,TSQL,100.0,\n"
+       "2,145.5,Tone,,123.0\n",
+       {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.5000")}},
+       {"Location 1: TSQL without a tone frequency, imported without tone",
+        "Location 2: Tone without a tone frequency, imported without tone"}},
+      {"empty or missing values leave no empty slot in the report",
+       "Location,Frequency,Tone,CrossMode,DtcsCode\n"
+       "1,145.5,Cross,,\n"
+       "2,145.5,DTCS,,\n"
+       "3,145.5,TSQL-R,,\n",
+       {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.5000")}, {3, simplex(3, "145.5000")}},
+       {"Location 1: Cross not supported, imported without tone",
+        "Location 2: DTCS not supported, imported without tone",
+        "Location 3: TSQL-R not supported, imported without tone"}},
+      {"a signed offset is its size in the Duplex's direction",
+       "Location,Frequency,Duplex,Offset\n"
+       "1,145.6,-,-0.6\n"
+       "2,145.6,+,+0.6\n"
+       "3,145.6,+,-0.6\n"
+       "4,145.6,-,+0.6\n"
+       "5,145.6,+,-0\n"
+       "6,145.6,-,--0.6\n",
+       {{1, row(1, "145.6000", "-00.6000", "None", "None ")},
+        {2, row(2, "145.6000", "+00.6000", "None", "None ")},
+        {5, simplex(5, "145.6000")}},
+       {"Location 3: offset -0.6 against duplex +, not imported",
+        "Location 4: offset +0.6 against duplex -, not imported",
+        "Location 6: offset \"--0.6\" is not a number, not imported"}},
       {"modes: FM, NFM and none come in, AM, DV and the rest do not",
        "Location,Frequency,Mode\n1,145.5,FM\n2,145.5,NFM\n3,145.5,\n4,145.5,AM\n5,145.5,DV\n"
        "6,145.5,WFM\n7,145.5,nfm\n",
@@ -229,7 +275,7 @@ TEST(Csv, Layout) {
       {"names and comments are reported once, for lines that came in",
        "Location,Name,Frequency,Comment\n1,A,145.5,\n2,,145.6,c\n3,C,440.0,\n4,,145.7,\n",
        {{1, simplex(1, "145.5000")}, {2, simplex(2, "145.6000")}, {4, simplex(4, "145.7000")}},
-       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950", not_kept}},
+       {"Location 3: 440.0000 MHz is outside 130.0000-173.9950, not imported", not_kept}},
   };
   for (const csv_case& c : cases) check(c);
 }
@@ -242,7 +288,7 @@ TEST(Csv, SeparatorsAndLineEnds) {
        "Location,Frequency\r\r1,145.5\rx,145.6\r3,440\r",
        {{1, simplex(1, "145.5000")}},
        {"Line 4: Location \"x\" is not a number, not imported",
-        "Location 3: 440.0000 MHz is outside 130.0000-173.9950"}},
+        "Location 3: 440.0000 MHz is outside 130.0000-173.9950, not imported"}},
       {"a quoted name across a CR, a CR LF and an LF",
        "Location,Name,Frequency\r1,\"a\rb\r\nc\nd\",145.5\r2,,x\r",
        {{1, simplex(1, "145.5000")}},
@@ -269,6 +315,19 @@ TEST(Csv, SeparatorsAndLineEnds) {
        "sep=;\r\nLocation;Frequency\r\n1;145,5\r\n2;x\r\n",
        {{1, simplex(1, "145.5000")}},
        {"Location 2: frequency \"x\" is not a number, not imported"}},
+      {"a line numbered after a sep= line",
+       "sep=;\nLocation;Frequency\n1;145,5\nx;145,6\n",
+       {{1, simplex(1, "145.5000")}},
+       {"Line 4: Location \"x\" is not a number, not imported"}},
+      {"a quoted decimal comma in a comma list is no number",
+       "Location,Frequency\n1,\"145,5\"\n2,145.6\n",
+       {{2, simplex(2, "145.6000")}},
+       {"Location 1: frequency \"145,5\" is not a number, not imported"}},
+      // Read with semicolons, the header would have no Location column.
+      {"as many columns known with commas as with semicolons: commas",
+       "Location,Frequency,Name;Duplex;Offset\n1,145.5,a;b;c\n",
+       {{1, simplex(1, "145.5000")}},
+       {}},
       {"the header's separator is the one that makes the most columns known",
        "Location;Frequency;Name,Comment\n1;145,5;x,y\n",
        {{1, simplex(1, "145.5000")}},
@@ -290,7 +349,7 @@ TEST(Csv, BadInput) {
       {"a 10 000-character field",
        "Location,Name,Frequency\n1," + long_field + ",145.5\n2,x,1" + long_field + "\n",
        {{1, simplex(1, "145.5000")}},
-       {"Location 2: 1" + std::string(23, '7') + "... MHz is outside 130.0000-173.9950", not_kept}},
+       {"Location 2: 1" + std::string(23, '7') + "... MHz is outside 130.0000-173.9950, not imported", not_kept}},
       {"more fields than the header",
        "Location,Name,Frequency\n1,Club, North,145.5\n2,Club,145.6,,\n3,x,145.7,146.0\n",
        {{2, simplex(2, "145.6000")}},

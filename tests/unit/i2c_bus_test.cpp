@@ -125,22 +125,70 @@ TEST_F(kernel_bus, where_the_writer_switches_the_radio_the_user_is_asked_to) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     panels.errors.clear();
+    panels.instructions.clear();
     ASSERT_EQ(bus.claim(), 1);
     if (c.off) bus.power_off();
     if (c.on) bus.power_on();
     bus.release();
     EXPECT_EQ(panels.errors, c.asked);
+    EXPECT_EQ(panels.instructions, c.asked);  // instructions, not errors
   }
   EXPECT_EQ(kernel.calls, 0u);  // nothing of it goes on the bus
 }
 
-TEST_F(kernel_bus, a_read_stopped_half_way_by_a_silent_chip_is_no_ack) {
+// A read the chip stops answering is no_ack; whether it had begun to answer tells a radio that
+// went silent from one that was never there.
+TEST_F(kernel_bus, a_read_stopped_half_way_by_a_silent_chip_is_no_ack_that_had_begun) {
+  struct {
+    long nack_at;  // received byte: each piece is device address, word address, read address
+    bool began;
+  } cases[] = {{0, false}, {2, false}, {3, true}, {6, true}, {190, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nack_at);
+    ASSERT_EQ(bus.claim(), 1);
+    kernel.chip.bytes_received = 0;
+    kernel.chip.nack_at_byte = c.nack_at;
+    kernel.chip.nack_count = 1000;
+    std::vector<uint8_t> got(2048);
+    EXPECT_EQ(bus.read(0, got.data(), 2048), bus_status::no_ack);
+    EXPECT_EQ(bus.read_began(), c.began);
+    kernel.chip.nack_at_byte = -1;
+    delay_ms(5);
+  }
+}
+
+// Two buses on one double are two programs on one adapter.
+TEST_F(kernel_bus, a_second_program_is_refused_at_its_claim_and_sends_nothing) {
   ASSERT_EQ(bus.claim(), 1);
-  kernel.chip.bytes_received = 0;
-  kernel.chip.nack_at_byte = 6;  // the third piece's device address
-  kernel.chip.nack_count = 1000;
+  ASSERT_EQ(bus.claim(), 1);  // the same program's next command is no other program
+  i2c_bus other{"/dev/i2c-7", i2c_default_address};
+  const unsigned long calls = kernel.calls;
+  EXPECT_EQ(other.claim(), 0);
+  EXPECT_EQ(panels.errors, std::vector<std::string>{"I2C-7 In Use by Another Program"});
+  EXPECT_EQ(other.claim_failure(), "I2C-7 In Use by Another Program");
+  EXPECT_EQ(other.release(), 1);
+  EXPECT_EQ(kernel.calls, calls);
+  uint8_t b = 0;
+  EXPECT_EQ(bus.read(0, &b, 1), bus_status::ok);  // the first keeps it
+  bus.release();
+  EXPECT_EQ(other.claim(), 1);
+  EXPECT_EQ(other.read(0, &b, 1), bus_status::ok);
+  other.release();
+}
+
+// A failure the adapter's second try overcomes is not said, whichever transfer it struck.
+TEST_F(kernel_bus, an_adapter_failure_that_passes_is_not_said) {
+  ASSERT_EQ(bus.claim(), 1);
   std::vector<uint8_t> got(2048);
-  EXPECT_EQ(bus.read(0, got.data(), 2048), bus_status::no_ack);
+  for (long at : {0L, 3L, 63L}) {
+    SCOPED_TRACE(at);
+    kernel.fail_at_call = long(kernel.calls) + at;
+    kernel.fail_calls = 1;
+    kernel.fail_errno = EAGAIN;
+    ASSERT_EQ(bus.read(0, got.data(), 2048), bus_status::ok) << bus.error();
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), kernel.chip.memory.begin()));
+  }
+  EXPECT_TRUE(panels.errors.empty());
 }
 
 TEST_F(kernel_bus, a_device_that_cannot_be_used_is_said_at_the_claim) {

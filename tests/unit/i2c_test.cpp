@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -103,12 +105,26 @@ TEST_F(i2c_layer, paths_that_are_no_i2c_device_are_refused_before_anything_is_se
   EXPECT_EQ(kernel.opens, 0u);
 }
 
-TEST_F(i2c_layer, a_device_the_user_may_not_open_names_the_group_and_how_to_join_it) {
+// The name `adduser` takes for the user running the tests.
+std::string own_name() {
+  const struct passwd* p = getpwuid(getuid());
+  return p ? p->pw_name : "USER";
+}
+
+TEST_F(i2c_layer, a_device_the_user_may_not_open_names_the_group_and_the_user_to_add) {
   kernel.deny_open = true;
-  EXPECT_FALSE(open_double());
-  EXPECT_EQ(error.rfind("/dev/i2c-7: Permission Denied (Group i2c: adduser ", 0), 0u) << error;
-  EXPECT_EQ(error.substr(error.size() - 5), " i2c)") << error;
-  EXPECT_LE(error.size(), i2c_message_width);
+  const std::string advice = ": Permission Denied (Group i2c: adduser " + own_name() + " i2c)";
+  // However long the path, the user is named by name; both refusals of the kernel alike.
+  const std::string long_path = "/dev/serial/by-path/pci-0000:00:14.0-usb-0:4.2:1.0-i2c-radio";
+  for (const std::string& path : {std::string("/dev/i2c-7"), long_path}) {
+    for (int e : {EACCES, EPERM}) {
+      SCOPED_TRACE(path + ", errno " + std::to_string(e));
+      kernel.device = path;
+      kernel.deny_errno = e;
+      EXPECT_FALSE(open_double());
+      EXPECT_EQ(error, path + advice);
+    }
+  }
 }
 
 // The machine's kernel: an i2c-dev device node made here, with no adapter behind it. Its
@@ -124,9 +140,8 @@ TEST(i2c_device_node, the_kernel_refuses_an_ordinary_user_and_a_device_without_a
     bool as_ordinary_user;
     std::string says;
   } cases[] = {
-      // The path here is long: the advice names USER rather than be cut on the screen.
-      {"i2c-9", 0, true, "Permission Denied (Group i2c: adduser USER i2c)"},
-      {"i2c-8", users, true, "Permission Denied (Group users: adduser USER users)"},
+      {"i2c-9", 0, true, "Permission Denied (Group i2c: adduser NAME i2c)"},
+      {"i2c-8", users, true, "Permission Denied (Group users: adduser NAME users)"},
       {"i2c-7", 0, false, "No I2C Adapter Behind This Device (Unplugged?)"},
   };
   for (const auto& c : cases) {
@@ -135,13 +150,87 @@ TEST(i2c_device_node, the_kernel_refuses_an_ordinary_user_and_a_device_without_a
     ASSERT_EQ(mknod(path.c_str(), S_IFCHR | 0660, makedev(i2c_dev_major, 9)), 0);
     ASSERT_EQ(chown(path.c_str(), 0, c.group), 0);
     ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    // The child says who it is, then what the opening said.
     const std::string got = in_child(c.as_ordinary_user, [&] {
       i2c_adapter a;
       std::string error;
-      return i2c_open(path, a, error) ? std::string("opened") : error;
+      return own_name() + "\n" + (i2c_open(path, a, error) ? std::string("opened") : error);
     });
-    EXPECT_EQ(got.rfind(path + ": " + c.says, 0), 0u) << got;
+    const size_t line_end = got.find('\n');
+    ASSERT_NE(line_end, std::string::npos) << got;
+    std::string says = c.says;
+    if (size_t at = says.find("NAME"); at != std::string::npos)
+      says.replace(at, 4, got.substr(0, line_end));
+    EXPECT_EQ(got.substr(line_end + 1), path + ": " + says);
   }
+}
+
+// ---- the claim: one program per adapter ------------------------------------------------------
+// Two adapters opened on the double are two programs: the second is refused whichever path it
+// names, before anything is asked of the adapter, and claims it once the first has closed it.
+TEST_F(i2c_layer, a_second_program_on_the_adapter_is_refused_until_the_first_lets_go) {
+  kernel.links = {"/dev/i2c-radio"};
+  struct {
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"/dev/i2c-7", "/dev/i2c-7"},
+      {"7", "/dev/i2c-7"},
+      {"/dev/i2c-7", "/dev/i2c-radio"},  // a link and its node are one adapter
+      {"/dev/i2c-radio", "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    i2c_adapter first, second;
+    ASSERT_TRUE(i2c_open(c.first, first, error)) << error;
+    const unsigned long calls = kernel.calls, closes = kernel.closes;
+    const unsigned long refusals = kernel.lock_refusals;
+    error.clear();
+    EXPECT_FALSE(i2c_open(c.second, second, error));
+    EXPECT_EQ(error, "I2C-7 In Use by Another Program");
+    EXPECT_EQ(kernel.lock_refusals, refusals + 1);
+    EXPECT_EQ(second.fd, -1);
+    EXPECT_EQ(kernel.closes, closes + 1);  // its own descriptor is not kept
+    EXPECT_EQ(kernel.calls, calls);        // and nothing went on the bus
+    // The first still has the adapter, and uses it.
+    uint8_t in = 0;
+    EXPECT_EQ(i2c_transfer(first, 0x50, nullptr, 0, &in, 1, error), i2c_result::ok) << error;
+    i2c_close(first);
+    EXPECT_FALSE(kernel.locked());
+    ASSERT_TRUE(i2c_open(c.second, second, error)) << error;
+    EXPECT_TRUE(kernel.locked());
+    i2c_close(second);
+  }
+}
+
+TEST_F(i2c_layer, a_claim_the_kernel_cannot_take_is_refused_with_its_reason) {
+  kernel.flock_errno = ENOLCK;
+  EXPECT_FALSE(open_double());
+  EXPECT_EQ(error, std::string("I2C-7: Cannot Be Claimed (") + std::strerror(ENOLCK) + ")");
+  EXPECT_EQ(adapter.fd, -1);
+  EXPECT_EQ(kernel.closes, 1u);
+  EXPECT_EQ(kernel.calls, 0u);
+}
+
+// A transfer that never came back keeps the device, and so its claim, in this program: the next
+// command is told that, not that another program has the adapter.
+TEST_F(i2c_layer, an_adapter_held_by_a_transfer_that_never_returned_is_not_another_programs) {
+  ASSERT_TRUE(open_double()) << error;
+  set_i2c_transfer_timeout_ms(100);
+  kernel.hang_at_call = 0;
+  EXPECT_EQ(write(0x50, {0x00, 0x00}), i2c_result::failed);
+  i2c_close(adapter);
+  i2c_adapter again;
+  EXPECT_FALSE(i2c_open(kernel.device, again, error));
+  EXPECT_EQ(error, "I2C-7: The Adapter Does Not Answer (a Transfer Still Holds It)");
+  kernel.release_hang();
+  EXPECT_FALSE(kernel.locked());
+  ASSERT_TRUE(i2c_open(kernel.device, again, error)) << error;
+  // Another program's claim is still called by its name.
+  i2c_adapter other;
+  EXPECT_FALSE(i2c_open(kernel.device, other, error));
+  EXPECT_EQ(error, "I2C-7 In Use by Another Program");
+  i2c_close(again);
 }
 
 TEST_F(i2c_layer, an_adapter_without_plain_i2c_transfers_is_refused_by_name) {
@@ -199,21 +288,28 @@ TEST_F(i2c_layer, no_chip_and_a_chip_that_stops_answering_are_missing_acknowledg
   EXPECT_EQ(kernel.chip.memory[0], 0xFF);
 }
 
+// Every errno as it stays (each call fails): its result, its message, whether the adapter is
+// given up, and how often it was asked (a failure that may pass is tried once more).
 TEST_F(i2c_layer, each_errno_of_the_kernel_gives_its_result_and_message) {
   struct {
     int e;
     i2c_result result;
     const char* message;
+    bool lost;
+    unsigned long tries;
   } cases[] = {
-      {ENXIO, i2c_result::nack, ""},
-      {EREMOTEIO, i2c_result::nack, ""},
-      {EIO, i2c_result::nack, ""},
-      {EBUSY, i2c_result::failed, "I2C-7: Bus Busy (Another Master, or a Line Held Low)"},
-      {ENODEV, i2c_result::failed, "I2C-7: The Adapter Has Gone (Unplugged?)"},
-      {ETIMEDOUT, i2c_result::failed, "I2C-7: The Adapter Timed Out"},
-      {EAGAIN, i2c_result::failed, "I2C-7: Bus Arbitration Lost (Another Master on the Bus?)"},
-      {EOPNOTSUPP, i2c_result::failed, "I2C-7: The Adapter Cannot Make This Transfer"},
-      {ENOMEM, i2c_result::failed, "I2C-7: Cannot allocate memory"},
+      {ENXIO, i2c_result::nack, "", false, 1},
+      {EREMOTEIO, i2c_result::nack, "", false, 1},
+      {EIO, i2c_result::nack, "", false, 1},
+      {EBUSY, i2c_result::failed, "I2C-7: Bus Busy (Another Master, or a Line Held Low)", false, 2},
+      {ENODEV, i2c_result::failed, "I2C-7: The Adapter Has Gone (Unplugged?)", true, 1},
+      {ESHUTDOWN, i2c_result::failed, "I2C-7: The Adapter Has Gone (Unplugged?)", true, 1},
+      {ETIMEDOUT, i2c_result::failed, "I2C-7: The Adapter Timed Out", false, 2},
+      {EAGAIN, i2c_result::failed, "I2C-7: Bus Arbitration Lost (Another Master on the Bus?)",
+       false, 2},
+      {EOPNOTSUPP, i2c_result::failed, "I2C-7: The Adapter Cannot Make This Transfer", false, 2},
+      {EPROTO, i2c_result::failed, "I2C-7: The Adapter Cannot Make This Transfer", false, 1},
+      {ENOMEM, i2c_result::failed, "I2C-7: Cannot allocate memory", false, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.e);
@@ -222,9 +318,35 @@ TEST_F(i2c_layer, each_errno_of_the_kernel_gives_its_result_and_message) {
     kernel.fail_at_call = long(kernel.calls);
     kernel.fail_errno = c.e;
     error.clear();
+    const unsigned long before = kernel.calls;
     EXPECT_EQ(write(0x50, {0x00, 0x00}), c.result);
     EXPECT_EQ(error, c.message);
     EXPECT_LE(error.size(), i2c_message_width);  // an error panel shows it whole
+    EXPECT_EQ(adapter.lost, c.lost);
+    EXPECT_EQ(kernel.calls - before, c.tries);
+  }
+}
+
+// A failure that passes after one call is no failure: the transfer goes through on its second
+// try, and the bytes reach the chip once.
+TEST_F(i2c_layer, a_transient_failure_that_passes_is_tried_once_more_and_not_said) {
+  for (int e : {EBUSY, ETIMEDOUT, EAGAIN, EOPNOTSUPP}) {
+    SCOPED_TRACE(e);
+    i2c_close(adapter);
+    kernel.chip.memory.fill(0xFF);
+    ASSERT_TRUE(open_double()) << error;
+    kernel.fail_at_call = long(kernel.calls);
+    kernel.fail_calls = 1;
+    kernel.fail_errno = e;
+    error.clear();
+    ASSERT_EQ(write(0x50, {0x20, 0x5A}), i2c_result::ok) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(kernel.chip.memory[0x20], 0x5A);
+    delay_ms(10);
+    uint8_t in = 0;
+    kernel.fail_at_call = long(kernel.calls);  // a read alike
+    ASSERT_EQ(read_at(0x50, 0x20, &in, 1), i2c_result::ok) << error;
+    EXPECT_EQ(in, 0x5A);
   }
 }
 

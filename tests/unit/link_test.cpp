@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "model/settings.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/port.h"
 #include "sim_link.h"
 #include "stdpanel/panels.h"
@@ -219,6 +221,50 @@ TEST_F(link_test, control_lines_change_one_bit_and_wait) {
     EXPECT_EQ(fake.writes().size(), 1u);
     EXPECT_EQ(clock_now_ms() - t0, r.ms);
   }
+}
+
+// A long wait that a signal must cut short is waited in steps, each after a look at whether to
+// stop: it ends at the first step boundary after the stop was asked for, never later.
+uint64_t stop_from_ms = 0;
+bool stop_due() { return clock_now_ms() >= stop_from_ms; }
+
+TEST_F(link_test, a_wait_that_may_be_cut_short_ends_within_a_step_of_the_stop) {
+  struct row {
+    const char* name;
+    uint64_t stop_from;  // ms into the wait
+    bool whole;
+    uint64_t lasts;  // ms
+  } const rows[] = {
+      {"never stopped", ~0ull, true, 3000},
+      {"stopped before it began", 0, false, 0},
+      {"stopped one millisecond in", 1, false, wait_step_ms},
+      {"stopped on a step's boundary", 2 * wait_step_ms, false, 2 * wait_step_ms},
+      {"stopped inside a step", 1234, false, (1234 / wait_step_ms + 1) * wait_step_ms},
+      {"asked for in the last step, which ends the wait anyway", 2999, true, 3000},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    set_virtual_clock(true);
+    stop_from_ms = r.stop_from;
+    EXPECT_EQ(delay_ms_unless(3000, stop_due), r.whole);
+    EXPECT_EQ(clock_now_ms(), r.lasts);
+  }
+}
+
+// The radio's power-up wait is one: a termination signal already waiting ends it at once.
+TEST_F(link_test, the_power_up_wait_is_cut_short_by_a_stop_signal) {
+  catch_stop_signals();
+  select(1);
+  uint64_t t0 = clock_now_ms();
+  power_on();
+  EXPECT_EQ(clock_now_ms() - t0, 3000u) << "without a signal, the whole wait";
+  raise(SIGINT);
+  ASSERT_TRUE(stop_signal_seen());
+  t0 = clock_now_ms();
+  power_on();
+  EXPECT_TRUE(fake.data & 0x08) << "the power is on all the same";
+  EXPECT_EQ(clock_now_ms() - t0, 0u);
+  catch_stop_signals();  // the next test starts without it
 }
 
 TEST_F(link_test, start_and_stop_are_the_bus_conditions) {

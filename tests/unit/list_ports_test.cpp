@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <linux/i2c.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <fstream>
 
+#include "fake_gpio.h"
 #include "platform/clock.h"
 #include "platform/i2c.h"
 #include "sim/sim_i2c.h"
@@ -13,18 +17,29 @@
 
 namespace {
 
+std::string user_name() {
+  const struct passwd* p = getpwuid(getuid());
+  return p ? p->pw_name : "USER";
+}
+
 struct listing : ::testing::Test {
   temp_dir sys{"rmp-sysfs"};
   sim_i2c_kernel kernel;  // answers as /dev/i2c-7
+  fake_gpio gpio;         // gpiochip0, and gpiochip1 that the user may not open
 
   void SetUp() override {
     set_virtual_clock(true);
     set_i2c_kernel(&kernel);
+    set_gpio_chips(&gpio);
+    gpio.chips["/dev/gpiochip1"].denied = true;
+    for (const char* n : {"gpiochip1", "gpiochip0"})
+      std::filesystem::create_directories(sys.path / "bus" / "gpio" / "devices" / n);
     adapter("i2c-7", "MCP2221 usb-i2c bridge");
     adapter("i2c-0", "SMBus I801 adapter at efa0");
   }
   void TearDown() override {
     set_i2c_kernel(nullptr);
+    set_gpio_chips(nullptr);
     set_virtual_clock(false);
   }
   void adapter(const std::string& n, const std::string& name) {
@@ -50,15 +65,20 @@ TEST_F(listing, lists_the_ports_and_the_adapters_by_number) {
             "LPT1\t/dev/parport0\tparport0\n"
             "LPT2\t-\tparport1\n"
             "I2C-0\t/dev/i2c-0\tSMBus I801 adapter at efa0\n"
-            "I2C-7\t/dev/i2c-7\tMCP2221 usb-i2c bridge\n");
+            "I2C-7\t/dev/i2c-7\tMCP2221 usb-i2c bridge\n"
+            "gpiochip0\t/dev/gpiochip0\tfake-gpio\t32 lines\n"
+            "gpiochip1\t/dev/gpiochip1\t/dev/gpiochip1: Permission Denied (Group gpio: adduser " +
+                std::string(user_name()) + " gpio)\n");
   EXPECT_EQ(kernel.opens, 0u);  // listing alone asks no adapter anything
 }
 
 TEST_F(listing, says_when_there_is_nothing_to_list) {
   std::filesystem::remove_all(sys.path / "class");
+  std::filesystem::remove_all(sys.path / "bus");
   EXPECT_EQ(run({}, true),
             "no parallel port found\n"
-            "no I2C adapter found (is the i2c-dev module loaded?)\n");
+            "no I2C adapter found (is the i2c-dev module loaded?)\n"
+            "no GPIO chip found\n");
 }
 
 TEST_F(listing, a_probe_tells_a_24c16_from_nothing_and_from_another_chip) {

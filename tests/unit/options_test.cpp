@@ -149,6 +149,33 @@ TEST(Options, I2cAdapter) {
   }
 }
 
+TEST(Options, PowerGpio) {
+  options o = parse({"--i2c", "1", "--power-gpio", "gpiochip0:!17", "--write", "a.rmp"});
+  ASSERT_EQ(o.error, "");
+  ASSERT_TRUE(o.power_gpio);
+  EXPECT_EQ(o.power_gpio->chip, "gpiochip0");
+  EXPECT_EQ(o.power_gpio->line, 17u);
+  EXPECT_TRUE(o.power_gpio->active_low);
+  EXPECT_FALSE(parse({"--i2c", "1"}).power_gpio);  // without it the adapter is switched by hand
+  struct {
+    std::initializer_list<const char*> args;
+    const char* starts;
+  } const refused[] = {
+      {{"--power-gpio", "gpiochip0:17"}, "--power-gpio needs --i2c: the writer switches"},
+      {{"--power-gpio", "gpiochip0:17", "--port", "LPT1=parport0"}, "--power-gpio needs --i2c"},
+      {{"--simulate", "r.img", "--power-gpio", "gpiochip0:17", "--info"},
+       "--power-gpio needs --i2c: the simulated radio is switched by its writer"},
+      {{"--i2c", "1", "--power-gpio"}, "option '--power-gpio' needs a value"},
+      {{"--i2c", "1", "--power-gpio", "gpiochip0"}, "bad --power-gpio value 'gpiochip0'"},
+      {{"--i2c", "1", "--power-gpio", "gpiochip0:-3"}, "bad --power-gpio line in 'gpiochip0:-3'"},
+      {{"--i2c", "1", "--power-gpio", "gpiochip0:seventeen"}, "bad --power-gpio line in"},
+  };
+  for (const auto& c : refused) {
+    const std::string error = parse(c.args).error;
+    EXPECT_EQ(error.rfind(c.starts, 0), 0u) << error;
+  }
+}
+
 TEST(Options, Refused) {
   struct {
     std::initializer_list<const char*> args;
@@ -197,15 +224,15 @@ TEST(Options, Refused) {
        "--i2c and --port both choose how the radio is reached: give one of them"},
       {{"--i2c", "1", "--simulate", "r.img"},
        "--i2c and --simulate both choose the radio: give one of them"},
-      {{"--i2c", "1", "--i2c-address", "0x02"}, "bad --i2c-address value '0x02' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "0x78"}, "bad --i2c-address value '0x78' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "2"}, "bad --i2c-address value '2' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "0x"}, "bad --i2c-address value '0x' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "0x5g"}, "bad --i2c-address value '0x5g' (expected 0x03 to 0x77)"},
+      {{"--i2c", "1", "--i2c-address", "0x02"}, "bad --i2c-address value '0x02' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "0x78"}, "bad --i2c-address value '0x78' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "2"}, "bad --i2c-address value '2' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "0x"}, "bad --i2c-address value '0x' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "0x5g"}, "bad --i2c-address value '0x5g' (expected 0x03 to 0x70)"},
       {{"--i2c", "1", "--i2c-address", "0x00000050"},
-       "bad --i2c-address value '0x00000050' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "50h"}, "bad --i2c-address value '50h' (expected 0x03 to 0x77)"},
-      {{"--i2c", "1", "--i2c-address", "-80"}, "bad --i2c-address value '-80' (expected 0x03 to 0x77)"},
+       "bad --i2c-address value '0x00000050' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "50h"}, "bad --i2c-address value '50h' (expected 0x03 to 0x70)"},
+      {{"--i2c", "1", "--i2c-address", "-80"}, "bad --i2c-address value '-80' (expected 0x03 to 0x70)"},
       {{"--i2c", "1", "--i2c-address", "0x71"},
        "--i2c-address 0x71: the 24C16's eight blocks would answer at 0x71-0x78, past 0x77 (the "
        "first address goes up to 0x70)"},

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "model/settings.h"
+#include "platform/filelock.h"
 #include "platform/clock.h"
 #include "radio/eeprom.h"
 #include "radio/link.h"
@@ -39,6 +41,14 @@ namespace {
 std::vector<uint8_t> file_bytes(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+// What a directory holds, sorted: nothing may be left beside an image.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class sim_test : public ::testing::Test {
@@ -186,83 +196,92 @@ TEST(sim_image, one_command_at_a_time_holds_the_image) {
   EXPECT_FALSE(a.image_claimed());
 }
 
-// Programs started together on a missing image: each takes it as an empty radio or is told the
-// radio is in use, none fails to save it, and the image is made once, whole, with nothing left
-// beside it but its lock file.
+// Programs started together on a missing image, at their start (the screen makes it) or at their
+// first command's claim: each takes it as an empty radio or is told the radio is in use, none
+// fails, and the image is made once, whole, with nothing left beside it.
 TEST(sim_image, programs_started_together_on_a_missing_image_make_it_once) {
   constexpr int rounds = 30, programs = 8;
   const std::array<uint8_t, eeprom_24c16::size> empty = sim_radio::empty_image();
-  for (int round = 0; round < rounds; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    temp_dir dir{"rmp-sim"};
-    const std::string image = (dir.path / "radio.img").string();
-    int go[2], said[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(said), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < programs; ++i) {
-      const pid_t pid = fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        close(go[1]);
-        close(said[0]);
-        char c;
-        if (read(go[0], &c, 1) < 0) _exit(2);  // all start when the parent closes its end
-        sim_radio radio;
-        std::string error;
-        const bool loaded = radio.load(image, error);
-        const bool whole = loaded && radio.chip.memory == sim_radio::empty_image();
-        const std::string line = (loaded ? (whole ? "ok" : "not empty") : error) + "\n";
-        // One write, under PIPE_BUF: the lines of the programs never mix.
-        if (write(said[1], line.data(), line.size()) < 0) _exit(2);
-        _exit(0);
+  struct way {
+    const char* name;
+    std::function<bool(sim_radio&, const std::string&, std::string&)> take;
+  };
+  const way ways[] = {
+      {"made at the start", [](sim_radio& r, const std::string& image, std::string& error) {
+         return r.load(image, error);
+       }},
+      {"made by the claim", [](sim_radio& r, const std::string& image, std::string& error) {
+         if (!r.load(image, error, false) || !r.claim(0x378, error)) return false;
+         const bool whole = r.chip.memory == sim_radio::empty_image();
+         return r.release(&r, error) && whole;
+       }},
+  };
+  for (const way& w : ways)
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(std::string(w.name) + ", round " + std::to_string(round));
+      temp_dir dir{"rmp-sim"};
+      const std::string image = (dir.path / "radio.img").string();
+      int go[2], said[2];
+      ASSERT_EQ(pipe(go), 0);
+      ASSERT_EQ(pipe(said), 0);
+      std::vector<pid_t> children;
+      for (int i = 0; i < programs; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+          close(go[1]);
+          close(said[0]);
+          char c;
+          if (read(go[0], &c, 1) < 0) _exit(2);  // all start when the parent closes its end
+          sim_radio radio;
+          std::string error;
+          const bool taken = w.take(radio, image, error);
+          const bool whole = taken && radio.chip.memory == sim_radio::empty_image();
+          const std::string line = (taken ? (whole ? "ok" : "not empty") : error) + "\n";
+          // One write, under PIPE_BUF: the lines of the programs never mix.
+          if (write(said[1], line.data(), line.size()) < 0) _exit(2);
+          _exit(0);
+        }
+        children.push_back(pid);
       }
-      children.push_back(pid);
+      close(go[0]);
+      close(said[1]);
+      close(go[1]);
+      for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      }
+      std::string lines;
+      char buf[4096];
+      for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) lines.append(buf, size_t(n));
+      close(said[0]);
+      int taken = 0;
+      for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = lines.substr(at, end - at);
+        if (line == "ok")
+          ++taken;
+        else
+          EXPECT_EQ(line, image + ": Simulated Radio In Use by Another Program");
+      }
+      EXPECT_GE(taken, 1) << lines;
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), programs) << lines;
+      const std::vector<uint8_t> bytes = file_bytes(image);
+      EXPECT_TRUE(bytes == std::vector<uint8_t>(empty.begin(), empty.end()))
+          << "the image is not a whole empty radio: " << bytes.size() << " bytes";
+      EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"radio.img"});
     }
-    close(go[0]);
-    close(said[1]);
-    close(go[1]);
-    for (pid_t pid : children) {
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    std::string lines;
-    char buf[4096];
-    for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;) lines.append(buf, size_t(n));
-    close(said[0]);
-    int loaded = 0;
-    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
-      const std::string line = lines.substr(at, end - at);
-      if (line == "ok")
-        ++loaded;
-      else
-        EXPECT_EQ(line, image + ": Simulated Radio In Use by Another Program");
-    }
-    EXPECT_GE(loaded, 1) << lines;
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), programs) << lines;
-    const std::vector<uint8_t> bytes = file_bytes(image);
-    EXPECT_TRUE(bytes == std::vector<uint8_t>(empty.begin(), empty.end()))
-        << "the image is not a whole empty radio: " << bytes.size() << " bytes";
-    std::vector<std::string> beside;
-    for (const auto& e : fs::directory_iterator(dir.path)) beside.push_back(e.path().filename());
-    std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<std::string>{"radio.img", "radio.img.lock"}));
-  }
 }
 
-// An image, and so its lock file, on a read-only file system: the command is refused with the
-// reason at once, nothing waits. Mounting needs root; a child with mounts of its own does it, and
+// An image on a read-only file system: the command is refused with the reason at once, nothing
+// waits. Mounting needs root; a child with mounts of its own does it, and
 // the test is skipped (saying so) where that is not possible.
 TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) {
   temp_dir dir{"rmp-sim"};
   const fs::path mnt = dir.path / "ro";
   fs::create_directory(mnt);
   const std::string got = in_child(false, [&]() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: unshare: ") + std::strerror(errno);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-      return std::string("skip: mount: ") + std::strerror(errno);
+    if (std::string why = mount_private_tmpfs(mnt, "size=64k"); !why.empty()) return why;
     const std::string image = (mnt / "radio.img").string();
     std::string error;
     sim_radio made;
@@ -275,7 +294,317 @@ TEST(sim_image, an_image_on_a_read_only_file_system_is_refused_with_the_reason) 
     return error;
   }, 10);
   if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
-  EXPECT_EQ(got, (mnt / "radio.img").string() + ".lock: Read-only file system");
+  EXPECT_EQ(got, (mnt / "radio.img").string() + ": Read-only file system");
+}
+
+// What the image has become since the program started, at the moment a command claims it: the
+// claim refuses anything but a 2048-byte regular file without waiting, and holds nothing after a
+// refusal, so the next claim, here or in another program, gets the image.
+TEST(sim_image, a_claim_refuses_what_the_image_has_become_and_holds_nothing) {
+  temp_dir dir{"rmp-sim"};
+  const fs::path image = dir.path / "radio.img";
+  struct row {
+    const char* what;
+    std::function<void()> change;
+    const char* error;
+  };
+  const std::string long_image(4096, '\x11'), short_image(100, '\x22');
+  const row rows[] = {
+      {"a FIFO", [&] { ::mkfifo(image.c_str(), 0600); }, "radio.img: not a regular file"},
+      {"a directory", [&] { fs::create_directory(image); }, "radio.img: is a directory"},
+      {"a link to a device", [&] { fs::create_symlink("/dev/null", image); },
+       "/dev/null: not a regular file"},
+      {"longer", [&] { write_file(image, long_image); }, "radio.img: not a 2048-byte EEPROM image"},
+      {"shorter", [&] { write_file(image, short_image); },
+       "radio.img: not a 2048-byte EEPROM image"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(image);
+    write_file(image, std::string(2048, '\0'));
+    const std::string got = in_child(false, [&]() -> std::string {
+      sim_radio sim;
+      std::string error;
+      if (!sim.load(image.string(), error)) return "not loaded: " + error;
+      fs::remove(image);
+      r.change();
+      if (sim.claim(0x378, error)) return "claimed";
+      if (sim.image_claimed()) return "refused, but still held";
+      // A claim of another program's, which a lock left behind would refuse.
+      file_claim other;
+      std::string why;
+      if (fs::is_regular_file(image) && claim_file(image.string(), other, why) != claim_result::claimed)
+        return "the image is still claimed after the refusal: " + why;
+      return error;
+    }, 5);
+    EXPECT_NE(got.find(r.error), std::string::npos) << got;
+    if (r.what == std::string("longer")) {
+      EXPECT_TRUE(read_file(image) == long_image) << "the refused image was changed";
+    } else if (r.what == std::string("shorter")) {
+      EXPECT_TRUE(read_file(image) == short_image) << "the refused image was changed";
+    }
+  }
+}
+
+// The radio writes into the image in place: the file keeps its inode, owner, mode and other
+// names, and a symbolic link to it stays a link to it. A command that changes nothing does not
+// write the file at all.
+TEST(sim_image, the_image_is_written_in_place_and_only_when_it_changes) {
+  temp_dir dir{"rmp-sim"};
+  const fs::path image = dir.path / "radio.img", other = dir.path / "other.img",
+                 link = dir.path / "link.img";
+  sim_radio maker;
+  std::string error;
+  ASSERT_TRUE(maker.load(image.string(), error)) << error;
+  fs::create_hard_link(image, other);
+  fs::create_symlink("radio.img", link);
+  ASSERT_EQ(::chmod(image.c_str(), 0640), 0);
+  // Root writes another user's image as that user's still.
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(image.c_str(), ordinary_uid(), ordinary_gid()), 0);
+  }
+  struct stat before{};
+  ASSERT_EQ(::stat(image.c_str(), &before), 0);
+
+  sim_radio sim;
+  ASSERT_TRUE(sim.load(link.string(), error)) << error;
+  ASSERT_NE(sim.claim(0x378, error), nullptr) << error;
+  sim.chip.memory[1000] = 0x77;
+  sim.chip.memory[2047] = 0x78;
+  ASSERT_TRUE(sim.release(&sim, error)) << error;
+  struct stat after{};
+  ASSERT_EQ(::stat(image.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), "radio.img");
+  for (const fs::path& name : {image, other}) {
+    SCOPED_TRACE(name.filename().string());
+    const std::vector<uint8_t> bytes = file_bytes(name);
+    ASSERT_EQ(bytes.size(), 2048u);
+    EXPECT_EQ(bytes[1000], 0x77);
+    EXPECT_EQ(bytes[2047], 0x78);
+  }
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"link.img", "other.img", "radio.img"}));
+
+  // A command that only reads: the file's time stays where it was put.
+  const struct timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, image.c_str(), long_ago, 0), 0);
+  ASSERT_NE(sim.claim(0x378, error), nullptr) << error;
+  EXPECT_EQ(sim.chip.memory[1000], 0x77);
+  ASSERT_TRUE(sim.release(&sim, error)) << error;
+  ASSERT_EQ(::stat(image.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000) << "a command that changed nothing wrote the image";
+  // One that writes what the image already holds: nothing differs, nothing is written.
+  ASSERT_NE(sim.claim(0x378, error), nullptr) << error;
+  sim.chip.memory[1000] = 0x77;
+  ASSERT_TRUE(sim.release(&sim, error)) << error;
+  ASSERT_EQ(::stat(image.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, 1000000000);
+}
+
+// On a full file system (a small tmpfs, filled up): a command that only reads succeeds, as does
+// one whose bytes go into the image's own blocks; one whose bytes cannot be stored (an image with
+// holes, whose blocks were never allocated) says which bytes are lost. Mounting needs root; a
+// child with mounts of its own does it, and the test is skipped (saying so) where that is not
+// possible.
+TEST(sim_image, on_a_full_file_system_only_bytes_really_lost_fail_the_save) {
+  temp_dir dir{"rmp-sim"};
+  const fs::path mnt = dir.path / "full";
+  fs::create_directory(mnt);
+  const fs::path image = mnt / "radio.img", holes = mnt / "holes.img";
+  const std::string got = in_child(false, [&]() -> std::string {
+    if (std::string why = mount_private_tmpfs(mnt, "size=64k"); !why.empty()) return why;
+    std::string error, said;
+    sim_radio made;
+    if (!made.load(image.string(), error)) return "not created: " + error;
+    write_file(holes, "");
+    // All hole: not one block of its own yet.
+    if (::truncate(holes.c_str(), 2048) != 0) return "no image with holes";
+    // Fill the file system to its last byte.
+    std::FILE* filler = std::fopen((mnt / "filler").c_str(), "wb");
+    if (!filler) return "no filler";
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    const std::string chunk(4096, 'x');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size()) {
+    }
+    while (std::fputc('x', filler) != EOF) {
+    }
+    std::fclose(filler);
+    if (write_file(mnt / "more", "x"), fs::file_size(mnt / "more") != 0) return "not full";
+
+    struct step {
+      const char* what;
+      fs::path path;
+      std::vector<unsigned> changes;
+    };
+    const step steps[] = {
+        {"read", image, {}},
+        {"write", image, {3, 1000, 1001, 1015}},
+        {"write with holes", holes, {3, 1000, 1001, 1002, 1003, 2047}},
+    };
+    for (const step& s : steps) {
+      sim_radio radio;
+      if (!radio.load(s.path.string(), error) || !radio.claim(0x378, error))
+        return std::string(s.what) + ": not claimed: " + error;
+      for (unsigned a : s.changes) radio.chip.memory[a] ^= 0x5A;
+      error.clear();
+      const bool saved = radio.release(&radio, error);
+      said += std::string(s.what) + ": " + (saved ? "saved" : error) + "\n";
+      if (saved) {
+        const std::vector<uint8_t> bytes = file_bytes(s.path);
+        if (!std::equal(bytes.begin(), bytes.end(), radio.chip.memory.begin(),
+                        radio.chip.memory.end()))
+          said += std::string(s.what) + ": the file does not hold the EEPROM\n";
+      }
+    }
+    // Bytes the chip commits on the bus and that cannot be stored: the command's release says so.
+    if (!sim_open(holes.string(), error)) return said + "not opened: " + error;
+    set_virtual_clock(true);
+    panel_recorder panels;
+    set_panel_recorder(&panels);
+    printer_port = 1;
+    if (set_port() != 1) return said + "no port";
+    init();
+    xwr_on();
+    const uint8_t data[3] = {0x11, 0x22, 0x33};
+    if (block_write(data, 1000, 3) != 1) return said + "not written on the bus";
+    xwr_off();
+    said += "bus: " + std::to_string(release_port());
+    for (const std::string& e : panels.errors) said += ", " + e;
+    return said + "\n";
+  }, 20);
+  if (got.rfind("skip: ", 0) == 0) GTEST_SKIP() << got;
+  EXPECT_EQ(got, "read: saved\n"
+                 "write: saved\n"
+                 "write with holes: " + holes.string() +
+                     ": bytes 3, 1000-1003 and 2047 not saved (No space left on device)\n"
+                 "bus: 0, " + holes.string() +
+                     ": bytes 1000-1002 not saved (No space left on device)\n");
+}
+
+// Another user's plants in a directory everyone may write (as /tmp): the image named there is
+// a link to the victim's file, a dangling link to where the victim may create one, a hard link
+// to it, a FIFO, the other user's own file, or links at the names a temporary image once had.
+// The victim, an ordinary user or root, runs a command on it: nothing of the victim's is
+// written, and the refusal names the path and why. The victim's own link there is followed.
+// Needs root, to be two users.
+TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_victims) {
+  if (!have_other_user()) GTEST_SKIP() << "needs root, to act as two users";
+  temp_dir base{"rmp-sim"};
+  ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+  const fs::path shared = base.path / "shared", image = shared / "radio.img";
+  const uid_t attacker = other_uid();
+  const gid_t attackers_group = other_gid();
+  const std::string precious(2048, '\x3C');
+  const std::string refused_link =
+      image.string() + ": symbolic link of another user in a shared directory: not followed";
+
+  struct victim {
+    const char* who;
+    uid_t uid;
+    gid_t gid;
+  };
+  struct attack {
+    const char* what;
+    std::function<void(const fs::path& file)> plant;  // `file`: the victim's
+    std::string refusal;                              // empty: the command goes through
+    bool victims_file_written = false;
+  };
+  auto attackers = [&](const fs::path& p) { ASSERT_EQ(::lchown(p.c_str(), attacker, attackers_group), 0); };
+  const attack attacks[] = {
+      {"a planted link", [&](const fs::path& file) {
+         fs::create_symlink(file, image);
+         attackers(image);
+       }, refused_link},
+      {"a planted dangling link", [&](const fs::path& file) {
+         fs::create_symlink(file.parent_path() / "new.img", image);
+         attackers(image);
+       }, refused_link},
+      {"a hard link", [&](const fs::path& file) { fs::create_hard_link(file, image); },
+       image.string() + ": has other links in a shared directory: not written"},
+      {"a FIFO", [&](const fs::path&) {
+         ASSERT_EQ(::mkfifo(image.c_str(), 0666), 0);
+         attackers(image);
+       }, image.string() + ": not a regular file"},
+      {"the other user's image", [&](const fs::path&) {
+         write_file(image, std::string(2048, '\0'));
+         ASSERT_EQ(::chmod(image.c_str(), 0666), 0);
+         attackers(image);
+       }, image.string() + ": belongs to another user in a shared directory: not written"},
+      {"links at the old temporary names", [&](const fs::path& file) {
+         for (const char* name : {"radio.img.tmp", ".radio.img.tmp", "radio.img.lock"}) {
+           fs::create_symlink(file, shared / name);
+           attackers(shared / name);
+         }
+       }, ""},
+  };
+  const victim victims[] = {{"an ordinary user", ordinary_uid(), ordinary_gid()}, {"root", 0, 0}};
+  // The shared directory empty, the victim's file in a directory of the victim's own.
+  const fs::path own = base.path / "victim", file = own / "precious.img";
+  auto fresh = [&](const victim& v) {
+    fs::remove_all(shared);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::remove_all(own);
+    fs::create_directory(own);
+    write_file(file, precious);
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(own.c_str(), v.uid, v.gid), 0);
+    ASSERT_EQ(::chown(file.c_str(), v.uid, v.gid), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+  };
+  for (const victim& v : victims)
+    for (const attack& a : attacks) {
+      SCOPED_TRACE(std::string(a.what) + ", against " + v.who);
+      ASSERT_NO_FATAL_FAILURE(fresh(v));
+      a.plant(file);
+
+      // A command: the image taken at the start, claimed, a byte written, released.
+      const std::string got = in_child_as(v.uid, v.gid, [&] {
+        sim_radio sim;
+        std::string error, said;
+        if (!sim.load(image.string(), error, false)) said += "start: " + error + "\n";
+        error.clear();
+        if (!sim.claim(0x378, error)) return said + "claim: " + error + "\n";
+        sim.chip.memory[100] ^= 0xFF;
+        if (!sim.release(&sim, error)) return said + "release: " + error + "\n";
+        return said + "written\n";
+      }, 5);
+      if (a.refusal.empty()) {
+        EXPECT_EQ(got, "written\n");
+        struct stat st{};
+        ASSERT_EQ(::lstat(image.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, v.uid) << "the image made is not the victim's";
+      } else {
+        EXPECT_EQ(got.rfind("start: " + a.refusal, 0), 0u) << got;
+        EXPECT_NE(got.find("\nclaim: " + a.refusal), std::string::npos) << got;
+      }
+      EXPECT_TRUE(read_file(file) == precious) << "the victim's file was written";
+      EXPECT_FALSE(fs::exists(own / "new.img")) << "a file was made where the plant pointed";
+    }
+
+  // The victim's own link in the shared directory is followed, as the kernel would.
+  for (const victim& v : victims) {
+    SCOPED_TRACE(std::string("a link of the victim's own, ") + v.who);
+    ASSERT_NO_FATAL_FAILURE(fresh(v));
+    fs::create_symlink(file, image);
+    ASSERT_EQ(::lchown(image.c_str(), v.uid, v.gid), 0);
+    const std::string got = in_child_as(v.uid, v.gid, [&]() -> std::string {
+      sim_radio sim;
+      std::string error;
+      if (!sim.load(image.string(), error, false) || !sim.claim(0x378, error)) return error;
+      sim.chip.memory[100] = 0x42;
+      return sim.release(&sim, error) ? "written" : error;
+    }, 5);
+    EXPECT_EQ(got, "written");
+    EXPECT_EQ(file_bytes(file)[100], 0x42);
+    EXPECT_TRUE(fs::is_symlink(image));
+  }
 }
 
 // Saving outside a command (the program told to end while the menus wait) leaves the file alone:
@@ -317,13 +646,7 @@ TEST(sim_image, the_image_is_saved_when_a_command_releases_the_port) {
   std::vector<uint8_t> bytes = file_bytes(image);
   EXPECT_EQ(bytes[1000], 0x11);
   EXPECT_EQ(bytes[1002], 0x33);
-  EXPECT_FALSE(fs::exists(image.string() + ".tmp"));
-
-  // A failed save is reported by the command's release.
-  ASSERT_EQ(set_port(), 1);
-  fs::remove_all(dir.path);
-  EXPECT_EQ(release_port(), 0);
-  EXPECT_EQ(panels.errors.size(), 1u);
+  EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"radio.img"});
   sim_close();
   set_panel_recorder(nullptr);
   set_virtual_clock(false);
