@@ -62,10 +62,11 @@ run: run-deps configure
 # UndefinedBehaviorSanitizer, the normal suite cross-built for arm64 and run under qemu-user, every
 # fuzz target side by side (one per core) for FUZZ_SECONDS from its checked-in corpus, then the
 # Debian package for both architectures. Each stage prints its time, and the whole time comes
-# last, also when a stage fails. The arm64 stages run beside the amd64 build and suites (their
-# output comes after the sanitizer stages): the emulated suite is mostly computation and the
-# native ones mostly wait in their end-to-end tests. The fuzzers run alone, so that their
-# executions do not depend on what else runs. `make fuzz FUZZ_SECONDS=3600` fuzzes longer on
+# last, also when a stage fails. The arm64 stages and then the two package builds run beside the
+# amd64 build and suites (their output comes after the sanitizer stages): the emulated suite and
+# the package builds are computation, and the native suites mostly wait in their end-to-end
+# tests. The fuzzers run alone, so that their executions do not depend on what else runs; the
+# packages are checked at the end. `make fuzz FUZZ_SECONDS=3600` fuzzes longer on
 # its own.
 FUZZ_SECONDS ?= 30
 ASAN_BUILD   ?= build-asan
@@ -81,7 +82,13 @@ test: deps deps-arm64
 	    cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/arm64-toolchain.cmake \
 	      -DRMP_ARM64_DEV=$(ARM64_DEV) >/dev/null; \
 	    cmake --build $(ARM64_BUILD) -j$(JOBS)' && \
-	  ./tools/stage "arm64 tests under qemu-user" sh -c 'cd $(ARM64_BUILD) && $(CTEST)'; \
+	  ./tools/stage "arm64 tests under qemu-user" sh -c 'cd $(ARM64_BUILD) && $(CTEST)' && \
+	  { ! command -v dpkg-buildpackage >/dev/null || \
+	    logs=$$arm64_log ./tools/stage "Debian packages (amd64 and arm64)" sh -c '\
+	      $(MAKE) --no-print-directory deb >$$logs.native 2>&1 & native=$$!; \
+	      $(MAKE) --no-print-directory deb ARCH=arm64 >$$logs.arm64 2>&1; arm=$$?; \
+	      wait $$native; nat=$$?; cat $$logs.native $$logs.arm64; \
+	      rm -f $$logs.native $$logs.arm64; [ $$nat = 0 ] && [ $$arm = 0 ]'; }; \
 	} >$$arm64_log 2>&1 & arm64=$$!; \
 	./tools/stage "build" $(MAKE) --no-print-directory all && \
 	./tools/stage "tests" sh -c 'cd $(BUILD) && $(CTEST)' && \
@@ -97,11 +104,7 @@ test: deps deps-arm64
 	  bash tests/arch/same_bytes_test.sh $(BUILD)/rmp $(ARM64_BUILD)/rmp 30 $(JOBS) && \
 	$(MAKE) --no-print-directory fuzz && \
 	{ ! command -v dpkg-buildpackage >/dev/null || \
-	  ./tools/stage "Debian packages (amd64 and arm64)" sh -c '\
-	    $(MAKE) --no-print-directory deb >$(BUILD)/deb.log 2>&1 & native=$$!; \
-	    $(MAKE) --no-print-directory deb ARCH=arm64 >$(BUILD)/deb-arm64.log 2>&1; arm=$$?; \
-	    wait $$native; nat=$$?; cat $(BUILD)/deb.log $(BUILD)/deb-arm64.log; \
-	    [ $$nat = 0 ] && [ $$arm = 0 ] && \
+	  ./tools/stage "Debian packages checked" sh -c '\
 	    bash tests/pkg/deb_test.sh $(BUILD)/rmp_6.0-1_$$(dpkg --print-architecture).deb && \
 	    bash tests/pkg/deb_test.sh $(BUILD)/rmp_6.0-1_arm64.deb && \
 	    bash tests/pkg/deb_arches_test.sh $(BUILD)/rmp_6.0-1_$$(dpkg --print-architecture).deb \
