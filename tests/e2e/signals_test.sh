@@ -31,7 +31,7 @@ edit_and_signal() {
   e2e_type "146.52"
   e2e_keys Enter
   e2e_wait "$row"
-  pkill -"$sig" -f "^$RMP --simulate $work/radio.img" || e2e_fail "no program to signal"
+  pkill -"$sig" -P "$(e2e_pid)" -x "$(basename "$RMP")" || e2e_fail "no program to signal"
   e2e_wait "EXIT="
 }
 
@@ -64,7 +64,7 @@ e2e_keys y
 e2e_wait "OPEN FILE"
 e2e_keys Escape
 e2e_wait_gone "OPEN FILE"
-pkill -TERM -f "^$RMP --simulate $work/radio.img" || e2e_fail "no program to signal"
+pkill -TERM -P "$(e2e_pid)" -x "$(basename "$RMP")" || e2e_fail "no program to signal"
 e2e_wait "EXIT="
 grep -aqF "146.5200" "$work/club.rmp.save" 2>/dev/null ||
   e2e_fail "no copy of the edit after a cancelled Open"
@@ -83,7 +83,7 @@ next_server
 E2E_DIR="$work" e2e_start bash --norc --noprofile -c \
   "$RMP --simulate $work/radio.img --no-delays club.rmp; echo EXIT=\$?; sleep 60"
 e2e_wait "EEPROM Programmer Software"
-pkill -TERM -f "^$RMP --simulate $work/radio.img" || e2e_fail "no program to signal"
+pkill -TERM -P "$(e2e_pid)" -x "$(basename "$RMP")" || e2e_fail "no program to signal"
 e2e_wait "EXIT="
 ls "$work" | grep -q '\.save' && e2e_fail "a copy was written without unsaved changes"
 echo PASS

@@ -61,7 +61,7 @@ for sig in TERM HUP; do
   run_in_shell
   e2e_wait "EEPROM Programmer Software"
   e2e_wait "Radio: Simulated"
-  pkill -"$sig" -f "^$work/bin/rmp" || e2e_fail "no program to signal"
+  pkill -"$sig" -P "$(e2e_pid)" -x rmp || e2e_fail "no program to signal"
   e2e_wait "EXIT="
   s=$(e2e_screen)
   grep -q "Thank-you" <<<"$s" && e2e_fail "closing line printed after SIG$sig"
