@@ -145,11 +145,7 @@ TEST_F(ch341a_radio, a_fault_names_the_programmer_ends_in_time_and_the_backup_re
        "CH341A: Malformed Reply (Longer Than Asked For)"},
   };
   image_maker maker(4712);
-  eeprom_image full = sim_radio::empty_image();
-  for (int n = 0; n < 200; ++n) {
-    const block b = maker.valid_channel();
-    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-  }
+  eeprom_image full = maker.full_table();
   const eeprom_image radio = sim_radio::empty_image();
   for (const fault& f : faults) {
     int restored = 0;

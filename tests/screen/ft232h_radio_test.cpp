@@ -138,11 +138,7 @@ TEST_F(ft232h_radio, a_fault_names_the_programmer_and_the_backup_restores_the_ra
        200, "FT232H: Malformed Reply (Out of Step)"},
   };
   image_maker maker(1913);
-  eeprom_image full = sim_radio::empty_image();
-  for (int n = 0; n < 200; ++n) {
-    const block b = maker.valid_channel();
-    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-  }
+  eeprom_image full = maker.full_table();
   const eeprom_image radio = sim_radio::empty_image();
   for (const fault& f : faults) {
     int restored = 0;

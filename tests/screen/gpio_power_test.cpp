@@ -90,11 +90,7 @@ struct gpio_power : ::testing::Test {
   // A table of 200 channels from a random radio, so that a Write has every block to write.
   void full_table() {
     image_maker maker(77);
-    eeprom_image full = sim_radio::empty_image();
-    for (int n = 0; n < 200; ++n) {
-      const block b = maker.valid_channel();
-      std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-    }
+    eeprom_image full = maker.full_table();
     kernel.chip.memory = full;
     kernel.radio_on = true;
     quiet_progress p;

@@ -186,11 +186,7 @@ TEST_F(i2c_radio, a_fault_gives_its_message_and_the_backup_restores_the_radio) {
   };
   image_maker maker(4711);
   // A table of 200 channels, so that a Write into an empty radio has every block to write.
-  eeprom_image full = sim_radio::empty_image();
-  for (int n = 0; n < 200; ++n) {
-    const block b = maker.valid_channel();
-    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-  }
+  eeprom_image full = maker.full_table();
   const eeprom_image radio = sim_radio::empty_image();
   for (const fault& f : faults) {
     int restored = 0;
@@ -338,11 +334,7 @@ TEST_F(i2c_radio, a_radio_silent_during_the_backup_read_is_a_failed_backup_as_on
 TEST_F(i2c_radio, a_write_failed_half_way_asks_for_the_radio_to_go_off) {
   const std::string off = "Switch the Radio Off: It Must Not Run on a Write Stopped Half-Way";
   image_maker maker(5150);
-  eeprom_image full = sim_radio::empty_image();
-  for (int n = 0; n < 200; ++n) {
-    const block b = maker.valid_channel();
-    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-  }
+  eeprom_image full = maker.full_table();
   // The chip acknowledges nothing from `after` bytes into the stage `from` on.
   struct silencing : progress_sink {
     eeprom_24c16* chip = nullptr;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "sim/sim.h"
+
 bool on_band(long units) {
   return units >= 1300000 && units <= 1739950 && (units % 125 == 0 || units % 50 == 0);
 }
@@ -100,4 +102,13 @@ eeprom_image image_maker::make() {
     std::memcpy(&m[size_t(176 + 8 * n)], b.data(), 8);
   }
   return m;
+}
+
+eeprom_image image_maker::full_table() {
+  eeprom_image full = sim_radio::empty_image();
+  for (int n = 0; n < 200; ++n) {
+    const block b = valid_channel();
+    std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
+  }
+  return full;
 }

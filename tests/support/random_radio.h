@@ -25,4 +25,7 @@ struct image_maker {
   // One field broken the way a damaged or foreign radio breaks it.
   void damage(block& b);
   eeprom_image make();
+  // An empty radio's image whose 200 channels all hold valid_channel()s, drawn in channel order:
+  // a Write of its table into an empty radio has every block to write.
+  eeprom_image full_table();
 };

@@ -243,11 +243,7 @@ struct emulated_gpio : ::testing::Test {
   // A table of 200 channels from a random radio, read through the writer's simulation.
   void full_table() {
     image_maker maker(91);
-    eeprom_image full = sim_radio::empty_image();
-    for (int n = 0; n < 200; ++n) {
-      const block b = maker.valid_channel();
-      std::memcpy(&full[size_t(176 + 8 * n)], b.data(), 8);
-    }
+    eeprom_image full = maker.full_table();
     sim_radio r;
     r.chip.memory = full;
     set_port_backend(&r);
