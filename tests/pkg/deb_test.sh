@@ -47,8 +47,9 @@ version=$("$dir/usr/bin/rmp" --version) || fail "the unpacked program does not r
 
 # Installed, used as root (the commands that write a configuration, backups and the history) and
 # purged, the package leaves nothing behind. Only where it is not installed already, as on a
-# build machine.
-if [ "$(id -u)" = 0 ] && ! dpkg-query -W -f='${Status}' rmp 2>/dev/null | grep -q installed; then
+# build machine, and for the machine's own architecture.
+if [ "$(id -u)" = 0 ] && [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] &&
+   ! dpkg-query -W -f='${Status}' rmp 2>/dev/null | grep -q installed; then
   dpkg -i "$deb" >/dev/null 2>&1 || fail "the package does not install"
   use=$(mktemp -d)
   (
