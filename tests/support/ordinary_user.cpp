@@ -11,6 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "temp_dir.h"
+
 uid_t ordinary_uid() {
   if (::geteuid() != 0) return ::geteuid();
   const struct passwd* pw = ::getpwnam("nobody");
@@ -139,4 +141,20 @@ void hand_over(const std::filesystem::path& dir) {
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
     if (::lchown(e.path().c_str(), ordinary_uid(), ordinary_gid()) != 0)
       throw std::runtime_error("cannot hand over " + e.path().string());
+}
+
+void make_scene(const victim_scene& scene) {
+  auto check = [](bool ok, const std::filesystem::path& at) {
+    if (!ok) throw std::runtime_error("cannot make " + at.string() + ": " + std::strerror(errno));
+  };
+  std::filesystem::remove_all(scene.shared);
+  std::filesystem::create_directory(scene.shared);
+  check(::chmod(scene.shared.c_str(), 01777) == 0, scene.shared);
+  std::filesystem::remove_all(scene.own);
+  std::filesystem::create_directory(scene.own);
+  write_file(scene.file, scene.content);
+  check(::chmod(scene.file.c_str(), scene.file_mode) == 0, scene.file);
+  check(::chown(scene.own.c_str(), scene.uid, scene.gid) == 0, scene.own);
+  check(::chown(scene.file.c_str(), scene.uid, scene.gid) == 0, scene.file);
+  check(::chmod(scene.own.c_str(), scene.own_mode) == 0, scene.own);
 }

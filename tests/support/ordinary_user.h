@@ -35,6 +35,18 @@ std::string in_child_as(uid_t uid, gid_t gid, const std::function<std::string()>
 enum class planted { symlink, dangling, hardlink, fifo };
 void plant(planted kind, const std::filesystem::path& at, const std::filesystem::path& victim);
 
+// Where an attack through a shared directory is played: `shared` made anew, everyone's and sticky
+// as /tmp is, and `own` made anew as the victim's (uid/gid), mode `own_mode`, holding `file` with
+// `content`, mode `file_mode`, also the victim's. Throws when it cannot be made.
+struct victim_scene {
+  std::filesystem::path shared, own, file;
+  std::string content;
+  uid_t uid;
+  gid_t gid;
+  mode_t own_mode, file_mode;
+};
+void make_scene(const victim_scene& scene);
+
 // Makes `dir` (mode 0755) and everything in it belong to the ordinary user, as if that user had
 // made them; links themselves, not what they lead to. Throws when that user cannot reach `dir`.
 void hand_over(const std::filesystem::path& dir);

@@ -105,14 +105,10 @@ class HostileNames : public ::testing::Test {
   void SetUp() override {
     if (!have_other_user()) GTEST_SKIP() << "a second user needs the suite to run as root";
     ::chmod(base.path.c_str(), 0755);
-    fs::create_directory(shared);
-    ::chmod(shared.c_str(), 01777);
+    make_scene({shared, victim_dir, victim_file, precious, victim, victim_gid, 0700, 0644});
     fs::create_directory(attacker_dir);
     ::chmod(attacker_dir.c_str(), 0755);
     ASSERT_EQ(::chown(attacker_dir.c_str(), other_uid(), other_gid()), 0);
-    fs::create_directory(victim_dir);
-    ::chmod(victim_dir.c_str(), 0700);
-    write_file(victim_file, precious);
     write_file(victim_dir / "LIST.RMP", read_file(RMP_SOURCE_DIR "/data/SAMPLE.RMP"));
     fs::create_directory(victim_dir / "state");
     fs::create_directory(victim_dir / "config");

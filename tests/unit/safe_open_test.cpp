@@ -38,14 +38,7 @@ class SafeOpen : public ::testing::Test {
   void SetUp() override {
     if (!have_other_user()) GTEST_SKIP() << "a second user needs the suite to run as root";
     ::chmod(base.path.c_str(), 0755);
-    fs::create_directory(shared);
-    ::chmod(shared.c_str(), 01777);
-    fs::create_directory(victim_dir);
-    write_file(victim_file, precious);
-    ::chmod(victim_file.c_str(), 0644);
-    ASSERT_EQ(::chown(victim_dir.c_str(), victim, victim_gid), 0);
-    ASSERT_EQ(::chown(victim_file.c_str(), victim, victim_gid), 0);
-    ::chmod(victim_dir.c_str(), 0755);
+    make_scene({shared, victim_dir, victim_file, precious, victim, victim_gid, 0755, 0644});
   }
 
   // Gives a name to `owner`, as if that user had made it (links themselves, not their targets).

@@ -546,16 +546,7 @@ TEST(sim_image, another_users_plants_in_a_shared_directory_write_nothing_of_the_
   // The shared directory empty, the victim's file in a directory of the victim's own.
   const fs::path own = base.path / "victim", file = own / "precious.img";
   auto fresh = [&](const victim& v) {
-    fs::remove_all(shared);
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    fs::remove_all(own);
-    fs::create_directory(own);
-    write_file(file, precious);
-    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-    ASSERT_EQ(::chown(own.c_str(), v.uid, v.gid), 0);
-    ASSERT_EQ(::chown(file.c_str(), v.uid, v.gid), 0);
-    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    make_scene({shared, own, file, precious, v.uid, v.gid, 0700, 0600});
   };
   for (const victim& v : victims)
     for (const attack& a : attacks) {
