@@ -49,8 +49,16 @@ e2e_keys M-r
 e2e_wait "Information"
 e2e_keys r
 e2e_wait_gone "Reading Channel"
-e2e_keys Down Down Down Down Down Down Down Down Down
-e2e_wait "  009   │ 145.5000"
+# Down to channel 009. The Read may still be running (its box can be gone before it is seen),
+# and keys typed during a radio command are dropped: each Down waits for the selection to move,
+# and one that did not is made again.
+for _ in $(seq 40); do
+  e2e_screen | grep -qF "►  009" && break
+  before=$(e2e_screen)
+  e2e_keys Down
+  for _ in $(seq 20); do [ "$(e2e_screen)" != "$before" ] && break; sleep 0.1; done
+done
+e2e_wait "►  009   │ 145.5000"
 e2e_keys Down
 e2e_wait "  010   │           │"
 e2e_screen | grep -qF "  010   │ 145.5000" && e2e_fail "channel 010 was read past the capacity"
