@@ -278,7 +278,10 @@ TEST_F(through_libusb, found_claimed_and_written) {
   uint8_t page[16], back[16];
   for (int k = 0; k < 16; ++k) page[k] = uint8_t(0xA0 + k);
   bus_status s = bus_status::failed;
-  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 16, back, 20, s));
+  // On the real clock the emulated chip's write cycle lasts its 5 ms for real, while the stream's
+  // wait inside the emulator passes at once: the polling after it then runs on a loaded machine's
+  // real time, so it is given more than the commands' 20 ms.
+  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 16, back, 1000, s));
   EXPECT_EQ(s, bus_status::ok);
   EXPECT_EQ(std::memcmp(back, page, 16), 0);
   std::vector<uint8_t> all(2048);

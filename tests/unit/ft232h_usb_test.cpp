@@ -152,7 +152,10 @@ TEST_F(through_libftdi, found_its_driver_detached_written_read_and_its_driver_gi
   uint8_t page[16], back[16] = {};
   for (int k = 0; k < 16; ++k) page[k] = uint8_t(0xC0 + k);
   bus_status s = bus_status::failed;
-  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 16, back, 20, s));
+  // On the real clock the emulated chip's write cycle lasts its 5 ms for real, while the stream's
+  // wait inside the emulator passes at once: the polling after it then runs on a loaded machine's
+  // real time, so it is given more than the commands' 20 ms.
+  ASSERT_TRUE(bus.page_cycle(0x7F0, page, 16, back, 1000, s));
   EXPECT_EQ(s, bus_status::ok);
   EXPECT_EQ(std::memcmp(back, page, 16), 0);
   // A read longer than a packet and than one round trip's reply.
